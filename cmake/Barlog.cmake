@@ -1,0 +1,32 @@
+# Shared helpers of the project's CMake files.
+#
+# The programs, the component, the font, the templates and the local database all live in one
+# folder, ${BARLOG_RUNTIME_DIR} in the build tree and the install prefix's bin/ folder when
+# installed: the program looks for its templates and database beside its own executable.
+set(BARLOG_RUNTIME_DIR ${CMAKE_BINARY_DIR}/bin CACHE INTERNAL "")
+set(BARLOG_INSTALL_DIR bin CACHE INTERNAL "")
+
+function(barlog_runtime_target target)
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${BARLOG_RUNTIME_DIR}
+    LIBRARY_OUTPUT_DIRECTORY ${BARLOG_RUNTIME_DIR})
+  install(TARGETS ${target}
+    RUNTIME DESTINATION ${BARLOG_INSTALL_DIR}
+    LIBRARY DESTINATION ${BARLOG_INSTALL_DIR})
+endfunction()
+
+function(barlog_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+endfunction()
+
+# barlog_gtest(NAME name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...])
+# A GoogleTest executable registered with CTest as one test per test case.
+function(barlog_gtest)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  include(GoogleTest)
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${T_ENV}" LABELS "${T_LABELS}")
+endfunction()

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures and builds the project into BUILD_DIR (default build/).
+# Extra CMake arguments are passed on: scripts/build.sh -DBARLOG_SANITIZE=ON
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build}
+GEN=()
+[ -f "$BUILD_DIR/CMakeCache.txt" ] || { command -v ninja >/dev/null && GEN=(-G Ninja); }
+cmake -S . -B "$BUILD_DIR" "${GEN[@]}" "$@"
+cmake --build "$BUILD_DIR" -j"$(nproc)"

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs, without questions, the Debian packages that building, running and testing need.
+# Usage: scripts/install-deps.sh        (as root, or with sudo available)
+# Environment: SKIP_UPDATE=1 skips apt-get update; EXTRA_PKGS="..." adds packages.
+set -euo pipefail
+
+SUDO=
+if [ "$(id -u)" != 0 ]; then
+    command -v sudo >/dev/null || { echo "install-deps: needs root or sudo" >&2; exit 1; }
+    SUDO=sudo
+fi
+
+PKGS=(
+    build-essential cmake pkg-config ninja-build ccache git
+    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-ibase libqt6svg6
+    libsqlite3-dev sqlite3
+    firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
+    libx11-dev x11-xkb-utils
+    python3 python3-fonttools fontconfig fonts-dejavu-core
+    libpng-dev zlib1g-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libzxing-dev libzint-dev
+    clang libclang-rt-14-dev
+    xvfb xauth imagemagick poppler-utils
+)
+# shellcheck disable=SC2206
+EXTRA=(${EXTRA_PKGS:-})
+
+export DEBIAN_FRONTEND=noninteractive
+# The Debian Firebird package asks for a SYSDBA password; answer it up front. The project's own
+# test server keeps its own user database and does not use this one.
+echo "firebird3.0-server shared/firebird/sysdba_password/first_install password masterkey" \
+    | $SUDO debconf-set-selections 2>/dev/null || true
+echo "firebird3.0-server shared/firebird/enabled boolean false" \
+    | $SUDO debconf-set-selections 2>/dev/null || true
+
+APT=($SUDO apt-get -q -y -o Dpkg::Use-Pty=0 -o DPkg::Lock::Timeout=300 --no-install-recommends)
+t0=$SECONDS
+if [ "${SKIP_UPDATE:-0}" != 1 ]; then
+    $SUDO apt-get -q update >/dev/null
+fi
+"${APT[@]}" install "${PKGS[@]}" "${EXTRA[@]}" >/tmp/barlog-install-deps.log 2>&1 || {
+    tail -n 30 /tmp/barlog-install-deps.log >&2
+    echo "install-deps: apt-get install failed (log: /tmp/barlog-install-deps.log)" >&2
+    exit 1
+}
+# Debian starts its own Firebird service on install where it can; the project runs a private
+# server on its own port, so the system one is left as it is.
+echo "install-deps: ok in $((SECONDS - t0)) s"
