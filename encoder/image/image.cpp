@@ -1,4 +1,4 @@
-#include "image.h"
+#include "encoder/image/image.h"
 
 #include <png.h>
 

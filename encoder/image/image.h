@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "modules.h"
+#include "encoder/modules.h"
 
 namespace glyphcoder {
 

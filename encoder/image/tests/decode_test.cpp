@@ -6,9 +6,9 @@
 #include <iterator>
 #include <random>
 
-#include "image.h"
-#include "modules.h"
-#include "pdf417.h"
+#include "encoder/image/image.h"
+#include "encoder/modules.h"
+#include "encoder/pdf417.h"
 #include "picture_reader.h"
 
 namespace glyphcoder {
@@ -26,8 +26,8 @@ std::string ReadBenchInput(const char* name) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-std::string RandomBytes(std::size_t n, unsigned seedValue) {
-    std::mt19937 gen(seedValue);
+std::string RandomBytes(std::size_t n, unsigned salt) {
+    std::mt19937 gen(salt);
     std::string s(n, '\0');
     for (char& c : s) c = static_cast<char>(gen() & 0xff);
     return s;

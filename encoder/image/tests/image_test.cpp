@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "image.h"
+#include "encoder/image/image.h"
 #include "picture_reader.h"
 
 namespace glyphcoder {
@@ -28,8 +28,8 @@ std::vector<ModuleRow> SamplePattern() {
     };
 }
 
-std::vector<ModuleRow> RandomPattern(int rows, int width, unsigned seedValue) {
-    std::mt19937 gen(seedValue);
+std::vector<ModuleRow> RandomPattern(int rows, int width, unsigned salt) {
+    std::mt19937 gen(salt);
     std::vector<ModuleRow> out(rows, ModuleRow(width));
     for (auto& row : out)
         for (auto& m : row) m = gen() & 1;

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
@@ -45,20 +45,26 @@ std::string ReadTextFile(const std::string& path) {
 
 namespace {
 
+// Plain string search: std::regex recurses per character and overflows the stack on the
+// long path data of a large symbol.
 std::string Attribute(const std::string& element, const std::string& name) {
-    const std::regex re("\\s" + name + "=\"([^\"]*)\"");
-    std::smatch m;
-    if (!std::regex_search(element, m, re)) throw std::runtime_error("no attribute " + name);
-    return m[1];
+    const std::string key = " " + name + "=\"";
+    const std::size_t at = element.find(key);
+    if (at == std::string::npos) throw std::runtime_error("no attribute " + name);
+    const std::size_t from = at + key.size(), to = element.find('"', from);
+    if (to == std::string::npos) throw std::runtime_error("unterminated attribute " + name);
+    return element.substr(from, to - from);
 }
 
 std::string OnlyElement(const std::string& svg, const std::string& tag) {
-    const std::regex re("<" + tag + "\\s[^>]*>");
-    auto it = std::sregex_iterator(svg.begin(), svg.end(), re);
-    if (it == std::sregex_iterator()) throw std::runtime_error("no <" + tag + ">");
-    std::string found = it->str();
-    if (++it != std::sregex_iterator()) throw std::runtime_error("more than one <" + tag + ">");
-    return found;
+    const std::string open = "<" + tag + " ";
+    const std::size_t at = svg.find(open);
+    if (at == std::string::npos) throw std::runtime_error("no <" + tag + ">");
+    if (svg.find(open, at + 1) != std::string::npos)
+        throw std::runtime_error("more than one <" + tag + ">");
+    const std::size_t end = svg.find('>', at);
+    if (end == std::string::npos) throw std::runtime_error("unterminated <" + tag + ">");
+    return svg.substr(at, end - at + 1);
 }
 
 int ParseInt(const std::string& s, std::size_t& pos) {
@@ -75,8 +81,12 @@ Raster RasterizeSvg(const std::string& svg, int scale, SvgInfo* info) {
     const std::string rect = OnlyElement(svg, "rect");
     const std::string path = OnlyElement(svg, "path");
     // Only these three elements may draw anything.
-    if (std::regex_search(svg, std::regex("<(?!\\?xml|svg|rect|path|/svg)")))
-        throw std::runtime_error("unexpected element");
+    for (std::size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
+        bool known = false;
+        for (const char* tag : {"<?xml ", "<svg ", "<rect ", "<path ", "</svg>"})
+            known = known || svg.compare(at, std::strlen(tag), tag) == 0;
+        if (!known) throw std::runtime_error("unexpected element at " + std::to_string(at));
+    }
 
     std::istringstream vb(Attribute(root, "viewBox"));
     int x0, y0, vw, vh;

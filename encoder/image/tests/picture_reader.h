@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "image.h"
+#include "encoder/image/image.h"
 
 namespace glyphcoder::testing {
 
