@@ -1,0 +1,94 @@
+// The preview window of a prepared report: pages one under the other, zoom, page navigation,
+// find with highlight, load and save of prepared reports, PDF export, print, help and exit.
+#pragma once
+
+#include "prepared.h"
+
+#include <QDialog>
+
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QScrollArea;
+class QSpinBox;
+class QToolBar;
+
+namespace report {
+
+class PageView;
+
+class PreviewWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit PreviewWindow(QWidget* parent = nullptr);
+    ~PreviewWindow() override;
+
+    void SetReport(PreparedReport report);
+    const PreparedReport& Report() const { return report_; }
+
+    // Preparation progress shown in the window while the report is being prepared.
+    void ShowProgress(int done, int total);
+    void HideProgress();
+    // Set when the user closed the window during preparation.
+    bool CloseRequested() const { return closeRequested_; }
+
+    // Zoom: a factor (1 = 100 %), or fit the page width / the whole page into the window.
+    static constexpr double kFitWidth = -1;
+    static constexpr double kFitPage = -2;
+    void SetZoom(double zoom);
+    double Zoom() const;  // the effective factor
+
+    int PageCount() const { return int(report_.pages.size()); }
+    int CurrentPage() const { return currentPage_; }  // 0-based
+    void GoToPage(int page);
+
+    // Finds text (any letter case) on the pages after the current hit, wrapping around; the hit is
+    // highlighted and scrolled into view. Returns false when the text is nowhere.
+    bool Find(const QString& text);
+    struct Hit {
+        int page = -1;
+        int item = -1;
+    };
+    Hit CurrentHit() const { return hit_; }
+
+    // File operations without dialogs (the toolbar asks for a name, then calls these).
+    void SaveTo(const QString& path) const;  // ".pdf" exports a PDF, anything else a prepared report
+    void LoadFrom(const QString& path);
+
+public slots:
+    void OnLoad();
+    void OnSave();
+    void OnPrint();
+    void OnFind();
+    void OnHelp();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void UpdateView();
+    void UpdatePageLabel();
+    void ScrollToPage(int page);
+
+    PreparedReport report_;
+    int currentPage_ = 0;
+    Hit hit_;
+    QString lastFind_;
+    double zoomSetting_ = 1.0;
+    bool closeRequested_ = false;
+
+    QToolBar* toolbar_ = nullptr;
+    QComboBox* zoomBox_ = nullptr;
+    QSpinBox* pageBox_ = nullptr;
+    QLabel* pageLabel_ = nullptr;
+    QLineEdit* findEdit_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    PageView* view_ = nullptr;
+};
+
+}  // namespace report

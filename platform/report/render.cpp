@@ -1,0 +1,194 @@
+#include "render.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSet>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace report {
+
+namespace {
+
+// Painter units per millimetre inside PaintPage: fonts get an integer pixel size in these units,
+// so a hundredth of a millimetre keeps glyphs within 0.1 % of their laid-out size.
+constexpr double kUnitsPerMm = 100.0;
+constexpr double kMmPerPoint = 25.4 / 72.0;
+
+QPageLayout LayoutFor(const PreparedPage& page)
+{
+    const double w = page.sizeMm.width();
+    const double h = page.sizeMm.height();
+    const bool landscape = w > h;
+    const QPageSize size(landscape ? QSizeF(h, w) : QSizeF(w, h), QPageSize::Millimeter, QString(),
+                         QPageSize::FuzzyMatch);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
+                       QPageLayout::Millimeter);
+}
+
+QRectF Scaled(const QRectF& r)
+{
+    return QRectF(r.x() * kUnitsPerMm, r.y() * kUnitsPerMm, r.width() * kUnitsPerMm, r.height() * kUnitsPerMm);
+}
+
+void PaintText(QPainter& p, const PreparedItem& item)
+{
+    QFont font(item.fontName);
+    font.setBold(item.bold);
+    font.setPixelSize(std::max(1, int(std::lround(item.fontSize * kMmPerPoint * kUnitsPerMm))));
+    // Layout was measured unhinted; hinting would move glyph edges away from it.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const QFontMetricsF fm(font);
+    const QRectF rect = Scaled(item.rect);
+    const double lineHeight = item.lineHeightMm * kUnitsPerMm;
+    const double ascent = item.ascentMm * kUnitsPerMm;
+    qsizetype start = 0;
+    int index = 0;
+    while (start <= item.text.size()) {
+        qsizetype end = item.text.indexOf(u'\n', start);
+        if (end < 0) end = item.text.size();
+        const QString line = item.text.mid(start, end - start);
+        if (!line.isEmpty()) {
+            double x = rect.left();
+            if (item.alignment != 0) {
+                const double width = fm.horizontalAdvance(line);
+                x = item.alignment == 1 ? rect.center().x() - width / 2 : rect.right() - width;
+            }
+            p.drawText(QPointF(x, rect.top() + index * lineHeight + ascent), line);
+        }
+        ++index;
+        start = end + 1;
+    }
+    if (item.frame) {
+        p.setPen(QPen(Qt::black, item.lineWidthMm * kUnitsPerMm));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect);
+    }
+}
+
+void PaintPicture(QPainter& p, const PreparedItem& item)
+{
+    QImage image;
+    if (!image.loadFromData(item.picture)) return;
+    const QRectF rect = Scaled(item.rect);
+    QSizeF size = QSizeF(image.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+    const QRectF target(rect.x() + (rect.width() - size.width()) / 2, rect.y() + (rect.height() - size.height()) / 2,
+                        size.width(), size.height());
+    p.drawImage(target, image);
+}
+
+}  // namespace
+
+void PaintPage(QPainter& painter, const PreparedPage& page, double pxPerMm, QPointF originPx)
+{
+    painter.save();
+    painter.translate(originPx);
+    painter.scale(pxPerMm / kUnitsPerMm, pxPerMm / kUnitsPerMm);
+    painter.setClipRect(QRectF(0, 0, page.sizeMm.width() * kUnitsPerMm, page.sizeMm.height() * kUnitsPerMm),
+                        Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (const PreparedItem& item : page.items) {
+        switch (item.kind) {
+        case PreparedItem::Kind::Text: PaintText(painter, item); break;
+        case PreparedItem::Kind::Picture: PaintPicture(painter, item); break;
+        case PreparedItem::Kind::Line:
+            painter.setPen(QPen(Qt::black, item.lineWidthMm * kUnitsPerMm, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(QLineF(item.rect.topLeft() * kUnitsPerMm, item.rect.bottomRight() * kUnitsPerMm));
+            break;
+        }
+    }
+    painter.restore();
+}
+
+QImage RenderPageImage(const PreparedPage& page, double dpi)
+{
+    const double pxPerMm = dpi / 25.4;
+    QImage image(QSize(int(std::ceil(page.sizeMm.width() * pxPerMm)), int(std::ceil(page.sizeMm.height() * pxPerMm))),
+                 QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(std::lround(pxPerMm * 1000)));
+    image.setDotsPerMeterY(int(std::lround(pxPerMm * 1000)));
+    image.fill(Qt::white);
+    QPainter p(&image);
+    PaintPage(p, page, pxPerMm);
+    return image;
+}
+
+void ExportPdf(const PreparedReport& report, const QString& path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(1200);
+    writer.setCreator(QStringLiteral("Barlog"));
+    writer.setTitle(report.title);
+    if (!report.pages.empty()) writer.setPageLayout(LayoutFor(report.pages.front()));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw std::runtime_error(QStringLiteral("%1: cannot write the PDF file").arg(path).toStdString());
+    const double pxPerMm = writer.resolution() / 25.4;
+    for (size_t i = 0; i < report.pages.size(); ++i) {
+        if (i > 0) {
+            writer.setPageLayout(LayoutFor(report.pages[i]));
+            writer.newPage();
+        }
+        PaintPage(painter, report.pages[i], pxPerMm);
+    }
+    if (!painter.end())
+        throw std::runtime_error(QStringLiteral("%1: cannot write the PDF file").arg(path).toStdString());
+}
+
+void PrintReport(const PreparedReport& report, QPrinter& printer)
+{
+    if (report.pages.empty()) return;
+    printer.setFullPage(true);
+    int first = 1;
+    int last = int(report.pages.size());
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::max(1, printer.fromPage());
+        last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
+    }
+    if (first > last) return;
+    printer.setPageLayout(LayoutFor(report.pages[size_t(first - 1)]));
+    QPainter painter;
+    if (!painter.begin(&printer)) throw std::runtime_error("cannot start printing");
+    const double pxPerMm = printer.resolution() / 25.4;
+    for (int n = first; n <= last; ++n) {
+        const PreparedPage& page = report.pages[size_t(n - 1)];
+        if (n > first) {
+            printer.setPageLayout(LayoutFor(page));
+            printer.newPage();
+        }
+        PaintPage(painter, page, pxPerMm);
+    }
+    painter.end();
+}
+
+QStringList RegisterProgramFonts(const QString& folder)
+{
+    static QSet<QString> registered;
+    QStringList added;
+    const QString dir = folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+    const QStringList files = QDir(dir).entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files);
+    const QStringList present = QFontDatabase::families();
+    for (const QString& name : files) {
+        const QString path = QDir(dir).absoluteFilePath(name);
+        if (registered.contains(path)) continue;
+        registered.insert(path);
+        const int id = QFontDatabase::addApplicationFont(path);
+        if (id < 0) continue;
+        for (const QString& family : QFontDatabase::applicationFontFamilies(id))
+            if (!present.contains(family)) added.append(family);
+    }
+    return added;
+}
+
+}  // namespace report

@@ -1,0 +1,34 @@
+// Drawing prepared pages: one routine for the screen, printers, PDF files and images.
+#pragma once
+
+#include "prepared.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QString>
+
+class QPainter;
+class QPrinter;
+
+namespace report {
+
+// Draws one page with its top-left corner at originPx, pxPerMm device pixels to the millimetre.
+// The painter's own transform is kept and restored.
+void PaintPage(QPainter& painter, const PreparedPage& page, double pxPerMm,
+               QPointF originPx = {});
+
+// The page as an image at dpi dots per inch (white background).
+QImage RenderPageImage(const PreparedPage& page, double dpi);
+
+// Writes every page into a PDF file (fonts embedded). Throws std::runtime_error on failure.
+void ExportPdf(const PreparedReport& report, const QString& path);
+
+// Prints every page (or the printer's page range) on an already set-up printer.
+void PrintReport(const PreparedReport& report, QPrinter& printer);
+
+// Makes the fonts that ship with the program usable: every .ttf/.otf file of folder (by default
+// the program's folder) whose family the system lacks is registered with the application.
+// Returns the families added.
+QStringList RegisterProgramFonts(const QString& folder = {});
+
+}  // namespace report
