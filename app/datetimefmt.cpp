@@ -1,0 +1,46 @@
+#include "datetimefmt.h"
+
+#include <QLocale>
+
+QString SystemTimeSeparator()
+{
+    // The first character after the hour field of the locale's short time format.
+    const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+    qsizetype i = 0;
+    while (i < format.size() && format[i] != u'h' && format[i] != u'H')
+        ++i;
+    while (i < format.size() && (format[i] == u'h' || format[i] == u'H'))
+        ++i;
+    if (i < format.size() && !format[i].isLetterOrNumber() && format[i] != u'\'')
+        return QString(format[i]);
+    return QStringLiteral(":");
+}
+
+QString FormatDate(const QDate& date) { return date.toString(QStringLiteral("dd.MM.yyyy")); }
+
+QString FormatHourMinute(const QTime& time)
+{
+    const QString sep = SystemTimeSeparator();
+    return QStringLiteral("%1%2%3").arg(time.hour(), 2, 10, QChar(u'0')).arg(sep).arg(time.minute(), 2, 10, QChar(u'0'));
+}
+
+QString FormatSqlDateTime(const QDateTime& dateTime)
+{
+    const QString sep = SystemTimeSeparator();
+    const QTime t = dateTime.time();
+    return dateTime.date().toString(QStringLiteral("yyyy-MM-dd")) + u' ' +
+           QStringLiteral("%1%2%3%4%5")
+               .arg(t.hour(), 2, 10, QChar(u'0'))
+               .arg(sep)
+               .arg(t.minute(), 2, 10, QChar(u'0'))
+               .arg(sep)
+               .arg(t.second(), 2, 10, QChar(u'0'));
+}
+
+double JulianDay(const QDateTime& local)
+{
+    static const QDate epoch(1899, 12, 30);
+    const double days = static_cast<double>(epoch.daysTo(local.date())) +
+                        static_cast<double>(local.time().msecsSinceStartOfDay()) / 86400000.0;
+    return days + 2415018.5;
+}

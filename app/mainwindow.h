@@ -1,0 +1,202 @@
+#pragma once
+// The main window of Barlog: every page, control and non-visual component, and every event
+// handler of the program.
+//
+// Handler bodies live in several files: mainwindow.cpp (construction, wiring, start-up, clock,
+// settings), store.cpp (add_to_db), capture.cpp (the input page's key and mouse handlers and
+// codestr), browse.cpp (selections and pictures of the output pages), reports.cpp (reports).
+//
+// Every handler that an event reaches runs inside Guarded(): an exception that leaves a handler is
+// shown in the error box and the rest of that handler is skipped; Qt never sees an exception.
+
+#include "barlogerror.h"
+#include "dialogs.h"
+#include "inifile.h"
+#include "querymodel.h"
+
+#include <QBuffer>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+class QCheckBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class DBNavigator;
+
+// A report's data link: the selection query whose rows the report iterates.
+struct TfrDBDataSet {
+    QueryModel* DataSet = nullptr;
+};
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // dialogs: where message boxes go (null: real modal boxes owned by the window).
+    // appFolder: the program's folder with a trailing separator (empty: the executable's folder).
+    // The settings file is always "barlog.ini" in the current folder.
+    explicit TForm1(Dialogs* dialogs = nullptr, const QString& appFolder = {}, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // --- application state ---
+    QString AppFolder;
+    std::unique_ptr<QBuffer> PictureStream;  // picture of the capture in progress, BMP file image
+    bool RussianLayoutSeen = false;
+    bool EnglishLayoutLoaded = false;
+
+    // --- pages ---
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;  // "Ввод"
+    QWidget* TabSheet5 = nullptr;  // "Вывод", local mode
+    QWidget* TabSheet2 = nullptr;  // "Вывод", network mode
+    QWidget* TabSheet3 = nullptr;  // "Настройки"
+
+    // --- input page ---
+    QLabel* Label12 = nullptr;
+    QLineEdit* Edit8 = nullptr;  // comment
+    QLabel* Label1 = nullptr;
+    QLineEdit* Edit1 = nullptr;  // linear code
+    QLabel* Label3 = nullptr;
+    QLineEdit* Edit3 = nullptr;  // clock: date
+    QLabel* Label4 = nullptr;
+    QLineEdit* Edit4 = nullptr;  // clock: time
+    QLabel* Label2 = nullptr;
+    QLineEdit* Edit2 = nullptr;  // 2D text
+    QLabel* Label13 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;  // hidden; holds the code string and sizes the picture
+    QLabel* Image1 = nullptr;
+    QPlainTextEdit* Memo4 = nullptr;  // operator instructions
+
+    // --- local output page ---
+    QLabel* Label15 = nullptr;
+    QDateTimeEdit* DateTimePicker3 = nullptr;
+    QLabel* Label16 = nullptr;
+    QDateTimeEdit* DateTimePicker4 = nullptr;
+    QPushButton* BitBtn5 = nullptr;  // "Выбрать (локально)"
+    QTableView* DBGrid2 = nullptr;
+    QLabel* Image3 = nullptr;
+    QLabel* DBText2 = nullptr;
+    QPushButton* BitBtn6 = nullptr;  // "Редактор"
+    QPushButton* BitBtn7 = nullptr;  // "Вывести на печать"
+
+    // --- network output page ---
+    QLabel* Label9 = nullptr;
+    QDateTimeEdit* DateTimePicker1 = nullptr;
+    QLabel* Label10 = nullptr;
+    QDateTimeEdit* DateTimePicker2 = nullptr;
+    QPushButton* BitBtn1 = nullptr;  // "Выбрать (по сети)"
+    QTableView* DBGrid1 = nullptr;
+    DBNavigator* DBNavigator1 = nullptr;
+    QLabel* Image2 = nullptr;
+    QLabel* DBText1 = nullptr;
+    QPushButton* BitBtn3 = nullptr;  // "Редактор"
+    QPushButton* BitBtn2 = nullptr;  // "Вывести на печать"
+
+    // --- settings page ---
+    QLabel* Label5 = nullptr;
+    QLineEdit* Edit5 = nullptr;  // network host
+    QCheckBox* CheckBox1 = nullptr;  // "Работа по сети": network mode when checked
+    QLabel* Label14 = nullptr;
+    QLineEdit* Edit9 = nullptr;  // network database path
+    QPushButton* BitBtn4 = nullptr;  // "Записать"
+    QPlainTextEdit* Memo2 = nullptr;
+
+    // --- non-visual components ---
+    IniFile IniPropStorage1;
+    QTimer* Timer1 = nullptr;
+    QSqlDatabase IBConnection1;       // Firebird (QIBASE); its transaction is SQLTransaction1
+    QSqlDatabase SQLite3Connection1;  // SQLite (QSQLITE); its transaction is SQLTransaction2
+    QueryModel* SQLQuery2 = nullptr;  // network selection, shown by DBGrid1, DBNavigator1, DBText1
+    QueryModel* SQLQuery5 = nullptr;  // local selection, shown by DBGrid2
+    TfrDBDataSet frDBDataSet1;        // report data links
+    TfrDBDataSet frDBDataSet2;
+
+    // --- handlers: main window, clock and settings (mainwindow.cpp) ---
+    void FormCreate();
+    void FormClose();
+    void Timer1Timer();
+    void CheckBox1Click();
+    void BitBtn4Click();
+
+    // --- record store (store.cpp) ---
+    void add_to_db();
+
+    // --- capture (capture.cpp) ---
+    QString codestr(const QString& text);
+    void Edit8KeyDown(int key);
+    void Edit1KeyDown(int key);
+    void Edit2Enter();
+    void Edit2Click();
+    void Edit2MouseUp();
+    void Edit2KeyPress(QChar key);
+    void Edit2KeyDown(int key);
+
+    // --- browsing (browse.cpp) ---
+    void BitBtn1Click();
+    void BitBtn5Click();
+    void DBGrid1CellClick();
+    void DBGrid2CellClick();
+
+    // --- reports (reports.cpp) ---
+    void BitBtn2Click();
+    void Image2Click();
+    void BitBtn3Click();
+    void BitBtn7Click();
+    void BitBtn6Click();
+    void frReport1GetValue(const QString& name, QVariant& value);
+    void frReport2GetValue(const QString& name, QVariant& value);
+
+    // Network mode as the store step and the pages see it: CheckBox1 is checked.
+    bool NetworkMode() const;
+    Dialogs& Messages() { return *dialogs_; }
+
+    // Runs one handler; an exception leaving it is shown by the error display.
+    template <class F>
+    void Guarded(F&& handler) noexcept
+    {
+        try {
+            std::forward<F>(handler)();
+        } catch (const std::exception& e) {
+            ShowUncaught(QString::fromUtf8(e.what()));
+        } catch (...) {
+            ShowUncaught(QStringLiteral("Unknown error"));
+        }
+    }
+
+    // The key code the handlers receive for Enter, whichever Enter key was pressed.
+    static constexpr int VK_RETURN = 13;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildInputPage();
+    void BuildLocalOutputPage();
+    void BuildNetworkOutputPage();
+    void BuildSettingsPage();
+    void WireHandlers();
+    void ResetDBGrid1Columns();
+    void ShowUncaught(const QString& text) noexcept;
+    // The store step of each back end (store.cpp).
+    void StoreNetwork(const QByteArray& picture);
+    void StoreLocal(const QByteArray& picture);
+
+    QString appFolderOverride_;
+    std::unique_ptr<Dialogs> ownDialogs_;
+    Dialogs* dialogs_ = nullptr;
+    QString ibName_;
+    QString sqliteName_;
+    bool edit2Pressed_ = false;
+};

@@ -1,0 +1,39 @@
+#include "querymodel.h"
+
+#include "barlogerror.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+QueryModel::QueryModel(QString connectionName, QString sql, QObject* parent)
+    : QSqlQueryModel(parent), SQL(std::move(sql)), connectionName_(std::move(connectionName))
+{
+}
+
+void QueryModel::Open()
+{
+    Close();
+    QSqlDatabase db = Database();
+    if (!db.isOpen() && !db.open())
+        throw BarlogError(db.lastError().text());
+    QSqlQuery query(db);
+    query.setForwardOnly(false);
+    if (!query.exec(SQL))
+        throw BarlogError(query.lastError().text());
+    setQuery(std::move(query));
+    if (lastError().isValid()) {
+        const QString text = lastError().text();
+        clear();
+        throw BarlogError(text);
+    }
+    active_ = true;
+}
+
+void QueryModel::Close()
+{
+    if (active_ || rowCount() > 0 || columnCount() > 0)
+        clear();
+    active_ = false;
+}
+
+void QueryModel::Refresh() { Open(); }

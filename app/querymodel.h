@@ -1,0 +1,29 @@
+#pragma once
+// A selection query over one connection, shown by a grid: the statement text plus the rows of its
+// last run. "Open" runs the statement (connecting first when the connection is closed), "Close"
+// drops the rows and leaves the statement, as the desktop toolkit's query component does.
+
+#include <QSqlDatabase>
+#include <QSqlQueryModel>
+#include <QString>
+
+class QueryModel : public QSqlQueryModel {
+    Q_OBJECT
+public:
+    QueryModel(QString connectionName, QString sql, QObject* parent = nullptr);
+
+    QString SQL;  // the statement the next Open runs
+
+    bool Active() const { return active_; }
+    // Runs SQL and fetches its first rows; raises BarlogError with the database's message.
+    void Open();
+    void Close();
+    // Runs the current statement again, keeping the current row number where it still exists.
+    void Refresh();
+
+    QSqlDatabase Database() const { return QSqlDatabase::database(connectionName_, false); }
+
+private:
+    QString connectionName_;
+    bool active_ = false;
+};

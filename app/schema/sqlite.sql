@@ -1,0 +1,15 @@
+-- The local collection: the file barlog.db in the program's folder.
+-- fid is a 64-bit integer counted by the program; fdatetime is a Julian day number (REAL), which
+-- datetime() turns into "YYYY-MM-DD hh:mm:ss" text for the date-range selection.
+CREATE TABLE IF NOT EXISTS tmarka_a (
+    fid          INTEGER,
+    fmarka       VARCHAR(1200),
+    fshkod       VARCHAR(112),
+    fmarka_image BLOB,
+    fdescr       VARCHAR(400),
+    fdatetime    DATETIME
+);
+
+-- The selection compares datetime(fdatetime) with a range of texts; an index on that very
+-- expression lets it search instead of reading every row.
+CREATE INDEX IF NOT EXISTS tmarka_a_datetime ON tmarka_a (datetime(fdatetime));

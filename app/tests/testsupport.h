@@ -1,0 +1,60 @@
+#pragma once
+// Shared pieces of the Barlog tests: a private current folder (the settings file lives there),
+// local databases made from the shipped schema, and fresh Firebird databases on the test server.
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <optional>
+
+// Switches the current folder to a fresh temporary one for its lifetime.
+class ScopedCurrentDir {
+public:
+    ScopedCurrentDir();
+    ~ScopedCurrentDir();
+    QString Path() const { return dir_.path(); }
+    QString File(const QString& name) const { return dir_.filePath(name); }
+    // Writes the bytes to a file of the folder.
+    void Write(const QString& name, const QByteArray& bytes) const;
+    QByteArray Read(const QString& name) const;
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+// Creates barlog.db with the local schema in folder (which gets a trailing "/" in the result).
+QString CreateLocalDatabase(const QString& folder);
+
+// Runs statements on a SQLite file outside the window; fails the test on an error.
+void ExecSqlite(const QString& file, const QStringList& statements);
+
+struct FirebirdServer {
+    QString host;      // "127.0.0.1/3055"
+    QString dir;       // where test databases may be created
+    QString user;
+    QString password;
+};
+
+// The test server from the environment, or empty when it is not configured.
+std::optional<FirebirdServer> TestFirebirdServer();
+// Whether a missing server must fail the test instead of skipping it.
+bool FirebirdRequired();
+// Creates a fresh database with the network schema under the server's folder; returns its path.
+QString CreateFirebirdDatabase(const FirebirdServer& server, const QString& name);
+
+// The barlog.ini text that selects network mode on the given database.
+QByteArray NetworkSettings(const FirebirdServer& server, const QString& databasePath);
+
+// Skips (or, under CI=true, fails) the current test when no Firebird server is configured.
+#define REQUIRE_FIREBIRD(var)                                                                  \
+    const std::optional<FirebirdServer> var##Opt = TestFirebirdServer();                      \
+    if (!var##Opt) {                                                                           \
+        if (FirebirdRequired())                                                                \
+            QFAIL("BARLOG_TEST_FB_* are not set, and CI=true requires the network tests");     \
+        QSKIP("no Firebird test server (set BARLOG_TEST_FB_HOST/_DIR/_USER/_PASSWORD)");       \
+    }                                                                                          \
+    const FirebirdServer& var = *var##Opt
