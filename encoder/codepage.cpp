@@ -1,0 +1,77 @@
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "encoder/pdf417.h"
+#include "encoder/tables.h"
+
+namespace glyphcoder {
+namespace {
+
+const detail::CodePageTable* FindCodePage(int codePage) {
+    switch (codePage) {
+        case 1251: return &detail::kCodePage1251;
+        case 1252: return &detail::kCodePage1252;
+        case 866: return &detail::kCodePage866;
+        default: return nullptr;
+    }
+}
+
+const detail::CodePageTable& RequireCodePage(int codePage) {
+    const detail::CodePageTable* table = FindCodePage(codePage);
+    if (table == nullptr)
+        throw std::invalid_argument("unsupported code page " + std::to_string(codePage));
+    return *table;
+}
+
+char ToByte(const detail::CodePageTable& table, char32_t ch) {
+    if (ch < 0x80) return static_cast<char>(ch);
+    const auto* first = std::begin(table.reverse);
+    const auto* last = std::end(table.reverse);
+    const auto* it = std::lower_bound(first, last, ch, [](const auto& entry, char32_t c) {
+        return entry.ch < c;
+    });
+    if (it != last && it->ch == ch) return static_cast<char>(it->byte);
+    return '?';
+}
+
+}  // namespace
+
+bool IsSupportedCodePage(int codePage) { return FindCodePage(codePage) != nullptr; }
+
+std::vector<int> SupportedCodePages() { return {1251, 1252, 866}; }
+
+std::string ToCodePageBytes(std::u16string_view text, int codePage) {
+    const detail::CodePageTable& table = RequireCodePage(codePage);
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i];
+        if (ch < 0x80) {
+            bytes.push_back(static_cast<char>(ch));
+        } else if (ch >= 0xD800 && ch <= 0xDFFF) {
+            // A character outside the basic plane is one character to the user: one '?', not
+            // one per code unit. A lone surrogate is a broken character and also becomes '?'.
+            if (ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                text[i + 1] <= 0xDFFF)
+                ++i;
+            bytes.push_back('?');
+        } else {
+            bytes.push_back(ToByte(table, ch));
+        }
+    }
+    return bytes;
+}
+
+std::u16string FromCodePageBytes(ByteView bytes, int codePage) {
+    const detail::CodePageTable& table = RequireCodePage(codePage);
+    std::u16string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        text.push_back(b < 0x80 ? char16_t{b} : static_cast<char16_t>(table.upper[b - 0x80]));
+    }
+    return text;
+}
+
+}  // namespace glyphcoder

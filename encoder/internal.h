@@ -1,0 +1,31 @@
+// Allocation-free building blocks behind the public stages: each appends to a caller's buffer.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "encoder/pdf417.h"
+
+namespace glyphcoder::detail {
+
+// Largest text sub-mode value sequence that the encoder's 16-bit count can hold.
+inline constexpr int kMaxTextValues = 16383;
+// Largest text (in characters) before the 16-bit position counter overflows.
+inline constexpr std::size_t kMaxTextLength = 32766;
+
+// Bytes of the segment [start, start + length) (start 0-based), checked against the text.
+std::string_view SegmentBytes(ByteView text, int start1, int length);
+
+void AppendTextSegment(std::string_view segment, Codewords& out);
+void AppendNumericSegment(std::string_view segment, Codewords& out);
+void AppendByteSegment(std::string_view segment, Codewords& out);
+
+// T(L) = n + 1 + 2^(L+1), failing with Pdf417Overflow where the 16-bit total cannot hold it.
+std::int16_t TotalCodewords(std::int32_t dataCount, std::int32_t level);
+
+}  // namespace glyphcoder::detail
+
+namespace glyphcoder::detail {
+// Appends the 2^(level+1) error-correction codewords of the data region to out.
+void AppendErrorCorrection(std::span<const std::uint16_t> dataRegion, int level, Codewords& out);
+}  // namespace glyphcoder::detail

@@ -1,0 +1,174 @@
+// Column count, row limit, data region, row indicators and the code string; the whole encoder.
+#include <cmath>
+#include <stdexcept>
+
+#include "encoder/internal.h"
+#include "encoder/pdf417.h"
+#include "encoder/tables.h"
+
+namespace glyphcoder {
+namespace {
+
+constexpr int kMaxColumns = 30;
+constexpr int kMaxRows = 90;
+constexpr int kMinRows = 3;
+constexpr int kMaxSymbolCodewords = 928;
+
+// Number of pads that fill the last row, or the symbol up to three rows.
+int PadCount(int total, int columns) {
+    if (total / columns < kMinRows) return kMinRows * columns - total;
+    return total % columns == 0 ? 0 : columns - total % columns;
+}
+
+// Round to nearest, an exact half to the even neighbour, whatever the floating-point mode.
+double RoundHalfEven(double v) {
+    const double down = std::floor(v);
+    const double diff = v - down;
+    if (diff > 0.5) return down + 1;
+    if (diff < 0.5) return down;
+    return std::fmod(down, 2.0) == 0 ? down : down + 1;
+}
+
+}  // namespace
+
+std::int16_t ChooseColumnCount(std::int16_t columns, std::int16_t total) {
+    int c = columns > kMaxColumns ? kMaxColumns : columns;
+    if (c < 1) {
+        const double v = (std::sqrt(204.0 * total + 4761.0) - 69.0) / (34.0 / 1.3);
+        const double r = RoundHalfEven(v);
+        c = !(r >= 1) ? 1 : r > kMaxColumns ? kMaxColumns : static_cast<int>(r);
+    }
+    return static_cast<std::int16_t>(c);
+}
+
+Codewords CompleteDataRegion(const Codewords& data, std::int16_t level, std::int16_t columns) {
+    if (columns < 1) throw std::invalid_argument("column count below 1");
+    if (data.size() > 32767) throw Pdf417Overflow("too many data codewords");
+    const int total = detail::TotalCodewords(static_cast<std::int32_t>(data.size()), level);
+    const int pads = PadCount(total, columns);
+    Codewords region;
+    region.reserve(data.size() + 1 + static_cast<std::size_t>(pads));
+    region.push_back(static_cast<std::uint16_t>(data.size() + 1 + pads));
+    region.insert(region.end(), data.begin(), data.end());
+    region.insert(region.end(), static_cast<std::size_t>(pads), kModeText);
+    return region;
+}
+
+std::string_view GlyphGroup(int table, int codeword) {
+    if (table < 0 || table > 2 || codeword < 0 || codeword > 928)
+        throw std::out_of_range("no glyph group for this cluster table and codeword");
+    return std::string_view(detail::kClusterGlyphs[table] + 3 * codeword, 3);
+}
+
+std::u16string BuildCodeString(std::span<const std::uint16_t> sequence, std::int16_t level,
+                               std::int16_t columns) {
+    if (columns < 1 || columns > kMaxColumns)
+        throw std::invalid_argument("column count outside 1..30");
+    if (level < 0 || level > 8) throw std::out_of_range("error-correction level outside 0..8");
+    if (sequence.empty() || sequence.size() % static_cast<std::size_t>(columns) != 0)
+        throw std::invalid_argument("symbol sequence is not whole rows");
+    const int c = columns;
+    const int rows = static_cast<int>(sequence.size()) / c;
+    if (rows > kMaxRows) throw std::invalid_argument("symbol sequence has more than 90 rows");
+    for (const std::uint16_t w : sequence)
+        if (w > 928) throw std::invalid_argument("codeword above 928");
+
+    const int a = (rows - 1) / 3;
+    const int b = 3 * level + (rows - 1) % 3;
+    const int cc = c - 1;
+    const std::size_t lineLength = static_cast<std::size_t>(4 * c + 13);
+    std::u16string out(lineLength * static_cast<std::size_t>(rows), u'\0');
+    char16_t* p = out.data();
+    auto put = [&p](const char* group) {
+        p[0] = static_cast<char16_t>(group[0]);
+        p[1] = static_cast<char16_t>(group[1]);
+        p[2] = static_cast<char16_t>(group[2]);
+        p[3] = u'*';
+        p += 4;
+    };
+    for (int i = 0; i < rows; ++i) {
+        const int t = i % 3;
+        const int base = 30 * (i / 3);
+        int left = 0;
+        int right = 0;
+        switch (t) {
+            case 0: left = base + a; right = base + cc; break;
+            case 1: left = base + b; right = base + a; break;
+            default: left = base + cc; right = base + b; break;
+        }
+        const char* glyphs = detail::kClusterGlyphs[t];
+        *p++ = u'+';
+        *p++ = u'*';
+        put(glyphs + 3 * left);
+        const std::uint16_t* row = sequence.data() + static_cast<std::ptrdiff_t>(i) * c;
+        for (int j = 0; j < c; ++j) put(glyphs + 3 * row[j]);
+        put(glyphs + 3 * right);
+        *p++ = u'-';
+        *p++ = u'\r';
+        *p++ = u'\n';
+    }
+    return out;
+}
+
+std::int16_t EncodeSymbol(ByteView bytes, std::int16_t& securityLevel, std::int16_t& columns,
+                          Symbol& out) {
+    out.sequence.clear();
+    out.rows = out.columns = out.level = 0;
+    if (bytes.empty()) return kPdf417EmptyText;
+
+    std::vector<Segment> segments = SplitIntoSegments(bytes);
+    ReclassifyNumericSegments(segments);
+    MergeSegments(segments);
+    ReclassifyTextSegments(segments);
+    MergeSegments(segments);
+    const Codewords data = AssembleDataCodewords(bytes, segments);
+    if (data.size() > 32767) throw Pdf417Overflow("too many data codewords");
+    const auto n = static_cast<std::int16_t>(data.size());
+
+    std::int16_t level = ChooseSecurityLevel(securityLevel, n);
+    const std::int16_t c = ChooseColumnCount(columns, detail::TotalCodewords(n, level));
+    columns = c;
+    std::int16_t code = kPdf417Ok;
+    const std::int16_t size = FitSecurityLevel(n, level, c, code);
+    securityLevel = level;
+    if (code == kPdf417TooManyCodewords) return code;
+    if (size / c > kMaxRows) return kPdf417TooManyRows;
+
+    const int total = detail::TotalCodewords(n, level);
+    const int pads = PadCount(total, c);
+    const int regionSize = n + 1 + pads;
+    Codewords& seq = out.sequence;
+    seq.reserve(static_cast<std::size_t>(total + pads));
+    seq.push_back(static_cast<std::uint16_t>(regionSize));
+    seq.insert(seq.end(), data.begin(), data.end());
+    seq.insert(seq.end(), static_cast<std::size_t>(pads), kModeText);
+    detail::AppendErrorCorrection(std::span<const std::uint16_t>(seq.data(), seq.size()), level,
+                                  seq);
+    out.columns = c;
+    out.rows = static_cast<std::int16_t>(seq.size() / static_cast<std::size_t>(c));
+    out.level = level;
+    return code;
+}
+
+std::u16string EncodePdf417Bytes(ByteView bytes, std::int16_t& securityLevel,
+                                  std::int16_t& columns, std::int16_t& errorCode) {
+    errorCode = kPdf417Ok;
+    Symbol symbol;
+    const std::int16_t code = EncodeSymbol(bytes, securityLevel, columns, symbol);
+    errorCode = code;
+    if (code != kPdf417Ok && code != kPdf417LevelLowered) return {};
+    return BuildCodeString(symbol.sequence, symbol.level, symbol.columns);
+}
+
+std::u16string EncodePdf417(std::u16string_view text, std::int16_t& securityLevel,
+                            std::int16_t& columns, std::int16_t& errorCode, int codePage) {
+    errorCode = kPdf417Ok;
+    if (text.empty()) {
+        errorCode = kPdf417EmptyText;
+        return {};
+    }
+    const std::string bytes = ToCodePageBytes(text, codePage);
+    return EncodePdf417Bytes(bytes, securityLevel, columns, errorCode);
+}
+
+}  // namespace glyphcoder
