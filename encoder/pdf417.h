@@ -58,7 +58,9 @@ using ByteView = std::string_view;
 // Single-byte code pages the encoder can read a text in. 1251 is the default.
 bool IsSupportedCodePage(int codePage);
 std::vector<int> SupportedCodePages();
-// Converts each UTF-16 code unit on its own; a character the code page cannot hold becomes '?'.
+// Converts each character on its own; a character the code page cannot hold becomes '?'. A
+// character outside the basic plane (a surrogate pair) is one character and becomes one '?',
+// as is a lone surrogate.
 // Throws std::invalid_argument for an unsupported code page.
 std::string ToCodePageBytes(std::u16string_view text, int codePage = 1251);
 // The reverse, for tools and tests: every byte to its UTF-16 character.
