@@ -137,7 +137,12 @@ Codewords AssembleDataCodewords(ByteView text, const std::vector<Segment>& segme
                 break;
             case kModeByte:
                 if (s.Length == 1) {
-                    out.push_back(kShiftByte);
+                    // The shift 913 exists only in text compaction: a reader meets it at the
+                    // start of the symbol or after text, but after digits it is in numeric
+                    // compaction, where 913 means nothing and the symbol becomes unreadable.
+                    // There the byte latch carries the one byte for the same two codewords.
+                    const bool afterNumeric = i > 0 && segments[i - 1].Mode == kModeNumeric;
+                    out.push_back(afterNumeric ? kModeByte : kShiftByte);
                     out.push_back(static_cast<std::uint8_t>(bytes[0]));
                 } else {
                     out.push_back(s.Length % 6 == 0 ? kModeByte6 : kModeByte);

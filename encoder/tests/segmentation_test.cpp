@@ -112,7 +112,9 @@ TEST(AssembleDataCodewords, ListsOfTheSegmentWalk) {
         {Bytes({192, 65, 66, 67, 68, 193}), {924, 322, 167, 708, 702, 201}},
         {Bytes({192, 65}), {901, 192, 65}},
         {Bytes({49, 192}), {901, 49, 192}},
-        {Bytes({192, 193, 49, 50, 51, 52, 194}), {901, 192, 193, 902, 12, 434, 913, 194}},
+        // one byte after digits: the reader is in numeric compaction there, where no shift
+        // exists, so the byte latch carries it
+        {Bytes({192, 193, 49, 50, 51, 52, 194}), {901, 192, 193, 902, 12, 434, 901, 194}},
         {Bytes({192, 193, 49, 65, 66}), {901, 192, 193, 902, 11, 900, 1}},
         {Bytes({192, 193, 65, 66, 49}), {901, 192, 193, 900, 1, 841}},
         {Bytes({192}), {913, 192}},
@@ -121,8 +123,11 @@ TEST(AssembleDataCodewords, ListsOfTheSegmentWalk) {
          {901, 348, 426, 311, 416, 386, 32, 236, 232, 240}},
         // every text segment restarts in Alpha after its latch
         {"ab" + Bytes({192}) + "ab", {810, 59, 913, 192, 900, 810, 59}},
-        // a numeric segment first, then one byte: the shift follows the digits directly
-        {Bytes({49, 50, 51, 52, 53, 54, 55, 56, 192}), {902, 138, 628, 478, 913, 192}},
+        {Bytes({49, 50, 51, 52, 53, 54, 55, 56, 192}), {902, 138, 628, 478, 901, 192}},
+        {Bytes({65, 66, 49, 50, 51, 52, 53, 192, 67, 68, 69}),
+         {1, 902, 124, 745, 901, 192, 900, 63, 149}},
+        // after text the shift stays: the reader is in text compaction
+        {Bytes({65, 66, 49, 50, 51, 52, 192, 67, 68, 69}), {1, 841, 63, 149, 913, 192, 900, 63, 149}},
     };
     for (const auto& c : cases) {
         EXPECT_THAT(DataCodewords(c.bytes), ElementsAreArray(c.codewords))
