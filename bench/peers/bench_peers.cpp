@@ -53,9 +53,9 @@ std::string BinaryInput() {
 std::vector<Input> MakeInputs() {
     const std::string data = BARLOG_BENCH_DATA;
     std::vector<Input> inputs = {
-        {"a_PDF417", "PDF417"},
-        {"b_input_b", ReadFile(data + "/input_b.txt")},
-        {"c_input_c_cp1251", ReadFile(data + "/input_c_cp1251.bin")},
+        {"a_PDF417", "PDF417", {}},
+        {"b_input_b", ReadFile(data + "/input_b.txt"), {}},
+        {"c_input_c_cp1251", ReadFile(data + "/input_c_cp1251.bin"), {}},
         // 1,000 bytes do not fit 90 rows of 5 columns; every library gets the column count
         // that glyphcoder chooses automatically.
         {"d_binary_1000", BinaryInput(), {}, 0},
