@@ -1,17 +1,44 @@
-// Start-up of the main window: settings, mode, pages, connections and their messages.
+// The main window as the operator first meets it: settings, mode, pages, connections and their
+// messages, the clock fields, the check box, saving the settings and the error guard.
 
 #include "mainwindow.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableView>
+
+namespace {
+
+bool TabVisible(const TForm1& form, QWidget* page) { return form.PageControl1->isTabVisible(form.PageControl1->indexOf(page)); }
+
+const QString kBadHost = QStringLiteral("Неверный IP адрес компа с БД");
+const QString kBadLocal = QStringLiteral("Неверныe реквизиты");  // Latin "e" at the end of the first word
+
+}  // namespace
 
 class TstStartup : public QObject {
     Q_OBJECT
 private slots:
     void noSettingsFileGivesLocalDefaults();
+    void networkValueOtherThanOneIsLocal_data();
+    void networkValueOtherThanOneIsLocal();
+    void networkWithServerDown();
+    void networkWithRunningServer();
+    void localDatabaseThatCannotBeOpened();
+    void settingsFileErrorReachesErrorDisplay();
+    void checkBoxNeverDisablesTheFields();
+    void savingKeepsOtherLinesAndChangesNothingNow();
+    void savingIntoUnwritableFileShowsError();
+    void clockFieldsAndPickers();
+    void layoutOfTheWindow();
+    void enterChainAndErrorGuard();
 };
 
 void TstStartup::noSettingsFileGivesLocalDefaults()
@@ -28,11 +55,301 @@ void TstStartup::noSettingsFileGivesLocalDefaults()
     QCOMPARE(form.Edit9->text(), QStringLiteral("c:\\barlog\\barlog.db"));
     QVERIFY(!form.Edit5->isEnabled());
     QVERIFY(!form.Edit9->isEnabled());
-    QVERIFY(form.PageControl1->isTabVisible(form.PageControl1->indexOf(form.TabSheet5)));
-    QVERIFY(!form.PageControl1->isTabVisible(form.PageControl1->indexOf(form.TabSheet2)));
+    QVERIFY(TabVisible(form, form.TabSheet5));
+    QVERIFY(!TabVisible(form, form.TabSheet2));
     QVERIFY(form.SQLite3Connection1.isOpen());
+    QVERIFY(!form.IBConnection1.isOpen());
+    // The database is the program folder's, the settings the current folder's.
+    QCOMPARE(form.SQLite3Connection1.databaseName(), folder + "barlog.db");
     QCOMPARE(form.AppFolder, folder);
+    QCOMPARE(form.IBConnection1.userName(), QStringLiteral("SYSDBA"));
+    QVERIFY(form.IBConnection1.password().isEmpty());
+    QCOMPARE(form.frDBDataSet1.DataSet, form.SQLQuery5);
     QVERIFY(!QFile::exists(cwd.File("barlog.ini")));
+}
+
+void TstStartup::networkValueOtherThanOneIsLocal_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("0") << QByteArray("0");
+    QTest::newRow("word yes") << QByteArray("yes");
+    QTest::newRow("word true") << QByteArray("true");
+    QTest::newRow("leading blank") << QByteArray(" 1");
+    QTest::newRow("trailing blank") << QByteArray("1 ");
+    QTest::newRow("empty") << QByteArray("");
+}
+
+void TstStartup::networkValueOtherThanOneIsLocal()
+{
+    QFETCH(QByteArray, value);
+    ScopedCurrentDir cwd;
+    cwd.Write("barlog.ini", "[DB]\nNetWork=" + value + "\nHostName=127.0.0.1/1\n");
+    QTemporaryDir bin;
+    RecordingDialogs dialogs;
+    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    QVERIFY(!form.CheckBox1->isChecked());
+    QVERIFY(TabVisible(form, form.TabSheet5));
+    QVERIFY(!TabVisible(form, form.TabSheet2));
+    QVERIFY(form.SQLite3Connection1.isOpen());
+    QCOMPARE(form.Edit5->text(), QStringLiteral("127.0.0.1/1"));
+    QVERIFY(dialogs.entries.empty());
+}
+
+void TstStartup::networkWithServerDown()
+{
+    ScopedCurrentDir cwd;
+    // Nothing listens on port 1 of the loopback address: the login is refused at once.
+    cwd.Write("barlog.ini", "[DB]\r\nNetWork=1\r\nHostName=127.0.0.1/1\r\nDataBaseName=/nowhere/barlog.fdb\r\n"
+                            "UserName=tester\r\nPassword=secret\r\n");
+    QTemporaryDir bin;
+    RecordingDialogs dialogs;
+    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+
+    QCOMPARE(dialogs.Messages(), QStringList{kBadHost});
+    QVERIFY(dialogs.Errors().isEmpty());
+    QVERIFY(form.CheckBox1->isChecked());
+    QVERIFY(form.Edit5->isEnabled());
+    QVERIFY(form.Edit9->isEnabled());
+    // The pages were switched before the connection failed.
+    QVERIFY(TabVisible(form, form.TabSheet2));
+    QVERIFY(!TabVisible(form, form.TabSheet5));
+    QVERIFY(!form.IBConnection1.isOpen());
+    QVERIFY(!form.SQLite3Connection1.isOpen());
+    QCOMPARE(form.IBConnection1.hostName(), QStringLiteral("127.0.0.1/1"));
+    QCOMPARE(form.IBConnection1.databaseName(), QStringLiteral("/nowhere/barlog.fdb"));
+    QCOMPARE(form.IBConnection1.userName(), QStringLiteral("tester"));
+    QCOMPARE(form.IBConnection1.password(), QStringLiteral("secret"));
+    // Start-up went on after the message.
+    QCOMPARE(form.DateTimePicker1->date(), QDate::currentDate());
+    QCOMPARE(form.AppFolder.isEmpty(), false);
+}
+
+void TstStartup::networkWithRunningServer()
+{
+    REQUIRE_FIREBIRD(server);
+    const QString db = CreateFirebirdDatabase(server, "startup");
+    ScopedCurrentDir cwd;
+    cwd.Write("barlog.ini", NetworkSettings(server, db));
+    QTemporaryDir bin;
+    RecordingDialogs dialogs;
+    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+
+    QVERIFY2(dialogs.entries.empty(), qPrintable(dialogs.Messages().join(" | ") + dialogs.Errors().join(" | ")));
+    QVERIFY(form.CheckBox1->isChecked());
+    QVERIFY(form.IBConnection1.isOpen());
+    QVERIFY(!form.SQLite3Connection1.isOpen());
+    QVERIFY(TabVisible(form, form.TabSheet2));
+    QVERIFY(!TabVisible(form, form.TabSheet5));
+    QCOMPARE(form.Edit5->text(), server.host);
+    QCOMPARE(form.Edit9->text(), db);
+    QCOMPARE(form.frDBDataSet1.DataSet, form.SQLQuery2);
+
+    form.close();  // closing disconnects the network database
+    QVERIFY(!form.IBConnection1.isOpen());
+}
+
+void TstStartup::localDatabaseThatCannotBeOpened()
+{
+    ScopedCurrentDir cwd;
+    QTemporaryDir bin;
+    RecordingDialogs dialogs;
+    // SQLite cannot create a file in a folder that does not exist.
+    TForm1 form(&dialogs, bin.filePath("missing-folder"));
+    QCOMPARE(dialogs.Messages(), QStringList{kBadLocal});
+    QVERIFY(dialogs.Errors().isEmpty());
+    QVERIFY(!form.SQLite3Connection1.isOpen());
+    QVERIFY(TabVisible(form, form.TabSheet5));
+    QVERIFY(!TabVisible(form, form.TabSheet2));
+    QCOMPARE(form.DateTimePicker4->date(), QDate::currentDate());
+}
+
+void TstStartup::settingsFileErrorReachesErrorDisplay()
+{
+    ScopedCurrentDir cwd;
+    QVERIFY(QDir(cwd.Path()).mkdir("barlog.ini"));
+    QTemporaryDir bin;
+    RecordingDialogs dialogs;
+    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    QCOMPARE(dialogs.Errors().size(), 1);
+    QVERIFY2(dialogs.Errors().front().contains("barlog.ini"), qPrintable(dialogs.Errors().front()));
+    // The rest of start-up was skipped: no connection, pickers still at their design date.
+    QVERIFY(dialogs.Messages().isEmpty());
+    QVERIFY(!form.SQLite3Connection1.isOpen());
+    QVERIFY(form.DateTimePicker1->date() != QDate::currentDate());
+}
+
+void TstStartup::checkBoxNeverDisablesTheFields()
+{
+    ScopedCurrentDir cwd;
+    QTemporaryDir bin;
+    RecordingDialogs dialogs;
+    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    QVERIFY(!form.Edit5->isEnabled());
+
+    form.CheckBox1->click();
+    QVERIFY(form.Edit5->isEnabled());
+    QVERIFY(form.Edit9->isEnabled());
+    form.CheckBox1->click();
+    QVERIFY(!form.CheckBox1->isChecked());
+    QVERIFY(form.Edit5->isEnabled());
+    QVERIFY(form.Edit9->isEnabled());
+    // Changed by code, not by the operator, the box reacts the same way.
+    TForm1 second(&dialogs, form.AppFolder);
+    second.CheckBox1->setChecked(true);
+    second.CheckBox1->setChecked(false);
+    QVERIFY(second.Edit5->isEnabled());
+    QVERIFY(dialogs.entries.empty());
+}
+
+void TstStartup::savingKeepsOtherLinesAndChangesNothingNow()
+{
+    ScopedCurrentDir cwd;
+    const QByteArray before = "; Barlog\r\n[DB]\r\nUserName=SYSDBA\r\nPassword=masterkey\r\n"
+                              "NetWork=0\r\n\r\n[Report]\r\nHostName=keep\r\n";
+    cwd.Write("barlog.ini", before);
+    QTemporaryDir bin;
+    const QString folder = CreateLocalDatabase(bin.path());
+    RecordingDialogs dialogs;
+    {
+        TForm1 form(&dialogs, folder);
+        form.CheckBox1->click();
+        form.Edit5->setText("127.0.0.1/1");
+        form.Edit9->setText(" /srv/db/barlog.fdb ");  // stored unchanged, blanks included
+        form.BitBtn4->click();
+        QCOMPARE(dialogs.Messages(), QStringList{"Записано"});
+        QCOMPARE(cwd.Read("barlog.ini"),
+                 QByteArray("; Barlog\r\n[DB]\r\nUserName=SYSDBA\r\nPassword=masterkey\r\nNetWork=1\r\n"
+                            "DataBaseName= /srv/db/barlog.fdb \r\nHostName=127.0.0.1/1\r\n\r\n[Report]\r\nHostName=keep\r\n"));
+        // The running window keeps its pages and its connection until the next start.
+        QVERIFY(TabVisible(form, form.TabSheet5));
+        QVERIFY(!TabVisible(form, form.TabSheet2));
+        QVERIFY(form.SQLite3Connection1.isOpen());
+        QCOMPARE(form.IBConnection1.hostName(), QStringLiteral("localhost"));
+    }
+    dialogs.Clear();
+    TForm1 restarted(&dialogs, folder);
+    QVERIFY(restarted.CheckBox1->isChecked());
+    QVERIFY(TabVisible(restarted, restarted.TabSheet2));
+    QCOMPARE(restarted.IBConnection1.databaseName(), QStringLiteral(" /srv/db/barlog.fdb "));
+    QCOMPARE(dialogs.Messages(), QStringList{kBadHost});
+}
+
+void TstStartup::savingIntoUnwritableFileShowsError()
+{
+    ScopedCurrentDir cwd;
+    QTemporaryDir bin;
+    RecordingDialogs dialogs;
+    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    QVERIFY(QDir(cwd.Path()).mkdir("barlog.ini"));
+    form.BitBtn4->click();
+    QCOMPARE(dialogs.Errors().size(), 1);
+    QVERIFY(dialogs.Messages().isEmpty());  // no "Записано" after a failed write
+}
+
+void TstStartup::clockFieldsAndPickers()
+{
+    ScopedCurrentDir cwd;
+    QTemporaryDir bin;
+    RecordingDialogs dialogs;
+    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    form.Edit3->setText("typed");
+    QTRY_VERIFY_WITH_TIMEOUT(form.Edit3->text() != "typed", 3000);
+    QVERIFY(form.Timer1->isActive());
+    QCOMPARE(form.Timer1->interval(), 1000);
+    const QDateTime now = QDateTime::currentDateTime();
+    QCOMPARE(form.Edit3->text(), now.date().toString("dd.MM.yyyy"));
+    QVERIFY2(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4}$").match(form.Edit3->text()).hasMatch(), qPrintable(form.Edit3->text()));
+    QVERIFY2(QRegularExpression("^([01]\\d|2[0-3])\\D[0-5]\\d$").match(form.Edit4->text()).hasMatch(), qPrintable(form.Edit4->text()));
+    const QTime shown = QTime::fromString(form.Edit4->text().replace(QRegularExpression("\\D"), ":"), "hh:mm");
+    QVERIFY(qAbs(shown.secsTo(now.time())) < 120 || qAbs(shown.secsTo(now.time())) > 86000);
+
+    const QDate today = QDate::currentDate();
+    for (QDateTimeEdit* start : {form.DateTimePicker1, form.DateTimePicker3})
+        QCOMPARE(start->dateTime(), QDateTime(today, QTime(7, 15, 15)));
+    for (QDateTimeEdit* end : {form.DateTimePicker2, form.DateTimePicker4})
+        QCOMPARE(end->dateTime(), QDateTime(today, QTime(23, 55, 15)));
+}
+
+void TstStartup::layoutOfTheWindow()
+{
+    ScopedCurrentDir cwd;
+    QTemporaryDir bin;
+    RecordingDialogs dialogs;
+    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Barlog"));
+    QCOMPARE(form.size(), QSize(575, 516));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QStringList captions;
+    for (int i = 0; i < form.PageControl1->count(); ++i)
+        captions << form.PageControl1->tabText(i);
+    QCOMPARE(captions, (QStringList{"Ввод", "Вывод", "Вывод", "Настройки"}));
+    QCOMPARE(form.PageControl1->widget(1), form.TabSheet5);
+    QCOMPARE(form.PageControl1->widget(2), form.TabSheet2);
+
+    const struct {
+        QWidget* control;
+        QRect rect;
+    } design[] = {
+        {form.Edit8, {16, 31, 536, 21}},          {form.Edit1, {16, 71, 184, 21}},
+        {form.Edit3, {232, 71, 96, 21}},          {form.Edit4, {384, 71, 80, 21}},
+        {form.Edit2, {16, 120, 536, 21}},         {form.Memo1, {30, 184, 484, 112}},
+        {form.Image1, {30, 232, 484, 136}},       {form.Memo4, {36, 393, 478, 90}},
+        {form.DateTimePicker3, {16, 16, 119, 21}}, {form.DateTimePicker4, {168, 16, 119, 21}},
+        {form.BitBtn5, {304, 7, 184, 30}},        {form.DBGrid2, {8, 48, 536, 179}},
+        {form.Image3, {24, 240, 484, 169}},       {form.DBText2, {0, 416, 50, 20}},
+        {form.BitBtn6, {32, 440, 184, 30}},       {form.BitBtn7, {336, 440, 184, 30}},
+        {form.DateTimePicker1, {16, 16, 119, 21}}, {form.DateTimePicker2, {168, 16, 119, 21}},
+        {form.BitBtn1, {304, 8, 184, 30}},        {form.DBGrid1, {8, 48, 536, 179}},
+        {reinterpret_cast<QWidget*>(form.DBNavigator1), {160, 186, 241, 25}},
+        {form.Image2, {24, 240, 484, 169}},       {form.DBText1, {0, 416, 50, 20}},
+        {form.BitBtn3, {24, 440, 184, 30}},       {form.BitBtn2, {336, 440, 184, 30}},
+        {form.Edit5, {152, 31, 128, 21}},         {form.Edit9, {152, 63, 168, 21}},
+        {form.BitBtn4, {152, 152, 168, 30}},      {form.Memo2, {32, 256, 512, 186}},
+    };
+    for (const auto& d : design)
+        QCOMPARE(d.control->geometry(), d.rect);
+
+    QCOMPARE(form.Edit8->text(), QStringLiteral(" "));
+    QVERIFY(form.Memo1->isHidden());
+    QCOMPARE(form.Memo1->font().family(), QStringLiteral("Code PDF417"));
+    QCOMPARE(form.Memo1->font().pixelSize(), 24);
+    QVERIFY(form.Memo2->isReadOnly());
+    QCOMPARE(form.Memo4->toPlainText().split('\n').size(), 7);
+    QVERIFY(form.Memo4->toPlainText().split('\n').at(1).endsWith(' '));
+    QCOMPARE(form.CheckBox1->text(), QStringLiteral("Работа по сети"));
+    QCOMPARE(form.BitBtn4->text(), QStringLiteral("Записать"));
+    QCOMPARE(form.BitBtn5->text(), QStringLiteral("Выбрать (локально)"));
+    QCOMPARE(form.BitBtn1->text(), QStringLiteral("Выбрать (по сети)"));
+    QVERIFY(form.DBGrid1->editTriggers() == QAbstractItemView::NoEditTriggers);
+    QVERIFY(form.DBText1->font().bold());
+}
+
+void TstStartup::enterChainAndErrorGuard()
+{
+    ScopedCurrentDir cwd;
+    QTemporaryDir bin;
+    RecordingDialogs dialogs;
+    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), form.Edit8);
+
+    form.Edit1->setText("old code");
+    QTest::keyClick(form.Edit8, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), form.Edit1);
+    QCOMPARE(form.Edit1->selectedText(), QStringLiteral("old code"));  // the next scan replaces it
+    QTest::keyClicks(form.Edit1, "4607");
+    QCOMPARE(form.Edit1->text(), QStringLiteral("4607"));
+    QTest::keyClick(form.Edit1, Qt::Key_Enter);  // the keypad's Enter is Enter too
+    QCOMPARE(QApplication::focusWidget(), form.Edit2);
+
+    // An exception that leaves a handler is shown, and the program goes on.
+    form.Guarded([] { throw BarlogError(QStringLiteral("таблица не найдена")); });
+    form.Guarded([] { throw 42; });
+    QCOMPARE(dialogs.Errors().size(), 2);
+    QCOMPARE(dialogs.Errors().front(), QStringLiteral("таблица не найдена"));
+    QVERIFY(form.isVisible());
 }
 
 QTEST_MAIN(TstStartup)

@@ -1,0 +1,132 @@
+// The settings file: one value read or written per call, every other byte of the file kept.
+
+#include "barlogerror.h"
+#include "inifile.h"
+#include "testsupport.h"
+
+class TstSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void read_data();
+    void read();
+    void write_data();
+    void write();
+    void missingFileIsCreatedByFirstWrite();
+    void unreadableOrUnwritableFileRaises();
+};
+
+void TstSettings::read_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray file = "; Barlog settings\r\n"
+                            "[Other]\r\nNetWork=other\r\n"
+                            "[DB]\r\n"
+                            ";NetWork=commented\r\n"
+                            "NetWork= 1\r\n"
+                            "  hostname = 10.0.0.5/3050\r\n"
+                            "DataBaseName=D:\\база\\barlog.fdb\r\n"
+                            "Password=a=b;c\r\n"
+                            "[db]\r\nUserName=second section\r\n";
+    QTest::newRow("value kept as written after '='") << file << "NetWork" << " 1";
+    QTest::newRow("key and blanks around it ignore case") << file << "HostName" << " 10.0.0.5/3050";
+    QTest::newRow("UTF-8 value") << file << "databasename" << "D:\\база\\barlog.fdb";
+    QTest::newRow("'=' and ';' inside a value") << file << "Password" << "a=b;c";
+    QTest::newRow("only the first section of that name") << file << "UserName" << "<default>";
+    QTest::newRow("missing key") << file << "Missing" << "<default>";
+    QTest::newRow("no newline at the end") << QByteArray("[DB]\nNetWork=1") << "NetWork" << "1";
+    QTest::newRow("byte order mark before the header") << QByteArray("\xEF\xBB\xBF[DB]\nHostName=h\n") << "HostName"
+                                                        << "h";
+    QTest::newRow("empty value") << QByteArray("[DB]\nPassword=\n") << "Password" << "";
+}
+
+void TstSettings::read()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    ScopedCurrentDir cwd;
+    cwd.Write("barlog.ini", content);
+    IniFile ini("barlog.ini");
+    QCOMPARE(ini.ReadString("DB", key, "<default>"), expected);
+}
+
+void TstSettings::write_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray head = "; written by hand\r\n[Print]\r\nHostName=printer\r\n\r\n[DB]\r\n";
+    const QByteArray tail = "UserName=SYSDBA\r\nPassword=masterkey\r\n\r\n[Later]\r\nx=1\r\n";
+    QTest::newRow("replace keeps key spelling, line ends and other sections")
+        << head + "hostname = old\r\n" + tail << "HostName" << "192.168.0.7"
+        << head + "hostname =192.168.0.7\r\n" + tail;
+    QTest::newRow("value kept unchanged, blanks included")
+        << QByteArray("[DB]\nDataBaseName=x\n") << "DataBaseName" << " c:\\path with blanks\\b.fdb "
+        << QByteArray("[DB]\nDataBaseName= c:\\path with blanks\\b.fdb \n");
+    QTest::newRow("new key goes after the section's last entry")
+        << head + tail << "NetWork" << "1" << head + "UserName=SYSDBA\r\nPassword=masterkey\r\nNetWork=1\r\n\r\n[Later]\r\nx=1\r\n";
+    QTest::newRow("new key in an empty section") << QByteArray("[db]\n[Other]\n") << "NetWork" << "0"
+                                                 << QByteArray("[db]\nNetWork=0\n[Other]\n");
+    QTest::newRow("section header is the last line, no newline") << QByteArray("[DB]") << "NetWork" << "1"
+                                                                 << QByteArray("[DB]\nNetWork=1");
+    QTest::newRow("missing section is appended") << QByteArray("[Other]\r\nk=v") << "HostName" << "h"
+                                                 << QByteArray("[Other]\r\nk=v\r\n[DB]\r\nHostName=h\r\n");
+    QTest::newRow("same key in another section untouched")
+        << QByteArray("[A]\nNetWork=5\n[DB]\nNetWork=0\n") << "NetWork" << "1"
+        << QByteArray("[A]\nNetWork=5\n[DB]\nNetWork=1\n");
+    QTest::newRow("commented key is not the key")
+        << QByteArray("[DB]\n;NetWork=0\n") << "NetWork" << "1" << QByteArray("[DB]\nNetWork=1\n;NetWork=0\n");
+    QTest::newRow("line break in a value cannot make a new key")
+        << QByteArray("[DB]\nHostName=a\n") << "HostName" << "h\nNetWork=1" << QByteArray("[DB]\nHostName=h NetWork=1\n");
+    QTest::newRow("Cyrillic value") << QByteArray("[DB]\n") << "DataBaseName" << "/srv/база.fdb"
+                                    << QByteArray("[DB]\nDataBaseName=/srv/база.fdb\n");
+}
+
+void TstSettings::write()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, after);
+    ScopedCurrentDir cwd;
+    cwd.Write("barlog.ini", before);
+    IniFile ini("barlog.ini");
+    ini.WriteString("DB", key, value);
+    QCOMPARE(cwd.Read("barlog.ini"), after);
+    if (!value.contains(u'\n'))
+        QCOMPARE(ini.ReadString("DB", key, "<default>"), value);
+}
+
+void TstSettings::missingFileIsCreatedByFirstWrite()
+{
+    ScopedCurrentDir cwd;
+    IniFile ini("barlog.ini");
+    QCOMPARE(ini.ReadString("DB", "NetWork", "0"), QString("0"));
+    QVERIFY(!QFile::exists(cwd.File("barlog.ini")));
+    ini.WriteString("DB", "NetWork", "1");
+    ini.WriteString("DB", "DataBaseName", "c:\\barlog\\barlog.db");
+    QCOMPARE(cwd.Read("barlog.ini"), QByteArray("[DB]\nNetWork=1\nDataBaseName=c:\\barlog\\barlog.db\n"));
+}
+
+void TstSettings::unreadableOrUnwritableFileRaises()
+{
+    ScopedCurrentDir cwd;
+    // A folder in the file's place cannot be read or written, even by root.
+    QVERIFY(QDir(cwd.Path()).mkdir("barlog.ini"));
+    IniFile ini("barlog.ini");
+    QVERIFY_THROWS_EXCEPTION(BarlogError, ini.ReadString("DB", "NetWork", "0"));
+    QVERIFY_THROWS_EXCEPTION(BarlogError, ini.WriteString("DB", "NetWork", "1"));
+    try {
+        ini.ReadString("DB", "NetWork", "0");
+    } catch (const BarlogError& e) {
+        QVERIFY2(e.Text().contains("barlog.ini"), qPrintable(e.Text()));
+    }
+}
+
+QTEST_GUILESS_MAIN(TstSettings)
+#include "tst_settings.moc"
