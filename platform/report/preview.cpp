@@ -269,7 +269,7 @@ void PreviewWindow::GoToPage(int page)
 bool PreviewWindow::Find(const QString& text)
 {
     if (text.isEmpty() || report_.pages.empty()) return false;
-    if (text != lastFind_) hit_ = {currentPage_, -1};
+    if (text.compare(lastFind_, Qt::CaseInsensitive) != 0) hit_ = {currentPage_, -1};
     lastFind_ = text;
     // Flat positions after the current hit, wrapping around once.
     std::vector<std::pair<int, int>> order;

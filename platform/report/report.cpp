@@ -126,8 +126,7 @@ public:
 
         const int rows = (master && source) ? source->RowCount() : 0;
         if (source && rows > 0) source->SetCurrentRow(0);
-        NewPage();
-        if (title) Place(*title, source);
+        NewPage(title);
         if (master) {
             for (int row = 0; row < rows; ++row) {
                 source->SetCurrentRow(row);
@@ -253,12 +252,18 @@ private:
         }
     }
 
-    void NewPage()
+    // The report title opens the first page, above that page's header.
+    void NewPage(const Band* title = nullptr)
     {
         PreparedPage page;
         page.sizeMm = QSizeF(tpl_.page.PageWidthMm(), tpl_.page.PageHeightMm());
         out_.pages.push_back(std::move(page));
         y_ = body_.top();
+        if (title) {
+            Instance inst = Evaluate(*title, source_);
+            Put(inst, y_);
+            y_ += inst.height;
+        }
         if (const Band* header = tpl_.FindBand(BandKind::PageHeader)) {
             Instance inst = Evaluate(*header, source_);
             Put(inst, y_);

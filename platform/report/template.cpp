@@ -57,10 +57,7 @@ public:
     ReportTemplate Run()
     {
         ReportTemplate tpl;
-        if (!NextStart()) {
-            Fail(xml_.atEnd() && !xml_.hasError() ? QStringLiteral("not a report template (no root element)")
-                                                  : XmlError());
-        }
+        if (!NextStart()) Fail(QStringLiteral("not a report template (no root element)"));
         if (xml_.name() != u"lrf")
             Fail(QStringLiteral("not a report template: root element <%1>, expected <lrf>")
                      .arg(xml_.name()));
@@ -116,9 +113,8 @@ private:
         while (!xml_.atEnd()) {
             xml_.readNext();
             if (xml_.isStartElement()) return true;
-            if (xml_.hasError()) Fail(XmlError());
+            if (xml_.hasError() && xml_.error() != QXmlStreamReader::PrematureEndOfDocumentError) Fail(XmlError());
         }
-        if (xml_.hasError()) Fail(XmlError());
         return false;
     }
     // Moves to the next child start element or to the end of the current element.

@@ -1,0 +1,158 @@
+// The page as the designer shows it: a QGraphicsScene in millimetres with the sheet, the bands and
+// one item per template object. The scene never edits the template itself while the mouse moves;
+// it shows the drag live and hands the finished gesture to the document as one change, after
+// which it rebuilds from the document.
+#pragma once
+
+#include "designer/document.h"
+
+#include <QGraphicsObject>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+
+#include <optional>
+
+namespace report::designer {
+
+// What the palette and the field list hand to the page (drag and drop, or an armed tool):
+// "text", "picture", "line", "field:NAME" or "variable:NAME".
+inline constexpr char kItemMime[] = "application/x-barlog-report-item";
+
+class DesignScene;
+
+class ObjectItem : public QGraphicsObject {
+    Q_OBJECT
+public:
+    enum { Type = UserType + 1 };
+    ObjectItem(DesignScene* scene, ObjectRef ref, const ReportObject& obj, QPointF bandOrigin);
+
+    int type() const override { return Type; }
+    ObjectRef Ref() const { return ref_; }
+    const ReportObject& Object() const { return obj_; }
+    // The object's rectangle in page coordinates as it stands now (drags included).
+    QRectF PageRect() const;
+
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    // Resize handles in band coordinates: eight around a box, the two ends of a line.
+    std::vector<QPointF> Handles() const;
+    int HandleAt(QPointF bandPos) const;  // -1 when none
+    // Page position of handle i (for tests and the view's cursor).
+    QPointF HandlePagePos(int i) const;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
+private:
+    QRectF ResizedRect(int handle, QPointF bandPos) const;
+
+    DesignScene* scene_;
+    ObjectRef ref_;
+    ReportObject obj_;
+    QPointF origin_;
+    enum class Mode { None, Press, Move, Resize } mode_ = Mode::None;
+    int handle_ = -1;
+    QPointF pressPos_;
+    QRectF startRect_;
+};
+
+class DesignScene : public QGraphicsScene {
+    Q_OBJECT
+public:
+    explicit DesignScene(DesignDocument* doc, QObject* parent = nullptr);
+
+    DesignDocument* Document() const { return doc_; }
+    const PageGeometry& Geometry() const { return geo_; }
+
+    // Snapping to a grid of stepMm, measured from each band's corner.
+    void SetGrid(double stepMm, bool snap);
+    double GridStep() const { return gridStep_; }
+    bool SnapOn() const { return snap_; }
+    double Snap(double mm) const;
+    // The grid step, or a tenth of a millimetre with snapping off: what a nudge moves.
+    double NudgeStep() const { return snap_ ? gridStep_ : 0.1; }
+
+    // The view tells the scene its scale, so handles keep their size on the screen.
+    void SetMmPerPixel(double mmPerPixel);
+    double MmPerPixel() const { return mmPerPixel_; }
+    double HandleMm() const { return 7 * mmPerPixel_; }
+
+    // A palette tool that makes the next click on a band insert an object there.
+    void SetInsertTool(const QString& payload);
+    const QString& InsertTool() const { return tool_; }
+    // Inserts the object a payload stands for with its corner at pagePos (in the band there, or
+    // the nearest band; a page without bands gets a data band). Returns false for a bad payload.
+    bool InsertAt(const QString& payload, QPointF pagePos);
+
+    ObjectItem* ItemFor(ObjectRef ref) const;
+    std::vector<ObjectItem*> ObjectItems() const;
+
+    void Rebuild();
+
+    // Gestures from the items.
+    void BeginMove(ObjectItem* anchor);
+    void DragMove(QPointF delta);  // live, snapped by the anchor
+    void FinishMove();
+    void FinishResize(ObjectRef ref, const QRectF& rect);
+    void FinishBandHeight(BandKind kind, double heightMm);
+    void SelectBand(BandKind kind);
+
+signals:
+    void insertToolChanged(const QString& payload);
+    void gridChanged();
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void dragEnterEvent(QGraphicsSceneDragDropEvent* event) override;
+    void dragMoveEvent(QGraphicsSceneDragDropEvent* event) override;
+    void dropEvent(QGraphicsSceneDragDropEvent* event) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+
+private:
+    void OnSceneSelection();
+    void ShowDocumentSelection();
+
+    DesignDocument* doc_;
+    PageGeometry geo_;
+    double gridStep_ = 1.0;
+    bool snap_ = true;
+    double mmPerPixel_ = 25.4 / 96;
+    QString tool_;
+    bool rebuilding_ = false;
+    std::vector<ObjectItem*> items_;
+    QList<QGraphicsItem*> decor_;
+    // A move in progress.
+    ObjectItem* anchor_ = nullptr;
+    QPointF anchorStart_;
+    std::vector<std::pair<ObjectItem*, QPointF>> moving_;
+    QPointF delta_;
+};
+
+class DesignView : public QGraphicsView {
+    Q_OBJECT
+public:
+    explicit DesignView(DesignScene* scene, QWidget* parent = nullptr);
+    DesignScene* Scene() const { return scene_; }
+
+    void SetZoom(double zoom);  // 1 = the page at its real size on the screen
+    double Zoom() const { return zoom_; }
+
+signals:
+    void zoomChanged(double zoom);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    DesignScene* scene_;
+    double zoom_ = 1.0;
+};
+
+}  // namespace report::designer

@@ -1,0 +1,239 @@
+#include "report.h"
+
+#include "test_util.h"
+
+#include <QDate>
+#include <QFontDatabase>
+#include <QTime>
+
+#include <gtest/gtest.h>
+
+namespace report {
+namespace {
+
+using test::CodeString;
+using test::Texts;
+
+// A report over an in-memory table whose "marka" answer is recorded with the row then current.
+struct Fixture {
+    MemoryDataSource source = test::ThreeRecords();
+    DataLink link{QStringLiteral("frDBDataSet2")};
+    Report report;
+    std::vector<std::pair<QString, int>> asked;  // name, current row
+    Fixture()
+    {
+        link.SetDataSet(&source);
+        report.SetDataLink(&link);
+        report.SetOnGetValue([this](const QString& name, QVariant& value) {
+            asked.emplace_back(name, source.CurrentRow());
+            if (name == u"marka") value = CodeString(source.Value(QStringLiteral("fmarka")).toString());
+        });
+    }
+};
+
+TEST(Prepare, EachRecordGetsTheSymbolOfItsOwnTextWithItsRowCurrent)
+{
+    Fixture f;
+    f.report.SetTemplate(test::SymbolTemplate());
+    ASSERT_FALSE(f.source.IsOpen());
+    const PreparedReport out = f.report.Prepare();
+
+    // The closed source was opened once, walked first to last, and left open.
+    EXPECT_EQ(f.source.OpenCount(), 1);
+    EXPECT_TRUE(f.source.IsOpen());
+    ASSERT_EQ(f.asked.size(), 3u);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(f.asked[size_t(row)], std::make_pair(QStringLiteral("marka"), row));
+
+    auto source = test::ThreeRecords();
+    source.Open();
+    std::vector<QString> expected;
+    for (int row = 0; row < 3; ++row) {
+        source.SetCurrentRow(row);
+        expected.push_back(source.Value("fdescr").toString() + " / " + source.Value("fshkod").toString());
+        const QString code = CodeString(source.Value("fmarka").toString());
+        ASSERT_FALSE(code.isEmpty());
+        // Lines keep their order; the final CR LF adds no empty line.
+        expected.push_back(code.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    }
+    EXPECT_EQ(Texts(out), expected);
+
+    // A second run uses the open source as it is.
+    f.report.Prepare();
+    EXPECT_EQ(f.source.OpenCount(), 1);
+    EXPECT_EQ(f.asked.size(), 6u);
+}
+
+TEST(Prepare, SymbolLinesTouchAndTheBandStretchesToHoldThem)
+{
+    ASSERT_TRUE(QFontDatabase::families().contains(test::kCodeFont)) << "the barcode font is not built";
+    Fixture f;
+    f.report.SetTemplate(test::SymbolTemplate());
+    const PreparedReport out = f.report.Prepare();
+    ASSERT_EQ(out.pages.size(), 1u);
+    const auto& items = out.pages[0].items;
+    ASSERT_EQ(items.size(), 6u);
+    const double em = 11.52 * 25.4 / 72;
+    double previousBottom = 0;
+    for (int row = 0; row < 3; ++row) {
+        const PreparedItem& symbol = items[size_t(2 * row + 1)];
+        // The font's cell is its em: ascent + descent, no line gap.
+        EXPECT_NEAR(symbol.lineHeightMm, em, 1e-6);
+        const auto lines = symbol.text.count(u'\n') + 1;
+        EXPECT_NEAR(symbol.rect.height(), std::max(10.0, lines * em), 1e-6);
+        // Each band instance starts below the previous one's stretched symbol.
+        const PreparedItem& comment = items[size_t(2 * row)];
+        EXPECT_GE(comment.rect.top() + 1e-9, previousBottom);
+        previousBottom = symbol.rect.bottom();
+    }
+}
+
+TEST(Prepare, VariablesReachTheProgramByExactNameAndUnansweredOnesPrintNothing)
+{
+    Fixture f;
+    ReportTemplate tpl;
+    ReportObject text;
+    text.rect = QRectF(0, 0, 100, 5);
+    text.text = QStringLiteral("<[Marka]|[marka ]|[FDESCR]|[nosuch]>");
+    tpl.EnsureBand(BandKind::MasterData).objects.push_back(text);
+    f.report.SetTemplate(tpl);
+    const PreparedReport out = f.report.Prepare();
+    // "Marka" is asked as written (the program does not answer it); fields are not asked at all.
+    std::vector<std::pair<QString, int>> expected;
+    for (int row = 0; row < 3; ++row) {
+        expected.emplace_back("Marka", row);
+        expected.emplace_back("marka", row);
+        expected.emplace_back("nosuch", row);
+    }
+    EXPECT_EQ(f.asked, expected);
+    const auto texts = Texts(out);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_TRUE(texts[0].startsWith("<|+*")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[2].endsWith("|Сканер В|>"));
+}
+
+TEST(Prepare, TemplateWithoutVariablesNeverCallsTheProgram)
+{
+    Fixture f;
+    ReportTemplate tpl;
+    ReportObject text;
+    text.rect = QRectF(0, 0, 100, 5);
+    text.text = QStringLiteral("[fid] [FSHKOD] [PAGE]/[PAGES] [LINE]");
+    tpl.EnsureBand(BandKind::MasterData).objects.push_back(text);
+    f.report.SetTemplate(tpl);
+    const auto texts = Texts(f.report.Prepare());
+    EXPECT_TRUE(f.asked.empty());
+    EXPECT_EQ(texts, (std::vector<QString>{"1 4601234567890 1/1 1", "2 2000000000015 1/1 2", "3 12345670 1/1 3"}));
+}
+
+TEST(Prepare, PagesBreakBetweenRecordsWithHeaderAndFooterOnEveryPage)
+{
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < 100; ++i) rows.push_back({i + 1, QStringLiteral("text %1").arg(i + 1)});
+    MemoryDataSource source({"FID", "FMARKA"}, rows);
+    DataLink link(QStringLiteral("frDBDataSet1"));
+    link.SetDataSet(&source);
+    Report report;
+    report.SetDataLink(&link);
+    ReportTemplate tpl;  // A4, 10 mm margins: a 277 mm body
+    auto add = [&](BandKind kind, double height, const QString& text) {
+        Band& band = tpl.EnsureBand(kind);
+        band.heightMm = height;
+        ReportObject o;
+        o.rect = QRectF(0, 0, 100, height);
+        o.text = text;
+        band.objects.push_back(o);
+    };
+    add(BandKind::ReportTitle, 20, QStringLiteral("Title [DATE]"));
+    add(BandKind::PageHeader, 10, QStringLiteral("Header [PAGE]"));
+    add(BandKind::MasterData, 10, QStringLiteral("Row [FID]"));
+    add(BandKind::PageFooter, 7, QStringLiteral("Page [PAGE] of [PAGES]"));
+    tpl.FindBand(BandKind::MasterData)->dataLink = QStringLiteral("FRDBDATASET1");  // any letter case
+    report.SetTemplate(tpl);
+
+    int progressCalls = 0;
+    const PreparedReport out = report.Prepare([&](int done, int total) {
+        EXPECT_EQ(total, 100);
+        EXPECT_EQ(done, ++progressCalls);
+        return true;
+    });
+    EXPECT_EQ(progressCalls, 100);
+    // Page 1: 277 - 20 title - 10 header - 7 footer = 240 mm = 24 rows; later pages 26 rows.
+    ASSERT_EQ(out.pages.size(), 4u);
+    const int expectedRows[] = {24, 26, 26, 24};
+    int row = 0;
+    for (size_t p = 0; p < out.pages.size(); ++p) {
+        SCOPED_TRACE(p);
+        const auto& items = out.pages[p].items;
+        EXPECT_EQ(items[p == 0 ? 1 : 0].text, QStringLiteral("Header %1").arg(p + 1));
+        EXPECT_EQ(items.back().text, QStringLiteral("Page %1 of 4").arg(p + 1));
+        EXPECT_DOUBLE_EQ(items.back().rect.top(), 297 - 10 - 7);
+        int rowsHere = 0;
+        for (const auto& item : items) {
+            if (!item.text.startsWith(u"Row ")) continue;
+            EXPECT_EQ(item.text, QStringLiteral("Row %1").arg(++row));
+            EXPECT_LE(item.rect.bottom(), 297 - 10 - 7 + 1e-9);
+            ++rowsHere;
+        }
+        EXPECT_EQ(rowsHere, expectedRows[p]);
+    }
+    // The title opens the first page, above its header.
+    EXPECT_EQ(out.pages[0].items[0].text, "Title " + QDate::currentDate().toString("dd.MM.yyyy"));
+    EXPECT_DOUBLE_EQ(out.pages[0].items[1].rect.top(), 30);
+}
+
+TEST(Prepare, StoppingFromTheProgressHandlerEndsWithThePagesSoFar)
+{
+    Fixture f;
+    f.report.SetTemplate(test::SymbolTemplate());
+    const PreparedReport out = f.report.Prepare([](int done, int) { return done < 2; });
+    EXPECT_EQ(f.asked.size(), 2u);
+    EXPECT_EQ(Texts(out).size(), 4u);
+}
+
+TEST(Prepare, EmptyTemplateGivesNoPagesAndLeavesTheSourceAlone)
+{
+    Fixture f;
+    f.report.LoadFromFile(QStringLiteral("/nonexistent/template2.lrf"));
+    EXPECT_TRUE(f.report.Template().IsEmpty());
+    EXPECT_TRUE(f.report.Prepare().IsEmpty());
+    EXPECT_FALSE(f.source.IsOpen());
+}
+
+TEST(Prepare, DataErrorsReachTheCaller)
+{
+    struct FailingSource : MemoryDataSource {
+        FailingSource() : MemoryDataSource({}, {}) {}
+        void Open() override { throw std::runtime_error("connection refused"); }
+    } failing;
+    DataLink link(QStringLiteral("frDBDataSet1"));
+    Report report;
+    report.SetTemplate(test::SymbolTemplate());
+    // No data set bound to the link.
+    report.SetDataLink(&link);
+    EXPECT_THROW(report.Prepare(), std::runtime_error);
+    link.SetDataSet(&failing);
+    EXPECT_THROW(report.Prepare(), std::runtime_error);
+    // A master band naming a link the report does not know.
+    report.Template().FindBand(BandKind::MasterData)->dataLink = QStringLiteral("frDBDataSet9");
+    try {
+        report.Prepare();
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Report data link \"frDBDataSet9\" is not known");
+    }
+}
+
+TEST(FormatValue, PrintsValuesAsAReportShowsThem)
+{
+    EXPECT_EQ(FormatValue(QDate(2026, 12, 5)), "05.12.2026");
+    EXPECT_EQ(FormatValue(QTime(7, 5, 9)), "07:05:09");
+    EXPECT_EQ(FormatValue(QDateTime(QDate(2026, 12, 5), QTime(23, 55, 15))), "05.12.2026 23:55:15");
+    EXPECT_EQ(FormatValue(QStringLiteral("  padded CHAR      ")), "  padded CHAR");
+    EXPECT_EQ(FormatValue(2461379.5), "2461379.5");
+    EXPECT_EQ(FormatValue(QVariant()), "");
+    EXPECT_EQ(FormatValue(QByteArray("BM....")), "");
+    EXPECT_EQ(FormatValue(qlonglong(42)), "42");
+}
+
+}  // namespace
+}  // namespace report

@@ -1,0 +1,192 @@
+#include "render.h"
+#include "report.h"
+
+#include "test_util.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace report {
+namespace {
+
+std::vector<QString> RecordTexts()
+{
+    auto source = test::ThreeRecords();
+    source.Open();
+    std::vector<QString> texts;
+    for (int row = 0; row < source.RowCount(); ++row) {
+        source.SetCurrentRow(row);
+        texts.push_back(source.Value("fmarka").toString());
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+PreparedReport SymbolReport()
+{
+    static MemoryDataSource source = test::ThreeRecords();
+    static DataLink link;
+    link.SetDataSet(&source);
+    Report report;
+    report.SetDataLink(&link);
+    report.SetOnGetValue([](const QString& name, QVariant& value) {
+        if (name == u"marka") value = test::CodeString(source.Value("FMARKA").toString());
+    });
+    report.SetTemplate(test::SymbolTemplate());
+    return report.Prepare();
+}
+
+TEST(Render, PdfPrintedAt300DpiScansBackToEveryRecordsText)
+{
+    ASSERT_TRUE(QFontDatabase::families().contains(test::kCodeFont)) << "the barcode font is not built";
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    ASSERT_FALSE(pdftoppm.isEmpty()) << "poppler-utils is not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    const PreparedReport prepared = SymbolReport();
+    ASSERT_EQ(prepared.pages.size(), 1u);
+    ExportPdf(prepared, pdf);
+
+    QProcess raster;
+    raster.start(pdftoppm, {"-r", "300", "-gray", "-png", pdf, dir.filePath(QStringLiteral("page"))});
+    ASSERT_TRUE(raster.waitForFinished(120000));
+    ASSERT_EQ(raster.exitCode(), 0) << raster.readAllStandardError().toStdString();
+    const QStringList pages = QDir(dir.path()).entryList({QStringLiteral("page*.png")});
+    ASSERT_EQ(pages.size(), 1);
+    const QImage page(dir.filePath(pages.front()));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(page.width(), 2480);  // A4 at 300 dpi
+
+    auto decoded = test::DecodeAll(page);
+    std::sort(decoded.begin(), decoded.end());
+    EXPECT_EQ(decoded, RecordTexts());
+}
+
+TEST(Render, PageImageScansAndEmbedsNoDeviceScale)
+{
+    const PreparedReport prepared = SymbolReport();
+    const QImage at300 = RenderPageImage(prepared.pages[0], 300);
+    EXPECT_EQ(at300.size(), QSize(2481, 3508));
+    auto decoded = test::DecodeAll(at300);
+    std::sort(decoded.begin(), decoded.end());
+    EXPECT_EQ(decoded, RecordTexts());
+
+    // The same page at another resolution is the same drawing scaled: the first symbol's top-left
+    // bar starts at the same place in millimetres.
+    auto firstDark = [](const QImage& img) {
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 128) return QPointF(x, y) / (img.width() / 210.0);
+        return QPointF(-1, -1);
+    };
+    const QPointF a = firstDark(RenderPageImage(prepared.pages[0], 150));
+    const QPointF b = firstDark(at300);
+    EXPECT_NEAR(a.x(), b.x(), 0.3);
+    EXPECT_NEAR(a.y(), b.y(), 0.3);
+}
+
+TEST(Render, LinesFramesPicturesAndAlignmentLandWhereLaidOut)
+{
+    PreparedPage page;
+    page.sizeMm = QSizeF(100, 50);
+    PreparedItem line;
+    line.kind = PreparedItem::Kind::Line;
+    line.rect = QRectF(10, 40, 80, 0);
+    line.lineWidthMm = 1;
+    page.items.push_back(line);
+    QImage red(20, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "BMP");
+    }
+    PreparedItem picture;
+    picture.kind = PreparedItem::Kind::Picture;
+    picture.rect = QRectF(10, 5, 20, 20);  // kept in aspect: 20 x 10 mm, centred at y 10..20
+    picture.picture = png;
+    page.items.push_back(picture);
+    PreparedItem text;
+    text.rect = QRectF(50, 5, 40, 10);
+    text.text = QStringLiteral("IIII");
+    text.fontName = QStringLiteral("DejaVu Sans");
+    text.fontSize = 20;
+    text.alignment = 2;  // right
+    text.frame = true;
+    text.lineHeightMm = 8;
+    text.ascentMm = 6;
+    page.items.push_back(text);
+
+    const QImage img = RenderPageImage(page, 254);  // 10 px per mm
+    auto at = [&](double xMm, double yMm) { return img.pixelColor(int(xMm * 10), int(yMm * 10)); };
+    EXPECT_LT(at(50, 40).lightness(), 60);   // the line
+    EXPECT_GT(at(50, 42).lightness(), 200);  // 1 mm wide only
+    EXPECT_EQ(at(20, 15).red(), 255);        // picture, centred and kept in aspect
+    EXPECT_EQ(at(20, 15).green(), 0);
+    EXPECT_GT(at(20, 8).lightness(), 200);
+    EXPECT_LT(at(50, 10).lightness(), 100);  // frame's left edge
+    // Right-aligned text: ink near the right edge, none at the left.
+    int inkRight = 0, inkLeft = 0;
+    for (int y = 60; y < 120; ++y) {
+        for (int x = 805; x < 895; ++x) inkRight += qGray(img.pixel(x, y)) < 128;
+        for (int x = 505; x < 700; ++x) inkLeft += qGray(img.pixel(x, y)) < 128;
+    }
+    EXPECT_GT(inkRight, 100);
+    EXPECT_EQ(inkLeft, 0);
+}
+
+TEST(Render, RegisteringProgramFontsTwiceAddsNothingNew)
+{
+    EXPECT_TRUE(RegisterProgramFonts(QStringLiteral(BARLOG_RUNTIME_DIR)).isEmpty());
+    EXPECT_TRUE(QFontDatabase::families().contains(test::kCodeFont));
+}
+
+}  // namespace
+}  // namespace report
+
+namespace report {
+namespace {
+
+TEST(Render, ShippedTemplatesPrintEveryRecordWithAScannableSymbol)
+{
+    for (const char* name : {"template.lrf", "template2.lrf"}) {
+        SCOPED_TRACE(name);
+        MemoryDataSource source = test::ThreeRecords();
+        DataLink link(QLatin1String(name) == u"template.lrf" ? QStringLiteral("frDBDataSet1")
+                                                              : QStringLiteral("frDBDataSet2"));
+        link.SetDataSet(&source);
+        Report report;
+        report.SetDataLink(&link);
+        QStringList asked;
+        report.SetOnGetValue([&](const QString& var, QVariant& value) {
+            asked << var;
+            if (var == u"marka") value = test::CodeString(source.Value("fmarka").toString());
+        });
+        report.LoadFromFile(QStringLiteral(BARLOG_RUNTIME_DIR "/") + QLatin1String(name));
+        const PreparedReport prepared = report.Prepare();
+        ASSERT_EQ(prepared.pages.size(), 1u);
+        EXPECT_EQ(asked.count(QStringLiteral("marka")), 3);
+        const QImage page = RenderPageImage(prepared.pages[0], 300);
+        if (qEnvironmentVariableIsSet("REPORT_TEST_KEEP"))
+            page.save(QStringLiteral("%1/%2.png").arg(qEnvironmentVariable("REPORT_TEST_KEEP"), QLatin1String(name)));
+        auto decoded = test::DecodeAll(page);
+        std::sort(decoded.begin(), decoded.end());
+        EXPECT_EQ(decoded, RecordTexts());
+        const auto texts = test::Texts(prepared);
+        EXPECT_TRUE(std::find(texts.begin(), texts.end(), QStringLiteral("Сканер Б")) != texts.end());
+        EXPECT_TRUE(std::find(texts.begin(), texts.end(), QStringLiteral("Страница 1 из 1")) != texts.end());
+    }
+}
+
+}  // namespace
+}  // namespace report
