@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -24,15 +23,10 @@ const detail::CodePageTable& RequireCodePage(int codePage) {
     return *table;
 }
 
-char ToByte(const detail::CodePageTable& table, char32_t ch) {
+inline char ToByte(const detail::CodePageTable& table, char16_t ch) {
     if (ch < 0x80) return static_cast<char>(ch);
-    const auto* first = std::begin(table.reverse);
-    const auto* last = std::end(table.reverse);
-    const auto* it = std::lower_bound(first, last, ch, [](const auto& entry, char32_t c) {
-        return entry.ch < c;
-    });
-    if (it != last && it->ch == ch) return static_cast<char>(it->byte);
-    return '?';
+    const std::uint8_t b = table.blocks[table.blockOf[ch >> 8]][ch & 0xFF];
+    return b != 0 ? static_cast<char>(b) : '?';
 }
 
 }  // namespace

@@ -116,14 +116,24 @@ void AppendErrorCorrection(std::span<const std::uint16_t> dataRegion, int level,
     CheckLevel(level);
     const int k = 2 << level;
     const std::uint16_t* neg = kNegatedCoefficients.data() + EcOffset(level);
-    std::uint32_t e[512] = {};
+    // The registers are kept unreduced: a value enters e_0 as one product below 929^2 and
+    // gains one more product per codeword on its way up to e_(k-1), where it is reduced into
+    // u. At most 512 products of 928 * 928 stay below 2^29, so 32 bits never overflow, and
+    // the inner loop is a plain multiply-add the compiler vectorises. Every register is
+    // congruent to the step-by-step reduced one, so the codewords are the same. They are
+    // stored highest first, r[i] = e_(k-1-i), so a step reads ahead of where it writes.
+    std::uint32_t r[512] = {};
+    std::uint32_t negReversed[512];
+    for (int i = 0; i < k; ++i) negReversed[i] = neg[k - 1 - i];
     for (const std::uint16_t d : dataRegion) {
-        const std::uint32_t u = (d + e[k - 1]) % 929;
-        for (int j = k - 1; j > 0; --j) e[j] = (e[j - 1] + u * neg[j]) % 929;
-        e[0] = u * neg[0] % 929;
+        const std::uint32_t u = (d + r[0]) % 929;
+        for (int i = 0; i < k - 1; ++i) r[i] = r[i + 1] + u * negReversed[i];
+        r[k - 1] = u * negReversed[k - 1];
     }
-    for (int j = k - 1; j >= 0; --j)
-        out.push_back(static_cast<std::uint16_t>(e[j] == 0 ? 0 : 929 - e[j]));
+    for (int i = 0; i < k; ++i) {
+        const std::uint32_t v = r[i] % 929;
+        out.push_back(static_cast<std::uint16_t>(v == 0 ? 0 : 929 - v));
+    }
 }
 
 }  // namespace detail

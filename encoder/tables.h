@@ -68,10 +68,10 @@ extern const char kClusterGlyphs[3][kGlyphTableLetters + 1];
 struct CodePageTable {
     int codePage;
     std::uint16_t upper[128];  // character of byte 128 + i
-    struct Reverse {
-        std::uint16_t ch;
-        std::uint8_t byte;
-    } reverse[128];  // sorted by ch
+    // Character to byte, for characters from U+0080 on: blockOf[ch >> 8] picks a block of
+    // blocks (0: the empty block), its entry [ch & 0xFF] is the byte, 0 when the page lacks it.
+    std::uint8_t blockOf[256];
+    const std::uint8_t (*blocks)[256];
 };
 
 extern const CodePageTable kCodePage1251;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes codepage_tables.cpp: the upper halves (bytes 128..255) of the supported single-byte
-code pages, and the reverse maps sorted by character for a binary search.
+code pages, and the reverse maps as two-level tables: the character's high byte picks a block of
+256 bytes (block 0: none), its low byte the code page byte there (0: not in the code page).
 
 Bytes a code page leaves undefined map to the C1 control of the same value, as Windows does, so
 that every byte has a character and the round trip bytes -> text -> bytes is exact.
@@ -28,14 +29,32 @@ def main():
     out.write('#include "encoder/tables.h"\n\nnamespace glyphcoder::detail {\n\n// clang-format off\n')
     for page in PAGES:
         half = upper_half(page)
+        highs = sorted({c >> 8 for c in half})
+        blocks = []
+        for h in highs:
+            block = [0] * 256
+            for i, c in enumerate(half):
+                if c >> 8 == h:
+                    block[c & 0xFF] = 128 + i
+            blocks.append(block)
+        out.write("static const std::uint8_t kBlocks%d[%d][256] = {\n" % (page, len(blocks) + 1))
+        out.write("    {},\n")
+        for h, block in zip(highs, blocks):
+            out.write("    {  // U+%02Xxx\n" % h)
+            for i in range(0, 256, 16):
+                out.write("        " + " ".join("%d," % b for b in block[i:i + 16]) + "\n")
+            out.write("    },\n")
+        out.write("};\n\n")
         out.write("const CodePageTable kCodePage%d = {\n    %d,\n    {\n" % (page, page))
         for i in range(0, 128, 8):
             out.write("        " + " ".join("0x%04X," % c for c in half[i:i + 8]) + "\n")
         out.write("    },\n    {\n")
-        rev = sorted((c, 128 + i) for i, c in enumerate(half))
-        for i in range(0, 128, 6):
-            out.write("        " + " ".join("{0x%04X, %d}," % p for p in rev[i:i + 6]) + "\n")
-        out.write("    },\n};\n\n")
+        index = [0] * 256
+        for n, h in enumerate(highs):
+            index[h] = n + 1
+        for i in range(0, 256, 32):
+            out.write("        " + " ".join("%d," % b for b in index[i:i + 32]) + "\n")
+        out.write("    },\n    kBlocks%d,\n};\n\n" % page)
     out.write("// clang-format on\n\n}  // namespace glyphcoder::detail\n")
 
 if __name__ == "__main__":
