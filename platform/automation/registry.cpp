@@ -1,0 +1,300 @@
+#include "registry.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace automation {
+
+namespace {
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string NormalizeKey(std::string_view key) {
+    while (!key.empty() && key.front() == '\\') key.remove_prefix(1);
+    while (!key.empty() && key.back() == '\\') key.remove_suffix(1);
+    return std::string(key);
+}
+
+std::string Quote(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c; break;
+        }
+    }
+    return out + "\"";
+}
+
+// Reads a quoted string starting at s[i] == '"'; i ends after the closing quote.
+bool Unquote(std::string_view s, std::size_t& i, std::string& out) {
+    if (i >= s.size() || s[i] != '"') return false;
+    ++i;
+    out.clear();
+    while (i < s.size()) {
+        char c = s[i++];
+        if (c == '"') return true;
+        if (c == '\\') {
+            if (i >= s.size()) return false;
+            char e = s[i++];
+            out += e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+        } else {
+            out += c;
+        }
+    }
+    return false;
+}
+
+std::mutex g_mutex;
+std::string g_pathOverride;
+
+struct Cache {
+    std::string path;
+    bool valid = false;
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    RegistryData data;
+};
+Cache g_cache;
+
+bool SameFile(const Cache& c, const std::string& path, bool exists, const struct stat& st) {
+    if (!c.valid || c.path != path || c.exists != exists) return false;
+    if (!exists) return true;
+    return c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size &&
+           c.mtime.tv_sec == st.st_mtim.tv_sec && c.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+bool ReadFile(const std::string& path, std::string& out, bool& exists) {
+    std::ifstream in(path, std::ios::binary);
+    exists = static_cast<bool>(in);
+    if (!in) return errno == ENOENT;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+}  // namespace
+
+// ---- RegistryData ---------------------------------------------------------------------------------
+
+bool RegistryData::Parse(std::string_view text, std::string* error) {
+    keys_.clear();
+    Key* current = nullptr;
+    std::size_t lineNo = 0;
+    auto fail = [&](const char* what) {
+        if (error) *error = "line " + std::to_string(lineNo) + ": " + what;
+        keys_.clear();
+        return false;
+    };
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::size_t i = line.find_first_not_of(" \t");
+        if (i == std::string_view::npos || line[i] == ';' || line[i] == '#') continue;
+        if (line[i] == '[') {
+            std::size_t close = line.rfind(']');
+            if (close == std::string_view::npos || close <= i) return fail("unterminated key");
+            std::string path = NormalizeKey(line.substr(i + 1, close - i - 1));
+            if (path.empty()) return fail("empty key");
+            CreateKey(path);
+            current = &keys_[Lower(path)];
+            continue;
+        }
+        if (!current) return fail("value outside a key");
+        std::string name;
+        if (line[i] == '@') {
+            ++i;
+        } else if (!Unquote(line, i, name)) {
+            return fail("malformed value name");
+        }
+        if (i >= line.size() || line[i] != '=') return fail("expected '='");
+        ++i;
+        std::string data;
+        if (!Unquote(line, i, data)) return fail("malformed value");
+        current->values[Lower(name)] = Value{name, data};
+    }
+    return true;
+}
+
+std::string RegistryData::Serialize() const {
+    std::string out = "; Class registry of the automation layer (regsvr writes it).\n";
+    for (const auto& [lower, key] : keys_) {
+        out += "\n[" + key.path + "]\n";
+        for (const auto& [lname, v] : key.values)
+            out += (v.name.empty() ? std::string("@") : Quote(v.name)) + "=" + Quote(v.data) + "\n";
+    }
+    return out;
+}
+
+bool RegistryData::HasKey(std::string_view key) const {
+    std::string lower = Lower(NormalizeKey(key));
+    auto it = keys_.lower_bound(lower);
+    if (it == keys_.end()) return false;
+    return it->first == lower || it->first.compare(0, lower.size() + 1, lower + "\\") == 0;
+}
+
+std::optional<std::string> RegistryData::GetValue(std::string_view key, std::string_view name) const {
+    auto k = keys_.find(Lower(NormalizeKey(key)));
+    if (k == keys_.end()) return std::nullopt;
+    auto v = k->second.values.find(Lower(name));
+    if (v == k->second.values.end()) return std::nullopt;
+    return v->second.data;
+}
+
+void RegistryData::CreateKey(std::string_view key) {
+    std::string path = NormalizeKey(key);
+    auto [it, inserted] = keys_.try_emplace(Lower(path));
+    if (inserted) it->second.path = path;
+}
+
+void RegistryData::SetValue(std::string_view key, std::string_view name, std::string_view data) {
+    std::string path = NormalizeKey(key);
+    CreateKey(path);
+    keys_[Lower(path)].values[Lower(name)] = Value{std::string(name), std::string(data)};
+}
+
+bool RegistryData::DeleteTree(std::string_view key) {
+    std::string lower = Lower(NormalizeKey(key));
+    bool removed = keys_.erase(lower) > 0;
+    std::string prefix = lower + "\\";
+    for (auto it = keys_.lower_bound(prefix);
+         it != keys_.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
+        it = keys_.erase(it);
+        removed = true;
+    }
+    return removed;
+}
+
+std::vector<std::string> RegistryData::SubKeys(std::string_view key) const {
+    std::string lower = Lower(NormalizeKey(key));
+    std::string prefix = lower.empty() ? "" : lower + "\\";
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    for (auto it = keys_.lower_bound(prefix);
+         it != keys_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+        std::string rest = it->second.path.substr(prefix.size());
+        rest = rest.substr(0, rest.find('\\'));
+        if (seen.insert(Lower(rest)).second) out.push_back(rest);
+    }
+    return out;
+}
+
+// ---- The file -------------------------------------------------------------------------------------
+
+std::string RegistryPath() {
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_pathOverride.empty()) return g_pathOverride;
+    }
+    if (const char* env = std::getenv(kRegistryEnvironmentVariable); env && *env) return env;
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::string(home) + "/.config";
+    } else {
+        base = "/tmp";
+    }
+    return base + "/barlog/automation.reg";
+}
+
+void SetRegistryPath(std::string path) {
+    std::lock_guard lock(g_mutex);
+    g_pathOverride = std::move(path);
+}
+
+std::optional<std::string> RegQueryValue(std::string_view key, std::string_view name) {
+    std::string path = RegistryPath();
+    struct stat st{};
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    std::lock_guard lock(g_mutex);
+    if (!SameFile(g_cache, path, exists, st)) {
+        g_cache.valid = false;
+        g_cache.data = RegistryData();
+        std::string text;
+        bool fileExists = false;
+        if (exists && ReadFile(path, text, fileExists) && fileExists &&
+            !g_cache.data.Parse(text))
+            return std::nullopt;  // an unreadable registry knows no class; not cached
+        g_cache.path = path;
+        g_cache.exists = exists;
+        g_cache.dev = st.st_dev;
+        g_cache.ino = st.st_ino;
+        g_cache.size = st.st_size;
+        g_cache.mtime = st.st_mtim;
+        g_cache.valid = true;
+    }
+    return g_cache.data.GetValue(key, name);
+}
+
+HRESULT RegEdit(const std::function<HRESULT(RegistryData&)>& edit) {
+    namespace fs = std::filesystem;
+    std::string path = RegistryPath();
+    std::error_code ec;
+    fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+
+    // Registrations from several processes at once must not lose each other's entries.
+    std::string lockPath = path + ".lock";
+    int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd < 0) return REGDB_E_WRITEREGDB;
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::flock(fd, LOCK_UN); ::close(fd); }
+    } unlock{lockFd};
+    if (::flock(lockFd, LOCK_EX) != 0) return REGDB_E_WRITEREGDB;
+
+    std::string text;
+    bool exists = false;
+    if (!ReadFile(path, text, exists)) return REGDB_E_READREGDB;
+    RegistryData data;
+    if (exists && !data.Parse(text)) return REGDB_E_READREGDB;
+
+    HRESULT hr = edit(data);
+    if (FAILED(hr)) return hr;
+
+    std::string tmp = path + ".new." + std::to_string(::getpid());
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << data.Serialize();
+        out.flush();
+        if (!out) {
+            fs::remove(tmp, ec);
+            return REGDB_E_WRITEREGDB;
+        }
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        fs::remove(tmp, ec);
+        return REGDB_E_WRITEREGDB;
+    }
+    std::lock_guard lock(g_mutex);
+    g_cache.valid = false;
+    return hr;
+}
+
+}  // namespace automation

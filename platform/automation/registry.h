@@ -1,0 +1,67 @@
+// The class registry: a small per-user file of keys and values in the layout the platform's
+// class registration uses (CLSID\{...}\InprocServer32, the programmatic identifier's CLSID key,
+// TypeLib\{...}). Key paths use "\" and are compared without regard to ASCII letter case; the
+// value name "" is a key's default value.
+//
+// The file's location is a setting of the layer: SetRegistryPath() if called, else the
+// environment variable BARLOG_AUTOMATION_REGISTRY, else $XDG_CONFIG_HOME/barlog/automation.reg
+// (~/.config/barlog/automation.reg).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hresult.h"
+
+namespace automation {
+
+inline constexpr const char* kRegistryEnvironmentVariable = "BARLOG_AUTOMATION_REGISTRY";
+
+std::string RegistryPath();
+// An empty path returns to the environment variable / per-user default.
+void SetRegistryPath(std::string path);
+
+// The contents of one registry file, in memory.
+class RegistryData {
+public:
+    // Reads the text form; false (and a message) on a malformed file.
+    bool Parse(std::string_view text, std::string* error = nullptr);
+    std::string Serialize() const;
+
+    bool HasKey(std::string_view key) const;
+    std::optional<std::string> GetValue(std::string_view key, std::string_view name = {}) const;
+    // Creates the key and its parents as needed.
+    void SetValue(std::string_view key, std::string_view name, std::string_view data);
+    void CreateKey(std::string_view key);
+    // Removes the key, its values and every key below it; false when it did not exist.
+    bool DeleteTree(std::string_view key);
+    // Keys directly below key (their last path component, as written).
+    std::vector<std::string> SubKeys(std::string_view key) const;
+    bool Empty() const { return keys_.empty(); }
+
+private:
+    struct Value {
+        std::string name;
+        std::string data;
+    };
+    struct Key {
+        std::string path;                     // as first written
+        std::map<std::string, Value> values;  // by lower-cased name
+    };
+    std::map<std::string, Key> keys_;  // by lower-cased path
+};
+
+// Reads a value from the registry file (a cached copy, refreshed when the file changes).
+std::optional<std::string> RegQueryValue(std::string_view key, std::string_view name = {});
+
+// Changes the registry file under an exclusive lock: reads it, lets edit change it and, when
+// edit succeeds, writes it back atomically (a new file renamed over the old one). Returns edit's
+// failure, REGDB_E_READREGDB when the file cannot be read or REGDB_E_WRITEREGDB when it cannot
+// be written.
+HRESULT RegEdit(const std::function<HRESULT(RegistryData&)>& edit);
+
+}  // namespace automation
