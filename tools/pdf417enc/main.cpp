@@ -2,6 +2,7 @@
 //
 // The text comes from the command line, a file or standard input (UTF-8) and is read as bytes
 // of a single-byte code page, as the component reads it; --bytes takes the byte view itself.
+// --png and --svg draw the symbol as a picture instead, straight from its modules.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "encoder/image/image.h"
+#include "encoder/modules.h"
 #include "encoder/pdf417.h"
 
 namespace {
@@ -54,9 +57,18 @@ options:
                     error correction) as decimal numbers on one line
   -h, --help        show this help
 
+pictures (drawn from the modules, no font needed; nothing is printed unless --codewords):
+  --png FILE        write the symbol as a PNG picture (1 bit per pixel)
+  --svg FILE        write the symbol as an SVG picture
+  --module-px N     width of a module in pixels, 1..100 (default 2)
+  --row-height N    height of a row in modules, 1..100 (default 3)
+  --quiet N         light margin on every side in modules, 0..100 (default 2)
+  --module-mm X     SVG only: printed size of a module in mm, 0.05..10 (default: size in pixels)
+
 exit status: 0 success (a lowered level is reported on standard error), 1 empty text,
   2 more than 928 codewords, 3 more than 90 rows, 4 input beyond the encoder's 16-bit counts,
-  64 bad usage, 65 text not valid UTF-8, 66 input not readable, 73 output not writable
+  64 bad usage, 65 text not valid UTF-8, 66 input not readable, 73 output or picture not
+  writable
 )";
 
 struct Options {
@@ -68,6 +80,11 @@ struct Options {
     int codePage = 1251;
     bool codewords = false;
     bool help = false;
+    std::optional<std::string> pngFile;  // --png
+    std::optional<std::string> svgFile;  // --svg
+    ImageOptions image;
+    bool imageOptionGiven = false;  // --module-px, --row-height, --quiet
+    bool moduleMmGiven = false;
 };
 
 struct UsageError {
@@ -87,6 +104,25 @@ std::int16_t ParseInt16(std::string_view option, const std::string& value) {
         throw UsageError{std::string(option) + " wants a whole number from -32768 to 32767, not '" +
                          value + "'"};
     return static_cast<std::int16_t>(v);
+}
+
+int ParseInRange(std::string_view option, const std::string& value, int low, int high) {
+    const std::int16_t v = ParseInt16(option, value);
+    if (v < low || v > high)
+        throw UsageError{std::string(option) + " must be " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", not " + value};
+    return v;
+}
+
+// Plain decimal only ("0.33", "1"): strtod would also take hex, infinities and the locale's comma.
+double ParseMillimetres(std::string_view option, const std::string& value) {
+    const bool plain = !value.empty() && value.find_first_not_of("0123456789.") == std::string::npos &&
+                       value.find('.') == value.rfind('.') && value != ".";
+    const double v = plain ? std::strtod(value.c_str(), nullptr) : 0;
+    if (!plain || v < 0.05 || v > 10)
+        throw UsageError{std::string(option) + " wants a size in mm from 0.05 to 10, not '" + value +
+                         "'"};
+    return v;
 }
 
 Options ParseArguments(int argc, char** argv) {
@@ -122,12 +158,33 @@ Options ParseArguments(int argc, char** argv) {
             o.codePage = page;
         } else if (a == "--codewords") {
             o.codewords = true;
+        } else if (a == "--png") {
+            o.pngFile = value();
+        } else if (a == "--svg") {
+            o.svgFile = value();
+        } else if (a == "--module-px") {
+            o.image.module_px = ParseInRange(a, value(), 1, 100);
+            o.imageOptionGiven = true;
+        } else if (a == "--row-height") {
+            o.image.row_height = ParseInRange(a, value(), 1, 100);
+            o.imageOptionGiven = true;
+        } else if (a == "--quiet") {
+            o.image.quiet_zone = ParseInRange(a, value(), 0, 100);
+            o.imageOptionGiven = true;
+        } else if (a == "--module-mm") {
+            o.image.module_mm = ParseMillimetres(a, value());
+            o.moduleMmGiven = true;
         } else {
             throw UsageError{"unknown option " + a};
         }
     }
     const int sources = (o.text ? 1 : 0) + (o.textFile ? 1 : 0) + (o.bytesFile ? 1 : 0);
     if (sources > 1) throw UsageError{"give the text only once: TEXT, --file or --bytes"};
+    if (o.imageOptionGiven && !o.pngFile && !o.svgFile)
+        throw UsageError{"--module-px, --row-height and --quiet need --png or --svg"};
+    if (o.moduleMmGiven && !o.svgFile) throw UsageError{"--module-mm needs --svg"};
+    if (o.pngFile && o.svgFile && *o.pngFile == *o.svgFile)
+        throw UsageError{"--png and --svg name the same file"};
     return o;
 }
 
@@ -247,6 +304,18 @@ int Run(const Options& o) {
                                  "symbol fits\n", level);
             break;
         default: break;
+    }
+
+    if (o.pngFile || o.svgFile) {
+        const std::vector<ModuleRow> rows =
+            CodeStringToModules(BuildCodeString(symbol.sequence, symbol.level, symbol.columns));
+        try {
+            if (o.pngFile) WritePng(*o.pngFile, rows, o.image);
+            if (o.svgFile) WriteSvg(*o.svgFile, rows, o.image);
+        } catch (const std::runtime_error& e) {
+            throw Failure{kExitCannotWrite, e.what()};
+        }
+        if (!o.codewords) return kExitOk;
     }
 
     if (o.codewords) {
