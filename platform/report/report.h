@@ -12,6 +12,7 @@
 #include "template.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -47,6 +48,12 @@ public:
     const QString& Title() const { return title_; }
 
     void SetOnGetValue(GetValueHandler handler) { onGetValue_ = std::move(handler); }
+    // Names of the variables the GetValue handler answers; the designer offers them for [name].
+    void AddVariable(const QString& name)
+    {
+        if (!variables_.contains(name)) variables_.append(name);
+    }
+    const QStringList& Variables() const { return variables_; }
 
     // Loads a template file; a missing file gives an empty template. Throws TemplateError.
     void LoadFromFile(const QString& path);
@@ -75,6 +82,7 @@ private:
     QString fileName_;
     ReportTemplate template_;
     GetValueHandler onGetValue_;
+    QStringList variables_;
 };
 
 // How the engine runs its modal windows (preview, designer). Tests replace it to look at a window
