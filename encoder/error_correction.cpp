@@ -13,16 +13,19 @@ namespace {
 // after the first 2^(L+1) factors. Stored a_0 first, the leading 1 left out.
 constexpr std::array<std::uint16_t, detail::kEcCoefficientCount> MakeEcCoefficients() {
     std::array<std::uint16_t, detail::kEcCoefficientCount> out{};
-    std::array<std::uint32_t, 513> poly{};  // poly[i]: coefficient of x^i
+    std::uint32_t poly[513] = {};  // poly[i]: coefficient of x^i; a plain array keeps the
+                                   // compile-time evaluation cheap
     poly[0] = 1;
     std::uint32_t root = 1;
     int level = 0;
     for (std::size_t degree = 1; degree <= 512; ++degree) {
         root = root * 3 % 929;
         // poly *= (x - root)
+        // poly[i] - poly[i] * root, kept non-negative by adding 929 * root first
+        const std::uint32_t bias = 929 * root;
         for (std::size_t i = degree; i > 0; --i)
-            poly[i] = (poly[i - 1] + 929 - poly[i] * root % 929) % 929;
-        poly[0] = (929 - poly[0] * root % 929) % 929;
+            poly[i] = (poly[i - 1] + bias - poly[i] * root) % 929;
+        poly[0] = (bias - poly[0] * root) % 929;
         if (degree == (std::size_t{2} << level)) {
             for (std::size_t i = 0; i < degree; ++i)
                 out[static_cast<std::size_t>(detail::EcOffset(level)) + i] =

@@ -12,7 +12,6 @@ namespace {
 constexpr int kMaxColumns = 30;
 constexpr int kMaxRows = 90;
 constexpr int kMinRows = 3;
-constexpr int kMaxSymbolCodewords = 928;
 
 // Number of pads that fill the last row, or the symbol up to three rows.
 int PadCount(int total, int columns) {

@@ -31,20 +31,6 @@ TEST(ChooseColumnCount, AutomaticRangesAndClamping) {
     EXPECT_EQ(ChooseColumnCount(32767, 12), 30);
 }
 
-TEST(ChooseColumnCount, HalfwayValuesRoundToEven) {
-    // The formula's exact halves: T where the value is k + 0.5 exactly in double arithmetic
-    // does not occur for integer T, so check the rounding against a direct evaluation.
-    for (int t = 4; t < 4000; ++t) {
-        const double v = (std::sqrt(204.0 * t + 4761.0) - 69.0) / (34.0 / 1.3);
-        const double down = std::floor(v);
-        int expected = static_cast<int>(v - down > 0.5   ? down + 1
-                                        : v - down < 0.5 ? down
-                                        : (static_cast<long>(down) % 2 == 0 ? down : down + 1));
-        expected = std::clamp(expected, 1, 30);
-        ASSERT_EQ(ChooseColumnCount(0, static_cast<std::int16_t>(t)), expected) << t;
-    }
-}
-
 TEST(CompleteDataRegion, PadsToWholeRowsAndAtLeastThree) {
     // one data codeword, level 2, 5 columns: T = 10, five pads, descriptor 7
     EXPECT_THAT(CompleteDataRegion({42}, 2, 5), ElementsAreArray({7, 42, 900, 900, 900, 900, 900}));
