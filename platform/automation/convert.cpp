@@ -496,6 +496,8 @@ HRESULT AssignThroughRef(VARIANT* target, const VARIANT& value) {
     if (target->vt & VT_BYREF) {
         if (!target->byref) return E_POINTER;
         VARTYPE base = static_cast<VARTYPE>(target->vt & ~VT_BYREF);
+        const VARIANT* v = value.vt == (VT_VARIANT | VT_BYREF) ? value.pvarVal : &value;
+        if (v->vt == VT_NULL && base != VT_VARIANT) return CTL_E_INVALIDUSEOFNULL;
         VARIANT converted;
         VariantInit(&converted);
         HRESULT hr = base == VT_VARIANT ? VariantCopyInd(&converted, &value)

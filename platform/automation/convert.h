@@ -34,8 +34,9 @@ HRESULT TextToI2(std::u16string_view text, std::int16_t& out, LCID lcid = LOCALE
 
 // Stores value into the variable a VARIANT stands for, as an assignment in the language does:
 // through the reference when target is by-reference (converted to the referenced type, a
-// VARIANT reference taking the value as it is), else into target itself. On failure target and
-// what it refers to are unchanged.
+// VARIANT reference taking the value as it is), else into target itself. Null stored into a
+// typed variable is CTL_E_INVALIDUSEOFNULL. On failure target and what it refers to are
+// unchanged.
 HRESULT AssignThroughRef(VARIANT* target, const VARIANT& value);
 
 // A short name of a type tag: "i4", "bstr&", "array(variant)&" ...

@@ -1,0 +1,76 @@
+// The automation class PDF417: its identity, its default dual interface _PDF417 and the members'
+// dispatch identifiers. The class is created through the class registry (programmatic identifier
+// "AddIn.PDF417") or, in process, through CreatePdf417Object.
+#pragma once
+
+#include "addin.h"
+
+namespace glyphcoder {
+
+inline constexpr automation::GUID LIBID_AddIn =
+    automation::MakeGuid("{95E1D8CF-3C56-4118-9B0D-22C1ED4B1113}");
+inline constexpr automation::CLSID CLSID_PDF417 =
+    automation::MakeGuid("{43659730-405A-4D14-B63F-67D850B57B13}");
+inline constexpr automation::IID IID__PDF417 =
+    automation::MakeGuid("{1DC25F6C-BD61-428E-BE82-5FDC23EDBE63}");
+inline constexpr automation::IID DIID___PDF417 =
+    automation::MakeGuid("{C2433C53-8173-4696-94CB-F17ACEA7FD58}");
+
+inline constexpr const char* kProgId = "AddIn.PDF417";
+inline constexpr const char* kClassName = "PDF417";
+inline constexpr const char* kTypeLibName = "AddIn";
+inline constexpr const char* kTypeLibVersion = "1.0";
+inline constexpr const char* kClassVersion = "1.0";
+inline constexpr const char16_t* kErrorSource = u"glyphcoder.PDF417";
+
+// Type library enumerations.
+enum Props { LastProp = 0 };
+enum Methods { mPDF417 = 0, LastMethod = 1 };
+
+// DISPID of member n of _PDF417.
+constexpr automation::DISPID MemberDispid(int n) { return 0x60030000 + n; }
+
+// The default interface: IDispatch, then the 20 members in this order.
+class _PDF417 : public IDispatch {
+public:
+    virtual HRESULT TermString(BSTR* strName, LONG* Alias, BSTR* result) = 0;
+    virtual HRESULT IInitDone_Init(IDispatch* Obj) = 0;
+    virtual HRESULT IInitDone_Done() = 0;
+    virtual HRESULT IInitDone_GetInfo(SAFEARRAY** pInfoItems) = 0;
+    virtual HRESULT ILanguageExtender_RegisterExtensionAs(BSTR* strExtName) = 0;
+    virtual HRESULT ILanguageExtender_GetNProps(LONG* lProps) = 0;
+    virtual HRESULT ILanguageExtender_FindProp(BSTR strPropName, LONG* lPropNum) = 0;
+    virtual HRESULT ILanguageExtender_GetPropName(LONG lPropNum, LONG lPropAlias, BSTR* strPropName) = 0;
+    virtual HRESULT ILanguageExtender_GetPropVal(LONG lPropNum, VARIANT* retVal) = 0;
+    virtual HRESULT ILanguageExtender_SetPropVal(LONG lPropNum, VARIANT* retVal) = 0;
+    virtual HRESULT ILanguageExtender_IsPropReadable(LONG lPropNum, LONG* retVal) = 0;
+    virtual HRESULT ILanguageExtender_IsPropWritable(LONG lPropNum, LONG* retVal) = 0;
+    virtual HRESULT ILanguageExtender_GetNMethods(LONG* lMethods) = 0;
+    virtual HRESULT ILanguageExtender_FindMethod(BSTR strMethodName, LONG* lMethodNum) = 0;
+    virtual HRESULT ILanguageExtender_GetMethodName(LONG lMethodNum, LONG MethAlias, BSTR* strMethodName) = 0;
+    virtual HRESULT ILanguageExtender_GetNParams(LONG lMethodNum, LONG* lMethodParams) = 0;
+    virtual HRESULT ILanguageExtender_GetParamDefValue(LONG lMethodNum, LONG lParamNum, VARIANT* retVal) = 0;
+    virtual HRESULT ILanguageExtender_HasRetVal(LONG lMethodNum, LONG* boolRet) = 0;
+    virtual HRESULT ILanguageExtender_CallAsProc(LONG lMethodNum, SAFEARRAY** ParamVal) = 0;
+    virtual HRESULT ILanguageExtender_CallAsFunc(LONG lMethodNum, VARIANT* retVal, SAFEARRAY** ParamVal) = 0;
+
+protected:
+    ~_PDF417() = default;
+};
+
+// A new object (one reference) for riid: IUnknown, IDispatch, _PDF417, IInitDone or
+// ILanguageExtender.
+HRESULT CreatePdf417Object(const automation::IID& riid, void** ppv);
+// The class factory (one reference).
+HRESULT GetPdf417ClassFactory(const automation::IID& riid, void** ppv);
+// Objects and factory locks outstanding: the library may unload when this is zero.
+long OutstandingReferences();
+
+// The code page the encoder reads texts in: the registry value CodePage of Software\glyphcoder,
+// 1251 when there is none; -1 when it names no supported single-byte code page (the encoding
+// call then fails and says so rather than encode in a code page nobody asked for).
+inline constexpr const char* kSettingsKey = "Software\\glyphcoder";
+inline constexpr const char* kCodePageValue = "CodePage";
+int ConfiguredCodePage();
+
+}  // namespace glyphcoder
