@@ -1,13 +1,71 @@
-// The input page: the Enter chain through the three fields, the capture on Enter in the 2D field
-// and the encoder bridge.
+// The input page: the Enter chain through the three fields, the keyboard-layout switching around
+// the 2D field, the capture on Enter in the 2D field, and the encoder bridge.
 
 #include "mainwindow.h"
 
+#include "automation/encodercall.h"
+#include "keyboardlayout.h"
+#include "picture.h"
+#include "render.h"
+
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+
+namespace {
+
+// The font size the symbol is drawn with, in points.
+constexpr int kSymbolFontSize = 18;
+
+// Sets RussianLayoutSeen when the standard Russian layout is active; another layout leaves the
+// flag as it was.
+void LayoutTest(TForm1& form)
+{
+    if (form.Keyboard().ActiveLayout() == keyboard::kRussianLayout)
+        form.RussianLayoutSeen = true;
+}
+
+}  // namespace
+
+keyboard::KeyboardLayout& TForm1::Keyboard()
+{
+    if (keyboard_ != nullptr)
+        return *keyboard_;
+    if (!systemKeyboard_) {
+        // Only a window on an X server has an X keyboard to switch; under offscreen or Wayland the
+        // service stays inactive even when $DISPLAY happens to be set.
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            systemKeyboard_ = keyboard::CreateSystemKeyboardLayout();
+        else
+            systemKeyboard_ = keyboard::CreateInactiveKeyboardLayout();
+    }
+    return *systemKeyboard_;
+}
 
 QString TForm1::codestr(const QString& text)
 {
-    Q_UNUSED(text);
+    // The component's own failures arrive as outcomes; anything else the call throws (it may
+    // not leave the bridge) counts as a failed call.
+    automation::EncoderCallResult result{automation::EncoderCallOutcome::CallFailed, 0, {}};
+    try {
+        result = automation::CallEncoderComponent(text.toStdU16String());
+    } catch (...) {
+        result = {automation::EncoderCallOutcome::CallFailed, 0, {}};
+    }
+    switch (result.outcome) {
+    case automation::EncoderCallOutcome::Ok:
+        // An encoder error (empty text, too much data) is an empty code string without a message.
+        return QString::fromStdU16String(result.codeString);
+    case automation::EncoderCallOutcome::NotCreated:
+        Messages().ShowMessage(QStringLiteral("Ole not loaded! Alert!"));
+        return QString();
+    case automation::EncoderCallOutcome::CallFailed:
+        break;
+    }
+    Messages().ShowMessage(QStringLiteral("Error converting data to PDF417!"));
     return QString();
 }
 
@@ -27,12 +85,60 @@ void TForm1::Edit1KeyDown(int key)
     }
 }
 
-void TForm1::Edit2Enter() {}
+void TForm1::Edit2Enter()
+{
+    EnglishLayoutLoaded = false;
+    LayoutTest(*this);
+}
 
-void TForm1::Edit2Click() {}
+void TForm1::Edit2Click() { LayoutTest(*this); }
 
-void TForm1::Edit2MouseUp() {}
+void TForm1::Edit2MouseUp()
+{
+    LayoutTest(*this);
+    if (RussianLayoutSeen)
+        Keyboard().LoadLayout(keyboard::kUsEnglishLayoutName);
+}
 
-void TForm1::Edit2KeyPress(QChar key) { Q_UNUSED(key); }
+void TForm1::Edit2KeyPress(QChar key)
+{
+    // The Enter that ends a scan is not a typed character: its key-down has just switched back
+    // to Russian for the operator, and its character must not switch to English again at once.
+    if (key == QChar(u'\r'))
+        return;
+    if (!EnglishLayoutLoaded && RussianLayoutSeen) {
+        Keyboard().LoadLayout(keyboard::kUsEnglishLayoutName);
+        EnglishLayoutLoaded = true;
+    }
+}
 
-void TForm1::Edit2KeyDown(int key) { Q_UNUSED(key); }
+void TForm1::Edit2KeyDown(int key)
+{
+    if (key != VK_RETURN)
+        return;
+
+    if (RussianLayoutSeen)
+        Keyboard().LoadLayout(keyboard::kRussianLayoutName);
+
+    // The scanned text as it is, blanks included: the component trims it, the store trims it.
+    Memo1->setPlainText(codestr(Edit2->text()));
+    const QString code = codestr(Edit2->text());
+
+    {
+        // The bitmap lives only until Image1 has its own copy.
+        const QImage bitmap =
+            capture::RenderCodeImage(code, Memo1->height(), Memo1->width(), kSymbolFontSize);
+        Image1->setPixmap(QPixmap::fromImage(bitmap));
+    }
+
+    // From here on the stream exists; it is released whether or not the store succeeds.
+    auto release = qScopeGuard([this] { PictureStream.reset(); });
+    PictureStream = std::make_unique<QBuffer>();
+    PictureStream->open(QIODevice::ReadWrite);
+    PictureStream->write(capture::SaveMonoBmp(Image1->pixmap().toImage()));
+
+    EnglishLayoutLoaded = false;
+    add_to_db();
+
+    Messages().ShowMessage(QStringLiteral("Записали"));
+}

@@ -34,6 +34,9 @@ class QTabWidget;
 class QTableView;
 class QTimer;
 class DBNavigator;
+namespace keyboard {
+class KeyboardLayout;
+}
 
 // A report's data link: the selection query whose rows the report iterates.
 struct TfrDBDataSet {
@@ -141,6 +144,10 @@ public:
     void Edit2MouseUp();
     void Edit2KeyPress(QChar key);
     void Edit2KeyDown(int key);
+    // The keyboard-layout service of the capture; the system's (XKB when the window is on X11,
+    // else an inactive one) unless a test set another. The window does not own a set service.
+    keyboard::KeyboardLayout& Keyboard();
+    void SetKeyboardLayout(keyboard::KeyboardLayout* layout) { keyboard_ = layout; }
 
     // --- browsing (browse.cpp) ---
     void BitBtn1Click();
@@ -199,4 +206,6 @@ private:
     QString ibName_;
     QString sqliteName_;
     bool edit2Pressed_ = false;
+    keyboard::KeyboardLayout* keyboard_ = nullptr;
+    std::shared_ptr<keyboard::KeyboardLayout> systemKeyboard_;
 };

@@ -1,0 +1,28 @@
+# What the capture tests need beyond the other window tests (each tst_*.cpp here is already a
+# test program): the component they call, the decoder they read pictures with, the font, and a
+# registry file of their own, never the user's.
+find_package(ZXing REQUIRED)
+find_package(X11)
+
+foreach(name tst_capture tst_capture_layout tst_bridge tst_capture_xkb)
+  if(NOT TARGET ${name})
+    continue()
+  endif()
+  target_link_libraries(${name} PRIVATE glyphcoder_encoder ZXing::ZXing ${CMAKE_DL_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/app/capture/tests
+                                             ${PROJECT_SOURCE_DIR}/platform/keyboard/tests)
+  target_compile_definitions(${name} PRIVATE BARLOG_FONT_DIR="${BARLOG_RUNTIME_DIR}")
+  if(TARGET glyphcoder)
+    target_compile_definitions(${name} PRIVATE GLYPHCODER_LIBRARY="$<TARGET_FILE:glyphcoder>")
+    add_dependencies(${name} glyphcoder)
+  endif()
+  set_tests_properties(app.${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BARLOG_AUTOMATION_REGISTRY=${CMAKE_CURRENT_BINARY_DIR}/${name}-unused.reg"
+    LABELS "app;capture")
+endforeach()
+
+# This one starts a private Xvfb itself and puts the window on it.
+if(TARGET tst_capture_xkb)
+  target_link_libraries(tst_capture_xkb PRIVATE X11::X11)
+  set_tests_properties(app.tst_capture_xkb PROPERTIES LABELS "app;capture;xvfb")
+endif()

@@ -1,0 +1,190 @@
+// The input page's focus chain and keyboard-layout switching, driven by real key and mouse
+// events on the window, with a recording keyboard-layout service.
+
+#include "keyboardlayout.h"
+#include "mainwindow.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSqlQuery>
+
+using keyboard::kRussianLayout;
+using keyboard::kUsEnglishLayout;
+using Loads = std::vector<std::string>;
+
+namespace {
+
+const std::string kUs = "00000409";
+const std::string kRu = "00000419";
+
+// A shown, active window on a fresh local database, with the recording layout service.
+struct Window {
+    explicit Window(std::uint32_t layout) : keyboard(layout)
+    {
+        folder = CreateLocalDatabase(bin.path());
+        form = std::make_unique<TForm1>(&dialogs, folder);
+        form->SetKeyboardLayout(&keyboard);
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        if (!QTest::qWaitForWindowActive(form.get()))
+            qFatal("the window did not become active");
+    }
+    ~Window() { form->SetKeyboardLayout(nullptr); }
+
+    void Enter(QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }
+    void Type(QWidget* w, const QString& text)
+    {
+        for (QChar c : text) {
+            QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+    // Comment field, Enter, linear code field, Enter: the focus arrives in the 2D field.
+    void ChainToEdit2()
+    {
+        form->Edit8->setFocus();
+        Enter(form->Edit8);
+        Enter(form->Edit1);
+        QVERIFY(form->Edit2->hasFocus());
+    }
+    int Records()
+    {
+        QSqlQuery q(form->SQLite3Connection1);
+        return q.exec(QStringLiteral("select count(*) from tmarka_a")) && q.next() ? q.value(0).toInt() : -1;
+    }
+
+    ScopedCurrentDir cwd;
+    QTemporaryDir bin;
+    QString folder;
+    RecordingDialogs dialogs;
+    keyboard::RecordingKeyboardLayout keyboard;
+    std::unique_ptr<TForm1> form;
+};
+
+}  // namespace
+
+class TstCaptureLayout : public QObject {
+    Q_OBJECT
+private slots:
+    void enterMovesFocusAndSelectsTheWholeText();
+    void otherKeysOnlyEdit();
+    void usLayoutThroughoutLoadsNothing();
+    void russianLayoutCycle();
+    void russianOfAnotherDeviceIsNotRussian();
+    void mouseReleaseOverTheFieldLoadsEnglish();
+};
+
+void TstCaptureLayout::enterMovesFocusAndSelectsTheWholeText()
+{
+    Window w(kUsEnglishLayout);
+    w.form->Edit1->setText(QStringLiteral("4600000000000"));
+    w.form->Edit2->setText(QStringLiteral("previous scan"));
+    w.form->Edit8->setFocus();
+    w.Enter(w.form->Edit8);
+    QVERIFY(w.form->Edit1->hasFocus());
+    QCOMPARE(w.form->Edit1->selectedText(), QStringLiteral("4600000000000"));
+    w.Type(w.form->Edit1, QStringLiteral("123"));
+    QCOMPARE(w.form->Edit1->text(), QStringLiteral("123"));  // the next scan replaces the value
+    w.Enter(w.form->Edit1);
+    QVERIFY(w.form->Edit2->hasFocus());
+    QCOMPARE(w.form->Edit2->selectedText(), QStringLiteral("previous scan"));
+    QCOMPARE(w.Records(), 0);  // moving along the chain stores nothing
+}
+
+void TstCaptureLayout::otherKeysOnlyEdit()
+{
+    Window w(kUsEnglishLayout);
+    w.form->Edit8->setFocus();
+    w.Type(w.form->Edit8, QStringLiteral("Scanner X"));
+    QTest::keyClick(w.form->Edit8, Qt::Key_Backspace);
+    QTest::keyClick(w.form->Edit8, Qt::Key_Down);
+    QVERIFY(w.form->Edit8->hasFocus());
+    QCOMPARE(w.form->Edit8->text(), QStringLiteral(" Scanner "));  // after the initial blank
+
+    w.form->Edit2->setFocus();
+    w.Type(w.form->Edit2, QStringLiteral("abc"));
+    QTest::keyClick(w.form->Edit2, Qt::Key_Left);
+    QTest::keyClick(w.form->Edit2, Qt::Key_Escape);
+    QCOMPARE(w.form->Edit2->text(), QStringLiteral("abc"));
+    QVERIFY(w.dialogs.entries.empty());
+    QCOMPARE(w.Records(), 0);
+}
+
+void TstCaptureLayout::usLayoutThroughoutLoadsNothing()
+{
+    Window w(kUsEnglishLayout);
+    w.ChainToEdit2();
+    w.Type(w.form->Edit2, QStringLiteral("abc"));
+    QTest::mouseClick(w.form->Edit2, Qt::LeftButton);
+    w.Enter(w.form->Edit2);
+    QVERIFY(w.keyboard.loads.empty());
+    QVERIFY(w.keyboard.tests > 0);
+    QVERIFY(!w.form->RussianLayoutSeen);
+    QCOMPARE(w.dialogs.Messages().count(QStringLiteral("Записали")), 1);
+}
+
+void TstCaptureLayout::russianLayoutCycle()
+{
+    Window w(kRussianLayout);
+    w.ChainToEdit2();
+    QVERIFY(w.form->RussianLayoutSeen);  // seen on entry
+    QVERIFY(w.keyboard.loads.empty());
+
+    w.Type(w.form->Edit2, QStringLiteral("0104"));  // the first character switches, later ones not
+    QCOMPARE(w.keyboard.loads, Loads{kUs});
+    QVERIFY(w.form->EnglishLayoutLoaded);
+    QCOMPARE(w.keyboard.active, kUsEnglishLayout);
+
+    w.Enter(w.form->Edit2);  // the capture switches back for the operator
+    QCOMPARE(w.keyboard.loads, (Loads{kUs, kRu}));
+    QCOMPARE(w.keyboard.active, kRussianLayout);
+    QVERIFY(!w.form->EnglishLayoutLoaded);
+    QCOMPARE(w.dialogs.Messages().count(QStringLiteral("Записали")), 1);
+    QCOMPARE(w.Records(), 1);
+
+    // The next scan into the same field switches again at its first character.
+    w.Type(w.form->Edit2, QStringLiteral("56"));
+    QCOMPARE(w.keyboard.loads, (Loads{kUs, kRu, kUs}));
+
+    // Entering the field again starts the cycle over, even though English is active now: the
+    // flag, once set, stays for the whole run.
+    w.ChainToEdit2();
+    QVERIFY(w.form->RussianLayoutSeen);
+    QVERIFY(!w.form->EnglishLayoutLoaded);
+    w.Type(w.form->Edit2, QStringLiteral("7"));
+    w.Enter(w.form->Edit2);
+    QCOMPARE(w.keyboard.loads, (Loads{kUs, kRu, kUs, kUs, kRu}));
+    QCOMPARE(w.Records(), 2);
+}
+
+void TstCaptureLayout::russianOfAnotherDeviceIsNotRussian()
+{
+    Window w(0x08190419);
+    w.ChainToEdit2();
+    w.Type(w.form->Edit2, QStringLiteral("abc"));
+    QTest::mouseClick(w.form->Edit2, Qt::LeftButton);
+    w.Enter(w.form->Edit2);
+    QVERIFY(!w.form->RussianLayoutSeen);
+    QVERIFY(w.keyboard.loads.empty());
+}
+
+void TstCaptureLayout::mouseReleaseOverTheFieldLoadsEnglish()
+{
+    Window w(kRussianLayout);
+    w.form->Edit8->setFocus();
+    // A click into the field: focus (layout test), click (layout test), release (test + switch).
+    QTest::mouseClick(w.form->Edit2, Qt::LeftButton, {}, QPoint(10, 5));
+    QVERIFY(w.form->Edit2->hasFocus());
+    QVERIFY(w.form->RussianLayoutSeen);
+    QCOMPARE(w.keyboard.loads, Loads{kUs});
+    // Every release loads it again, whatever is active.
+    QTest::mouseClick(w.form->Edit2, Qt::LeftButton, {}, QPoint(20, 5));
+    QCOMPARE(w.keyboard.loads, (Loads{kUs, kUs}));
+    // Typing after a click still switches once: the key-press flag is separate.
+    w.Type(w.form->Edit2, QStringLiteral("ab"));
+    QCOMPARE(w.keyboard.loads, (Loads{kUs, kUs, kUs}));
+}
+
+QTEST_MAIN(TstCaptureLayout)
+#include "tst_capture_layout.moc"

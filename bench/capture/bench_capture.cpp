@@ -1,0 +1,196 @@
+// The capture's cost with a big collection: Enter in the 2D field (two component calls, the
+// drawing, the 1-bit picture, the id lookup and the insert with its commit) on a local table of a
+// million records. Message boxes go to a recorder, so no modal window is measured.
+//
+// usage: bench_capture [--rows=N] [benchmark options]    (default N = 1000000)
+
+#include "codefont.h"
+#include "automation/com.h"
+#include "dialogs.h"
+#include "mainwindow.h"
+#include "picture.h"
+#include "automation/registry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+long long g_rows = 1000000;
+TForm1* g_form = nullptr;
+RecordingDialogs* g_dialogs = nullptr;
+
+[[noreturn]] void Die(const QString& what)
+{
+    std::fprintf(stderr, "bench_capture: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+void Exec(QSqlQuery& q, const QString& sql)
+{
+    if (!q.exec(sql))
+        Die(sql + QStringLiteral(": ") + q.lastError().text());
+}
+
+// barlog.db with the shipped schema and `rows` records, each with a small 1-bit picture.
+void CreateFilledDatabase(const QString& file, long long rows)
+{
+    const QString name = QStringLiteral("bench-fill");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (!db.open())
+            Die(db.lastError().text());
+        QSqlQuery q(db);
+        QFile schema(QStringLiteral(BARLOG_SCHEMA_DIR "/sqlite.sql"));
+        if (!schema.open(QIODevice::ReadOnly))
+            Die(QStringLiteral("cannot read the schema"));
+        QStringList body;
+        for (const QString& line : QString::fromUtf8(schema.readAll()).split(u'\n'))
+            if (!line.trimmed().startsWith(QStringLiteral("--")))
+                body << line;
+        for (const QString& s : body.join(u'\n').split(u';'))
+            if (!s.trimmed().isEmpty())
+                Exec(q, s);
+
+        QImage small(48, 16, QImage::Format_RGB32);
+        small.fill(Qt::white);
+        const QByteArray picture = capture::SaveMonoBmp(small);
+
+        Exec(q, QStringLiteral("PRAGMA journal_mode=OFF"));
+        Exec(q, QStringLiteral("PRAGMA synchronous=OFF"));
+        if (!db.transaction())
+            Die(db.lastError().text());
+        QSqlQuery fill(db);
+        fill.prepare(QStringLiteral(
+            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+            "INSERT INTO tmarka_a (fid, fmarka, fshkod, fmarka_image, fdescr, fdatetime) "
+            "SELECT x, 'marking code ' || x, '4600000000000', ?, 'scanner', 2461000.5 + x / 1440.0 FROM n"));
+        fill.addBindValue(rows);
+        fill.addBindValue(picture);
+        if (!fill.exec())
+            Die(fill.lastError().text());
+        if (!db.commit())
+            Die(db.lastError().text());
+        Exec(q, QStringLiteral("PRAGMA journal_mode=DELETE"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// Registers the built component into the private registry file, as its set-up step does.
+void RegisterComponent(const QString& registry)
+{
+    automation::SetRegistryPath(registry.toStdString());
+    qputenv(automation::kRegistryEnvironmentVariable, registry.toLocal8Bit());
+    void* lib = dlopen(GLYPHCODER_LIBRARY, RTLD_NOW);
+    if (lib == nullptr)
+        Die(QString::fromLocal8Bit(dlerror()));
+    using Register = std::int32_t (*)();
+    auto reg = reinterpret_cast<Register>(dlsym(lib, "DllRegisterServer"));
+    if (reg == nullptr || reg() < 0)
+        Die(QStringLiteral("DllRegisterServer failed"));
+    dlclose(lib);
+}
+
+void Capture(benchmark::State& state, const QString& text)
+{
+    g_form->Edit2->setText(text);
+    long long stored = 0;
+    for (auto _ : state) {
+        g_form->Guarded([] { g_form->Edit2KeyDown(TForm1::VK_RETURN); });
+        ++stored;
+    }
+    // Every capture must have been confirmed, with no message of a failure.
+    const QStringList messages = g_dialogs->Messages();
+    if (!g_dialogs->Errors().isEmpty() || messages.size() != stored ||
+        messages.count(QStringLiteral("Записали")) != stored)
+        state.SkipWithError(qPrintable(QStringLiteral("capture failed: ") +
+                                       (g_dialogs->entries.empty() ? QString() : g_dialogs->entries.back().text)));
+    g_dialogs->Clear();
+    state.counters["rows"] = static_cast<double>(g_rows);
+}
+
+void BM_CaptureMarkingCode(benchmark::State& state)
+{
+    Capture(state, QStringLiteral("0104600439931256215Kj8fG'XyZ19100291ee0692AbCdEfGhIjKlMnOpQrStUvWxYz0123456789+/=ABCDEFGHIJ"));
+}
+BENCHMARK(BM_CaptureMarkingCode)->Unit(benchmark::kMillisecond);
+
+void BM_CaptureCyrillic(benchmark::State& state)
+{
+    Capture(state, QStringLiteral("Молоко пастеризованное 3,2% 930 мл, партия 00123, годен до 21.12.2026"));
+}
+BENCHMARK(BM_CaptureCyrillic)->Unit(benchmark::kMillisecond);
+
+// The store step alone: the id lookup and the insert with its commit.
+void BM_StoreOnly(benchmark::State& state)
+{
+    const QByteArray picture = capture::SaveMonoBmp(QImage(484, 112, QImage::Format_Mono));
+    for (auto _ : state) {
+        g_form->PictureStream = std::make_unique<QBuffer>();
+        g_form->PictureStream->open(QIODevice::ReadWrite);
+        g_form->PictureStream->write(picture);
+        g_form->add_to_db();
+    }
+}
+BENCHMARK(BM_StoreOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Our own option first; the rest belongs to Google Benchmark.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--rows=", 7) == 0)
+            g_rows = std::atoll(argv[i] + 7);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QTemporaryDir work;
+    const QString bin = work.path() + u'/';
+    QDir::setCurrent(work.path());  // barlog.ini (absent: local mode) is read from here
+    std::fprintf(stderr, "bench_capture: filling a local table with %lld records...\n", g_rows);
+    CreateFilledDatabase(bin + QStringLiteral("barlog.db"), g_rows);
+    RegisterComponent(bin + QStringLiteral("automation.reg"));
+    capture::EnsureCodeFont(QStringLiteral(BARLOG_FONT_DIR "/"));
+    automation::CoInitialize(nullptr);
+
+    {
+        RecordingDialogs dialogs;
+        TForm1 form(&dialogs, bin);
+        if (!dialogs.entries.empty())
+            Die(dialogs.entries.front().text);
+        g_form = &form;
+        g_dialogs = &dialogs;
+        form.Edit8->setText(QStringLiteral(" Scanner A "));
+        form.Edit1->setText(QStringLiteral("4600000000000"));
+
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        g_form = nullptr;
+    }
+    automation::CoUninitialize();
+    return 0;
+}
