@@ -157,7 +157,14 @@ DesignerWindow::DesignerWindow(Report& report, QWidget* parent)
     view_->setFocus();
 }
 
-DesignerWindow::~DesignerWindow() = default;
+DesignerWindow::~DesignerWindow()
+{
+    // Children go in the order they were made, the document first: stop its signals reaching
+    // the scene, the panels and this window while they are being taken down.
+    doc_->disconnect();
+    delete scene_;
+    scene_ = nullptr;
+}
 
 void DesignerWindow::SetPrompts(std::shared_ptr<DesignerPrompts> prompts)
 {

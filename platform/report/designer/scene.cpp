@@ -77,7 +77,8 @@ public:
         : scene_(scene), geo_(g), name_(BandTitle(g.kind))
     {
         if (g.kind == BandKind::MasterData && !band.dataLink.isEmpty()) name_ += QStringLiteral(": ") + band.dataLink;
-        setZValue(-10);
+        // An upper band lies over the next one, so its bottom edge wins over the caption below.
+        setZValue(-10 - 0.1 * int(g.kind));
         setAcceptHoverEvents(true);
         height_ = g.area.height();
     }
@@ -427,6 +428,16 @@ DesignScene::DesignScene(DesignDocument* doc, QObject* parent) : QGraphicsScene(
     connect(doc_, &DesignDocument::selectionChanged, this, &DesignScene::ShowDocumentSelection);
     connect(this, &QGraphicsScene::selectionChanged, this, &DesignScene::OnSceneSelection);
     Rebuild();
+}
+
+DesignScene::~DesignScene()
+{
+    // The base class destroys the items and reports each one leaving the selection; by then this
+    // part of the scene is gone, so nothing may listen any more.
+    rebuilding_ = true;
+    disconnect(this, nullptr, this, nullptr);
+    items_.clear();
+    decor_.clear();
 }
 
 void DesignScene::SetGrid(double stepMm, bool snap)

@@ -66,6 +66,7 @@ class DesignScene : public QGraphicsScene {
     Q_OBJECT
 public:
     explicit DesignScene(DesignDocument* doc, QObject* parent = nullptr);
+    ~DesignScene() override;
 
     DesignDocument* Document() const { return doc_; }
     const PageGeometry& Geometry() const { return geo_; }
