@@ -19,7 +19,9 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -105,8 +107,10 @@ DesignerWindow::DesignerWindow(Report& report, QWidget* parent)
     // engine still runs the designer as a modal dialog.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    main_ = new QMainWindow(this, Qt::Widget);
+    main_ = new QMainWindow(this);
+    main_->setWindowFlags(Qt::Widget);  // QMainWindow makes itself a top-level window otherwise
     layout->addWidget(main_);
+    main_->show();
 
     scene_ = new DesignScene(doc_, this);
     view_ = new DesignView(scene_, main_);
@@ -340,8 +344,15 @@ void DesignerWindow::BuildMenus()
     zoomBox_ = new QComboBox(tools);
     zoomBox_->setObjectName(QStringLiteral("zoom"));
     for (int percent : {50, 75, 100, 125, 150, 200, 300}) zoomBox_->addItem(QStringLiteral("%1 %").arg(percent), percent / 100.0);
+    zoomBox_->addItem(QStringLiteral("По ширине"), 0.0);
     zoomBox_->setCurrentIndex(2);
-    connect(zoomBox_, &QComboBox::activated, this, [this](int i) { ApplyZoom(zoomBox_->itemData(i).toDouble()); });
+    connect(zoomBox_, &QComboBox::activated, this, [this](int i) {
+        const double zoom = zoomBox_->itemData(i).toDouble();
+        if (zoom > 0)
+            ApplyZoom(zoom);
+        else
+            FitWidth();
+    });
     tools->addWidget(zoomBox_);
     tools->addWidget(new QLabel(QStringLiteral("  Сетка "), tools));
     gridBox_ = new QComboBox(tools);
@@ -353,6 +364,7 @@ void DesignerWindow::BuildMenus()
     tools->addWidget(gridBox_);
     tools->addAction(Action(QStringLiteral("snap")));
 
+    main_->addToolBarBreak();
     QToolBar* layoutBar = main_->addToolBar(QStringLiteral("Расположение"));
     layoutBar->setObjectName(QStringLiteral("layoutBar"));
     layoutBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -368,7 +380,6 @@ void DesignerWindow::BuildMenus()
         a->setToolTip(a->text());
         layoutBar->addAction(a);
     }
-    main_->addToolBarBreak();
     QToolBar* bandBar = main_->addToolBar(QStringLiteral("Полосы"));
     bandBar->setObjectName(QStringLiteral("bandBar"));
     bandBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -386,6 +397,27 @@ void DesignerWindow::ApplyZoom(double zoom)
         index = zoomBox_->count() - 1;
     }
     zoomBox_->setCurrentIndex(index);
+}
+
+void DesignerWindow::FitWidth()
+{
+    const double sheetPx = scene_->sceneRect().width() * view_->logicalDpiX() / 25.4;
+    const int room = view_->viewport()->width() - 4;
+    if (sheetPx > 0 && room > 0) ApplyZoom(room / sheetPx);
+}
+
+void DesignerWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    // The first look shows the whole width of the page from its top, once the docks have taken
+    // their room.
+    QTimer::singleShot(0, this, [this] {
+        FitWidth();
+        view_->horizontalScrollBar()->setValue(view_->horizontalScrollBar()->minimum());
+        view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->minimum());
+    });
 }
 
 void DesignerWindow::CollectNames()

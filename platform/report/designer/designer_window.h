@@ -72,6 +72,11 @@ public slots:
     // Asks about unsaved changes; false when the user cancels.
     bool MaybeSave();
     void reject() override;
+    // Zooms so the page's width fills the view.
+    void FitWidth();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QAction* AddAction(const QString& name, const QString& text, const QKeySequence& key,
@@ -99,7 +104,7 @@ private:
     NameLists names_;
     QString pictureField_;
     std::map<QString, QAction*> actions_;
-    int pasteCount_ = 0;
+    bool shown_ = false;
 };
 
 }  // namespace report::designer

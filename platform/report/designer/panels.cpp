@@ -173,6 +173,7 @@ PropertyPanel::PropertyPanel(DesignDocument* doc, QWidget* parent) : QWidget(par
 
     nonePage_ = new QLabel(QStringLiteral("Выберите объект или заголовок полосы на странице."), this);
     static_cast<QLabel*>(nonePage_)->setWordWrap(true);
+    static_cast<QLabel*>(nonePage_)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     pages_->addWidget(nonePage_);
 
     // Objects.
