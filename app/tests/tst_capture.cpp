@@ -3,6 +3,7 @@
 // its stored picture read back and scanned with zxing-cpp.
 
 #include "encoder/pdf417.h"
+#include "codefont.h"
 #include "mainwindow.h"
 #include "picture.h"
 #include "refsymbol.h"

@@ -3,6 +3,7 @@
 // With BARLOG_SCREENSHOT_DIR set, the screen after a capture is saved there as a PNG.
 
 #include "keyboardlayout.h"
+#include "codefont.h"
 #include "mainwindow.h"
 #include "testsupport.h"
 #include "tst_capture_support.h"
