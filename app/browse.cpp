@@ -2,10 +2,220 @@
 
 #include "mainwindow.h"
 
-void TForm1::BitBtn1Click() {}
+#include "barlogerror.h"
+#include "datetimefmt.h"
 
-void TForm1::BitBtn5Click() {}
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QStyledItemDelegate>
+#include <QTableView>
 
-void TForm1::DBGrid1CellClick() {}
+#include <cmath>
 
-void TForm1::DBGrid2CellClick() {}
+namespace {
+
+// DBGrid1's columns: title, field and starting width in pixels.
+struct GridColumn {
+    const char* title;
+    const char* field;
+    int width;
+};
+constexpr GridColumn kDBGrid1Columns[] = {
+    {"Коммент", "FDESCR", 58}, {"Дата", "FDATE", 41},     {"Время", "FTIME", 45},
+    {"Штрихкод", "FSHKOD", 68}, {"2D-код", "FMARKA", 51},
+};
+
+const QString kPictureField = QStringLiteral("FMarka_image");
+// The local selection's extra column: the grid does not show it.
+const QString kLocalRangeColumn = QStringLiteral("d");
+
+int FieldIndex(const QSqlRecord& record, const QString& field)
+{
+    for (int i = 0; i < record.count(); ++i)
+        if (record.fieldName(i).compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// The grids paint what GridText says.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = TForm1::GridText(index);
+    }
+};
+
+QDateTime FromJulianDay(double julian)
+{
+    // Days since 1899-12-30 00:00 with the time of day as fraction, to the millisecond.
+    const double days = julian - 2415018.5;
+    const qint64 ms = qint64(std::llround(days * 86400000.0));
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(ms);
+}
+
+}  // namespace
+
+QVariant TForm1::FieldValue(const QueryModel* query, int row, const QString& field)
+{
+    if (query == nullptr || row < 0 || row >= query->rowCount())
+        return {};
+    const QSqlRecord record = query->record(row);
+    const int column = FieldIndex(record, field);
+    if (column < 0)
+        return {};
+    QVariant value = record.value(column);
+    // SQLite keeps the DATETIME column as a Julian day number (a REAL); read as a date and time.
+    if (record.fieldName(column).compare(QStringLiteral("fdatetime"), Qt::CaseInsensitive) == 0 &&
+        (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong ||
+         value.typeId() == QMetaType::Int))
+        return FromJulianDay(value.toDouble());
+    return value;
+}
+
+QString TForm1::GridText(const QModelIndex& index)
+{
+    const auto* query = qobject_cast<const QueryModel*>(index.model());
+    if (query == nullptr)
+        return index.data().toString();
+    const QVariant value = FieldValue(query, index.row(), query->record().fieldName(index.column()));
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+        return QStringLiteral("(BLOB)");
+    case QMetaType::QDate:
+        return FormatDate(value.toDate());
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case QMetaType::QDateTime:
+        return FormatDate(value.toDate()) + u' ' + value.toDateTime().time().toString(QStringLiteral("hh:mm:ss"));
+    case QMetaType::QString: {
+        // CHAR columns come back blank-padded; the padding would make a column thousands of
+        // blanks wide.
+        QString s = value.toString();
+        qsizetype end = s.size();
+        while (end > 0 && s[end - 1] == u' ')
+            --end;
+        s.truncate(end);
+        return s;
+    }
+    default:
+        return value.isNull() ? QString() : value.toString();
+    }
+}
+
+void TForm1::SetUpBrowsing()
+{
+    DBGrid1->setItemDelegate(new GridDelegate(DBGrid1));
+    DBGrid2->setItemDelegate(new GridDelegate(DBGrid2));
+
+    // After every run of a query (selection, refresh, a report opening it) the grid lays out its
+    // columns again and, as a data set does after opening, the first row is current.
+    connect(SQLQuery2, &QAbstractItemModel::modelReset, this, [this] {
+        Guarded([this] {
+            ApplyDBGrid1Columns();
+            if (SQLQuery2->rowCount() > 0)
+                DBGrid1->setCurrentIndex(SQLQuery2->index(0, DBGrid1->horizontalHeader()->logicalIndex(0)));
+            else
+                DBText1->clear();
+        });
+    });
+    connect(SQLQuery5, &QAbstractItemModel::modelReset, this, [this] {
+        Guarded([this] {
+            const QSqlRecord record = SQLQuery5->record();
+            for (int c = 0; c < record.count(); ++c)
+                DBGrid2->setColumnHidden(c, record.fieldName(c) == kLocalRangeColumn);
+            if (record.count() > 0)
+                DBGrid2->resizeColumnsToContents();
+            if (SQLQuery5->rowCount() > 0)
+                DBGrid2->setCurrentIndex(SQLQuery5->index(0, 0));
+            else
+                DBText2->clear();
+        });
+    });
+    // The bold labels follow the current row, whether moved by click, keyboard, navigator or a
+    // report walking the rows.
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { ShowRowText(DBText1, SQLQuery2, QStringLiteral("FMARKA"), current.row()); });
+    connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { ShowRowText(DBText2, SQLQuery5, QStringLiteral("fmarka"), current.row()); });
+}
+
+void TForm1::ApplyDBGrid1Columns()
+{
+    const QSqlRecord record = SQLQuery2->record();
+    if (record.count() == 0)
+        return;
+    QHeaderView* header = DBGrid1->horizontalHeader();
+    for (int c = 0; c < record.count(); ++c)
+        DBGrid1->setColumnHidden(c, true);
+    int visual = 0;
+    for (const GridColumn& col : kDBGrid1Columns) {
+        const int logical = FieldIndex(record, QLatin1String(col.field));
+        if (logical < 0)
+            continue;
+        SQLQuery2->setHeaderData(logical, Qt::Horizontal, QString::fromUtf8(col.title));
+        DBGrid1->setColumnHidden(logical, false);
+        header->moveSection(header->visualIndex(logical), visual++);
+        header->resizeSection(logical, col.width);
+    }
+    // The widths above are where the columns start; they then fit their contents.
+    DBGrid1->resizeColumnsToContents();
+}
+
+void TForm1::ShowRowText(QLabel* label, const QueryModel* query, const QString& field, int row)
+{
+    const QVariant value = FieldValue(query, row, field);
+    label->setText(value.isValid() ? value.toString() : QString());
+}
+
+void TForm1::BitBtn1Click()
+{
+    SQLQuery2->Close();
+    // Dates and whole-minute times, each range on its own: the date must lie in the date range and
+    // the time of day in the time range (a record at 23:55:30 is after 23:55).
+    const QDateTime from = DateTimePicker1->dateTime();
+    const QDateTime to = DateTimePicker2->dateTime();
+    SQLQuery2->SQL = QStringLiteral("select * from tmarka_a where fdate between ? and ? and ftime between ? and ?");
+    SQLQuery2->Params = {from.date(), to.date(), QTime(from.time().hour(), from.time().minute()),
+                         QTime(to.time().hour(), to.time().minute())};
+    SQLQuery2->Open();
+}
+
+void TForm1::BitBtn5Click()
+{
+    if (!SQLite3Connection1.isOpen() && !SQLite3Connection1.open())
+        throw BarlogError(SQLite3Connection1.lastError().text());
+    SQLQuery5->Close();
+    // One continuous range, to the second, compared as "YYYY-MM-DD hh:mm:ss" text.
+    SQLQuery5->SQL = QStringLiteral("select *,datetime(fdatetime) as d from tmarka_a where d between ? and ?");
+    SQLQuery5->Params = {FormatSqlDateTime(DateTimePicker3->dateTime()), FormatSqlDateTime(DateTimePicker4->dateTime())};
+    SQLQuery5->Open();
+}
+
+void TForm1::LoadRowPicture(const QueryModel* query, const QTableView* grid, QLabel* picture)
+{
+    const int row = grid->currentIndex().row();
+    const QSqlRecord record = query->record();
+    if (FieldIndex(record, kPictureField) < 0)
+        throw BarlogError(QStringLiteral("Field not found: \"%1\"").arg(kPictureField));
+    const QByteArray bytes = FieldValue(query, row, kPictureField).toByteArray();
+    QImage image;
+    // The format comes from the bytes; the page keeps its picture when they are not an image.
+    if (bytes.isEmpty() || !image.loadFromData(bytes))
+        throw BarlogError(QStringLiteral("Unrecognised picture format"));
+    picture->setPixmap(QPixmap::fromImage(image));
+}
+
+void TForm1::DBGrid1CellClick() { LoadRowPicture(SQLQuery2, DBGrid1, Image2); }
+
+void TForm1::DBGrid2CellClick() { LoadRowPicture(SQLQuery5, DBGrid2, Image3); }

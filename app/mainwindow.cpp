@@ -167,6 +167,8 @@ TForm1::TForm1(Dialogs* dialogs, const QString& appFolder, QWidget* parent)
     Timer1->setInterval(1000);
 
     WireHandlers();
+    SetUpBrowsing();
+    SetUpReports();
     Timer1->start();
 
     Guarded([this] { FormCreate(); });

@@ -13,6 +13,7 @@
 #include "dialogs.h"
 #include "inifile.h"
 #include "querymodel.h"
+#include "report.h"
 
 #include <QBuffer>
 #include <QSqlDatabase>
@@ -21,6 +22,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -38,9 +40,31 @@ namespace keyboard {
 class KeyboardLayout;
 }
 
-// A report's data link: the selection query whose rows the report iterates.
-struct TfrDBDataSet {
-    QueryModel* DataSet = nullptr;
+class QModelIndex;
+
+// A report's data link: the selection query whose rows the report iterates. The report engine
+// reads the query through it; its current row is the current row of the grid that shows the
+// query, so a grid follows the record being printed.
+class TfrDBDataSet : public report::DataSource {
+public:
+    explicit TfrDBDataSet(const QString& name) : Link(name) { Link.SetDataSet(this); }
+    TfrDBDataSet(const TfrDBDataSet&) = delete;
+    TfrDBDataSet& operator=(const TfrDBDataSet&) = delete;
+
+    QueryModel* DataSet = nullptr;  // the bound query; binding is assigning it
+    report::DataLink Link;          // what the reports hold
+    std::function<QTableView*(const QueryModel*)> ViewOf;  // the grid showing a query, if any
+
+    bool IsOpen() const override;
+    void Open() override;
+    int RowCount() override;
+    void SetCurrentRow(int row) override;
+    int CurrentRow() const override;
+    QVariant Value(const QString& field) const override;
+    QStringList FieldNames() const override;
+
+private:
+    int current_ = -1;
 };
 
 class TForm1 : public QWidget {
@@ -122,8 +146,10 @@ public:
     QSqlDatabase SQLite3Connection1;  // SQLite (QSQLITE); its transaction is SQLTransaction2
     QueryModel* SQLQuery2 = nullptr;  // network selection, shown by DBGrid1, DBNavigator1, DBText1
     QueryModel* SQLQuery5 = nullptr;  // local selection, shown by DBGrid2
-    TfrDBDataSet frDBDataSet1;        // report data links
-    TfrDBDataSet frDBDataSet2;
+    TfrDBDataSet frDBDataSet1{QStringLiteral("frDBDataSet1")};  // report data links
+    TfrDBDataSet frDBDataSet2{QStringLiteral("frDBDataSet2")};
+    std::unique_ptr<report::Report> frReport1;  // "template.lrf" over frDBDataSet1
+    std::unique_ptr<report::Report> frReport2;  // "template2.lrf" over frDBDataSet2
 
     // --- handlers: main window, clock and settings (mainwindow.cpp) ---
     void FormCreate();
@@ -164,6 +190,14 @@ public:
     void frReport1GetValue(const QString& name, QVariant& value);
     void frReport2GetValue(const QString& name, QVariant& value);
 
+    // A field of a selection query's row as the pages and reports read it, the name matched in
+    // any letter case: a local DATETIME column (a Julian day number) becomes a date and time.
+    // An invalid QVariant when the row or the field does not exist.
+    static QVariant FieldValue(const QueryModel* query, int row, const QString& field);
+    // The text a grid shows for a cell: dates and times in the program's formats, CHAR padding
+    // dropped, "(BLOB)" for pictures.
+    static QString GridText(const QModelIndex& index);
+
     // Network mode as the store step and the pages see it: CheckBox1 is checked.
     bool NetworkMode() const;
     Dialogs& Messages() { return *dialogs_; }
@@ -195,6 +229,12 @@ private:
     void BuildSettingsPage();
     void WireHandlers();
     void ResetDBGrid1Columns();
+    // Browsing and reports set up their grids, labels and reports (browse.cpp, reports.cpp).
+    void SetUpBrowsing();
+    void ApplyDBGrid1Columns();
+    void SetUpReports();
+    void ShowRowText(QLabel* label, const QueryModel* query, const QString& field, int row);
+    void LoadRowPicture(const QueryModel* query, const QTableView* grid, QLabel* picture);
     void ShowUncaught(const QString& text) noexcept;
     // The store step of each back end (store.cpp).
     void StoreNetwork(const QByteArray& picture);

@@ -18,8 +18,17 @@ void QueryModel::Open()
         throw BarlogError(db.lastError().text());
     QSqlQuery query(db);
     query.setForwardOnly(false);
-    if (!query.exec(SQL))
-        throw BarlogError(query.lastError().text());
+    if (Params.isEmpty()) {
+        if (!query.exec(SQL))
+            throw BarlogError(query.lastError().text());
+    } else {
+        if (!query.prepare(SQL))
+            throw BarlogError(query.lastError().text());
+        for (const QVariant& value : Params)
+            query.addBindValue(value);
+        if (!query.exec())
+            throw BarlogError(query.lastError().text());
+    }
     setQuery(std::move(query));
     if (lastError().isValid()) {
         const QString text = lastError().text();

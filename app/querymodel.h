@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
 #include <QString>
+#include <QVariantList>
 
 class QueryModel : public QSqlQueryModel {
     Q_OBJECT
@@ -13,6 +14,7 @@ public:
     QueryModel(QString connectionName, QString sql, QObject* parent = nullptr);
 
     QString SQL;  // the statement the next Open runs
+    QVariantList Params;  // values bound to SQL's "?" placeholders, in order
 
     bool Active() const { return active_; }
     // Runs SQL and fetches its first rows; raises BarlogError with the database's message.

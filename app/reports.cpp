@@ -2,24 +2,146 @@
 
 #include "mainwindow.h"
 
-void TForm1::BitBtn2Click() {}
+#include <QSqlRecord>
+#include <QTableView>
 
-void TForm1::Image2Click() {}
+namespace {
 
-void TForm1::BitBtn3Click() {}
+const QString kNetworkTemplate = QStringLiteral("template.lrf");
+const QString kLocalTemplate = QStringLiteral("template2.lrf");
+const QString kReportTitle = QStringLiteral("Накладная");
+const QString kSymbolVariable = QStringLiteral("marka");
 
-void TForm1::BitBtn7Click() {}
+}  // namespace
 
-void TForm1::BitBtn6Click() {}
+// ---- TfrDBDataSet: a selection query as the report engine reads it ----------------------------
 
+bool TfrDBDataSet::IsOpen() const { return DataSet != nullptr && DataSet->Active(); }
+
+void TfrDBDataSet::Open()
+{
+    if (DataSet == nullptr)
+        throw BarlogError(QStringLiteral("%1: no data set").arg(Link.Name()));
+    // The query's current statement, as it stands: before the first selection that is the whole
+    // table, which the grid then shows.
+    DataSet->Open();
+    current_ = DataSet->rowCount() > 0 ? 0 : -1;
+}
+
+int TfrDBDataSet::RowCount()
+{
+    if (!IsOpen())
+        return 0;
+    while (DataSet->canFetchMore())
+        DataSet->fetchMore();
+    return DataSet->rowCount();
+}
+
+void TfrDBDataSet::SetCurrentRow(int row)
+{
+    current_ = row;
+    QTableView* view = ViewOf ? ViewOf(DataSet) : nullptr;
+    if (view != nullptr && DataSet != nullptr && row >= 0 && row < DataSet->rowCount()) {
+        // The grid's current row is the query's: it follows, and so does its bold label.
+        const QModelIndex current = view->currentIndex();
+        view->setCurrentIndex(DataSet->index(row, current.isValid() ? current.column() : 0));
+    }
+}
+
+int TfrDBDataSet::CurrentRow() const
+{
+    if (!IsOpen())
+        return -1;
+    const QTableView* view = ViewOf ? ViewOf(DataSet) : nullptr;
+    if (view != nullptr && view->currentIndex().isValid())
+        return view->currentIndex().row();
+    if (current_ >= 0 && current_ < DataSet->rowCount())
+        return current_;
+    return DataSet->rowCount() > 0 ? 0 : -1;
+}
+
+QVariant TfrDBDataSet::Value(const QString& field) const
+{
+    return TForm1::FieldValue(DataSet, CurrentRow(), field);
+}
+
+QStringList TfrDBDataSet::FieldNames() const
+{
+    QStringList names;
+    if (DataSet == nullptr)
+        return names;
+    const QSqlRecord record = DataSet->record();
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    return names;
+}
+
+// ---- the reports ------------------------------------------------------------------------------
+
+void TForm1::SetUpReports()
+{
+    auto viewOf = [this](const QueryModel* query) -> QTableView* {
+        if (query != nullptr && query == SQLQuery2)
+            return DBGrid1;
+        if (query != nullptr && query == SQLQuery5)
+            return DBGrid2;
+        return nullptr;
+    };
+    frDBDataSet1.ViewOf = viewOf;
+    frDBDataSet2.ViewOf = viewOf;
+
+    frReport1 = std::make_unique<report::Report>();
+    frReport1->SetTitle(kReportTitle);
+    frReport1->SetDataLink(&frDBDataSet1.Link);
+    frReport1->AddKnownDataLink(&frDBDataSet2.Link);
+    frReport1->SetOnGetValue([this](const QString& name, QVariant& value) { frReport1GetValue(name, value); });
+
+    frReport2 = std::make_unique<report::Report>();
+    frReport2->SetTitle(kReportTitle);
+    frReport2->SetDataLink(&frDBDataSet2.Link);
+    frReport2->AddKnownDataLink(&frDBDataSet1.Link);
+    frReport2->SetOnGetValue([this](const QString& name, QVariant& value) { frReport2GetValue(name, value); });
+}
+
+void TForm1::BitBtn2Click()
+{
+    frReport1->LoadFromFile(AppFolder + kNetworkTemplate);
+    frReport1->ShowReport(this);
+}
+
+void TForm1::Image2Click() { BitBtn2Click(); }
+
+void TForm1::BitBtn3Click()
+{
+    frDBDataSet1.DataSet = SQLQuery2;
+    frReport1->LoadFromFile(AppFolder + kNetworkTemplate);
+    frReport1->DesignReport(this);
+}
+
+void TForm1::BitBtn7Click()
+{
+    frDBDataSet2.DataSet = SQLQuery5;
+    frReport2->LoadFromFile(AppFolder + kLocalTemplate);
+    frReport2->ShowReport(this);
+}
+
+void TForm1::BitBtn6Click()
+{
+    frDBDataSet2.DataSet = SQLQuery5;
+    frReport2->LoadFromFile(AppFolder + kLocalTemplate);
+    frReport2->DesignReport(this);
+}
+
+// The record being printed is the current row of the report's data link. Its 2D text goes to the
+// bridge as read, CHAR padding included (the component trims); nothing is cached.
 void TForm1::frReport1GetValue(const QString& name, QVariant& value)
 {
-    Q_UNUSED(name);
-    Q_UNUSED(value);
+    if (name == kSymbolVariable)
+        value = codestr(frDBDataSet1.Value(QStringLiteral("FMARKA")).toString());
 }
 
 void TForm1::frReport2GetValue(const QString& name, QVariant& value)
 {
-    Q_UNUSED(name);
-    Q_UNUSED(value);
+    if (name == kSymbolVariable)
+        value = codestr(frDBDataSet2.Value(QStringLiteral("fmarka")).toString());
 }

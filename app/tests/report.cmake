@@ -1,0 +1,24 @@
+# What the browsing and report tests need beyond the other window tests: the component that codestr
+# creates (registered in a private registry file), the decoder that reads the printed symbols, and
+# the font and templates in the program folder.
+if(NOT TARGET ZXing::ZXing)
+  find_package(ZXing REQUIRED)
+endif()
+foreach(name tst_browse tst_report)
+  if(NOT TARGET ${name})
+    continue()
+  endif()
+  target_link_libraries(${name} PRIVATE glyphcoder_encoder ZXing::ZXing ${CMAKE_DL_LIBS})
+  target_compile_definitions(${name} PRIVATE BARLOG_PROGRAM_DIR="${BARLOG_RUNTIME_DIR}")
+  foreach(dep glyphcoder barlog_font barlog_templates)
+    if(TARGET ${dep})
+      add_dependencies(${name} ${dep})
+    endif()
+  endforeach()
+  if(TARGET glyphcoder)
+    target_compile_definitions(${name} PRIVATE GLYPHCODER_LIBRARY="$<TARGET_FILE:glyphcoder>")
+  endif()
+  set_tests_properties(app.${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BARLOG_AUTOMATION_REGISTRY=${CMAKE_CURRENT_BINARY_DIR}/${name}-unused.reg"
+    LABELS "app;report")
+endforeach()
