@@ -100,7 +100,6 @@ DesignerWindow::DesignerWindow(Report& report, QWidget* parent)
     setObjectName(QStringLiteral("designer"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
-    setSizeGripEnabled(true);
     doc_->Reset(report.Template(), report.FileName());
 
     // A main window inside the dialog gives the usual menus, tool bars and docks while the
@@ -146,6 +145,18 @@ DesignerWindow::DesignerWindow(Report& report, QWidget* parent)
         } else {
             status_->setText(QStringLiteral("Щёлкните на полосе, чтобы вставить объект (Esc — отмена)"));
         }
+    });
+    auto* pointer = new QLabel(this);
+    pointer->setObjectName(QStringLiteral("pointer"));
+    main_->statusBar()->addPermanentWidget(pointer);
+    connect(view_, &DesignView::pointerMoved, pointer, &QLabel::setText);
+    connect(view_, &DesignView::contextMenuRequested, this, [this](QPoint at) { ContextMenu()->popup(at); });
+    connect(scene_, &DesignScene::editRequested, this, [this](ObjectRef ref) {
+        // Texts open the expression editor; every object shows its properties.
+        doc_->Select(Selection{{ref}, {}});
+        const ReportObject* obj = FindObject(doc_->Template(), ref);
+        if (obj && obj->kind == ObjectKind::Text)
+            QTimer::singleShot(0, props_, &PropertyPanel::EditExpression);  // after the mouse event
     });
     connect(doc_, &DesignDocument::modifiedChanged, this, &DesignerWindow::UpdateTitle);
     connect(doc_, &DesignDocument::fileNameChanged, this, &DesignerWindow::UpdateTitle);
@@ -385,6 +396,25 @@ void DesignerWindow::BuildMenus()
     bandBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     bandBar->addWidget(new QLabel(QStringLiteral(" Полосы: "), bandBar));
     for (BandKind kind : kBandOrder) bandBar->addAction(Action(QStringLiteral("band") + BandKindName(kind)));
+}
+
+QMenu* DesignerWindow::ContextMenu()
+{
+    if (!contextMenu_) {
+        contextMenu_ = new QMenu(this);
+        contextMenu_->setObjectName(QStringLiteral("pageMenu"));
+        for (const char* n : {"cut", "copy", "paste", "duplicate", "delete"}) contextMenu_->addAction(Action(QLatin1String(n)));
+        contextMenu_->addSeparator();
+        contextMenu_->addAction(Action(QStringLiteral("editExpression")));
+        QMenu* align = contextMenu_->addMenu(QStringLiteral("Выровнять"));
+        for (const char* n : {"alignLeft", "alignHCenter", "alignRight", "alignTop", "alignVCenter", "alignBottom"})
+            align->addAction(Action(QLatin1String(n)));
+        QMenu* size = contextMenu_->addMenu(QStringLiteral("Размер"));
+        for (const char* n : {"sameWidth", "sameHeight", "sameSize"}) size->addAction(Action(QLatin1String(n)));
+        contextMenu_->addAction(Action(QStringLiteral("bringToFront")));
+        contextMenu_->addAction(Action(QStringLiteral("sendToBack")));
+    }
+    return contextMenu_;
 }
 
 void DesignerWindow::ApplyZoom(double zoom)

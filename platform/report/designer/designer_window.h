@@ -14,6 +14,7 @@ class QActionGroup;
 class QComboBox;
 class QLabel;
 class QMainWindow;
+class QMenu;
 
 namespace report {
 class Report;
@@ -89,6 +90,7 @@ private:
     bool WriteTo(const QString& path);
     void ChangeTemplate(const QString& what, const std::function<void(ReportTemplate&)>& fn);
     void ApplyZoom(double zoom);
+    QMenu* ContextMenu();
 
     Report& report_;
     std::shared_ptr<DesignerPrompts> prompts_;
@@ -101,6 +103,7 @@ private:
     QComboBox* zoomBox_ = nullptr;
     QComboBox* gridBox_ = nullptr;
     QLabel* status_ = nullptr;
+    QMenu* contextMenu_ = nullptr;
     NameLists names_;
     QString pictureField_;
     std::map<QString, QAction*> actions_;

@@ -1,5 +1,6 @@
 #include "designer/scene.h"
 
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneHoverEvent>
@@ -396,6 +397,13 @@ void ObjectItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* e)
     QGraphicsObject::mouseReleaseEvent(e);
 }
 
+void ObjectItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) return;
+    // The scene is rebuilt by what the editor changes: hand over by value and return.
+    emit scene_->editRequested(ref_);
+}
+
 void ObjectItem::hoverMoveEvent(QGraphicsSceneHoverEvent* e)
 {
     Qt::CursorShape shape = Qt::SizeAllCursor;
@@ -775,6 +783,36 @@ void DesignView::keyPressEvent(QKeyEvent* e)
         const Selection next = MoveObjects(after, sel, d, false);
         doc->Change(QStringLiteral("Сдвиг"), std::move(after), next, QStringLiteral("nudge"));
     }
+    e->accept();
+}
+
+void DesignView::mouseMoveEvent(QMouseEvent* e)
+{
+    QGraphicsView::mouseMoveEvent(e);
+    const QPointF p = mapToScene(e->position().toPoint());
+    if (const BandGeometry* band = scene_->Geometry().BandAt(p.y())) {
+        const QPointF local = p - band->area.topLeft();
+        emit pointerMoved(QStringLiteral("%1: %2; %3 мм")
+                              .arg(BandTitle(band->kind), QString::number(local.x(), 'f', 1),
+                                   QString::number(local.y(), 'f', 1)));
+    } else {
+        emit pointerMoved(QStringLiteral("Страница: %1; %2 мм")
+                              .arg(QString::number(p.x(), 'f', 1), QString::number(p.y(), 'f', 1)));
+    }
+}
+
+void DesignView::contextMenuEvent(QContextMenuEvent* e)
+{
+    // As in other editors, a right click on an object outside the selection picks that object.
+    DesignDocument* doc = scene_->Document();
+    for (QGraphicsItem* item : items(e->pos())) {
+        if (item->type() != ObjectItem::Type) continue;
+        const ObjectRef ref = static_cast<ObjectItem*>(item)->Ref();
+        const auto& picked = doc->CurrentSelection().objects;
+        if (std::find(picked.begin(), picked.end(), ref) == picked.end()) doc->Select(Selection{{ref}, {}});
+        break;
+    }
+    emit contextMenuRequested(e->globalPos());
     e->accept();
 }
 

@@ -46,6 +46,7 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
@@ -106,6 +107,8 @@ public:
 
 signals:
     void insertToolChanged(const QString& payload);
+    // A double click on an object: the window opens its editor.
+    void editRequested(ObjectRef ref);
     void gridChanged();
 
 protected:
@@ -146,9 +149,15 @@ public:
 
 signals:
     void zoomChanged(double zoom);
+    // Where the mouse is: the band under it (if any) and the position from that band's corner.
+    void pointerMoved(const QString& where);
+    // A right click; the selection already covers the object under the mouse.
+    void contextMenuRequested(QPoint globalPos);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:

@@ -760,6 +760,75 @@ private slots:
         QVERIFY(!doc.IsModified());
     }
 
+    // Open replaces the document or, for a file that is not a template, says why and keeps it;
+    // a double click edits a text; keys reach the page or the field that has the focus.
+    void OpenDoubleClickAndKeyboard()
+    {
+        const QString path = dir_.filePath(QStringLiteral("keys.lrf"));
+        SaveTemplate(EditingTemplate(), path);
+        const QString broken = dir_.filePath(QStringLiteral("broken.lrf"));
+        {
+            QFile f(broken);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<lrf version=\"1\"><band type=\"Nowhere\" height=\"5\"/></lrf>");
+        }
+        ReportSetup setup;
+        DesignerWindow w(setup.report);
+        auto prompts = std::make_shared<ScriptedPrompts>();
+        w.SetPrompts(prompts);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        DesignDocument& doc = w.Document();
+
+        prompts->openName = path;
+        Trigger(w, "open");
+        QCOMPARE(doc.Template(), EditingTemplate());
+        QCOMPARE(doc.FileName(), path);
+        for (const QString& bad : {broken, dir_.filePath(QStringLiteral("absent.lrf"))}) {
+            prompts->openName = bad;
+            Trigger(w, "open");
+            QCOMPARE(doc.Template(), EditingTemplate());
+            QCOMPARE(doc.FileName(), path);
+        }
+        QCOMPARE(prompts->errors.size(), qsizetype(2));
+        QVERIFY(prompts->errors.front().contains(u"Nowhere"));
+
+        // A double click on a text opens the expression editor on it.
+        const ObjectRef A{BandKind::MasterData, 0};
+        QString edited;
+        {
+            RunnerScope runner([&](QDialog& d) {
+                if (auto* e = qobject_cast<ExpressionEditor*>(&d)) edited = e->Text();
+                return int(QDialog::Rejected);
+            });
+            QWidget* vp = w.View()->viewport();
+            const QPoint at = ToView(w, PageRectOf(w, A).center());
+            SendMouse(vp, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+            SendMouse(vp, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+            SendMouse(vp, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+            SendMouse(vp, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+            QTRY_COMPARE(edited, QStringLiteral("[fdescr]"));
+        }
+        QCOMPARE(doc.UndoStack()->count(), 0);
+
+        // Delete in the name field edits the name; on the page it deletes the object; Ctrl+Z brings it back.
+        auto* name = Child<QLineEdit>(w.Properties(), "name");
+        name->setFocus();
+        name->setCursorPosition(0);
+        QTest::keyClick(name, Qt::Key_Delete);
+        QCOMPARE(doc.Template().FindBand(BandKind::MasterData)->objects.size(), size_t(3));
+        QCOMPARE(name->text(), QString());
+        w.View()->setFocus();
+        QTest::keyClick(w.View(), Qt::Key_Delete);
+        QCOMPARE(doc.Template().FindBand(BandKind::MasterData)->objects.size(), size_t(2));
+        // Two steps back: the deletion, then the name the field committed when it lost the focus.
+        QTest::keyClick(w.View(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(doc.Template().FindBand(BandKind::MasterData)->objects.size(), size_t(3));
+        QCOMPARE(FindObject(doc.Template(), A)->name, QString());
+        QTest::keyClick(w.View(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(doc.Template(), EditingTemplate());
+    }
+
     // The engine's entry point opens the designer as a modal dialog on the report's template.
     void RunDesignerIsModalOnTheReport()
     {
