@@ -60,6 +60,11 @@ QDateTimeEdit* MakePicker(QWidget* page, int x, int y, const QTime& timeOfDay)
     p->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
     p->setCalendarPopup(false);
     p->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    // The design's 119 pixels hold date, time and the arrows only in a narrow face.
+    QFont f = p->font();
+    f.setPixelSize(11);
+    f.setStretch(QFont::Condensed);
+    p->setFont(f);
     return p;
 }
 
@@ -141,6 +146,11 @@ TForm1::TForm1(Dialogs* dialogs, const QString& appFolder, QWidget* parent)
     }
 
     setWindowTitle(QStringLiteral("Barlog"));
+    // The design places every control by pixel for an 8-point interface font; a larger default
+    // font would push captions into the fields beside them.
+    QFont interfaceFont = font();
+    interfaceFont.setPixelSize(11);
+    setFont(interfaceFont);
     setFixedSize(575, 516);
     move(24, 95);
 

@@ -1,0 +1,138 @@
+// Shows the main window on the display it runs on (Xvfb) and saves a screenshot of every page:
+//   xvfb-run -a -s "-screen 0 1024x768x24" page_shots OUT_FOLDER
+// Local mode always; the network output page too when BARLOG_TEST_FB_* name a Firebird server.
+// The window runs as the program runs it: records are stored by add_to_db with the symbol drawn in
+// the "Code PDF417" font, and the output page shows them through its own selection button.
+
+#include "codefont.h"
+#include "mainwindow.h"
+#include "picture.h"
+#include "render.h"
+#include "testsupport.h"
+
+#include "encoder/pdf417.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
+
+namespace {
+
+QString CodeString(const QString& text)
+{
+    std::int16_t level = -1, columns = 5, error = 0;
+    const std::u16string code = glyphcoder::EncodePdf417(text.toStdU16String(), level, columns, error);
+    return QString::fromStdU16String(code);
+}
+
+void Capture(TForm1& form, const QString& comment, const QString& code, const QString& text)
+{
+    form.Edit8->setText(comment);
+    form.Edit1->setText(code);
+    form.Edit2->setText(text);
+    const QString codeString = CodeString(text);
+    form.Memo1->setPlainText(codeString);
+    const QImage picture = capture::RenderCodeImage(codeString, form.Memo1->height(), form.Memo1->width(), 18);
+    form.Image1->setPixmap(QPixmap::fromImage(picture));
+    form.PictureStream = std::make_unique<QBuffer>();
+    form.PictureStream->setData(capture::SaveMonoBmp(picture));
+    form.add_to_db();
+}
+
+void Settle(int ms = 300)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+bool Shoot(TForm1& form, QWidget* page, const QString& file)
+{
+    form.PageControl1->setCurrentWidget(page);
+    Settle();
+    // The screen as the X server has it, around the window (no window manager: no frame).
+    const QRect area = form.frameGeometry().adjusted(-8, -8, 8, 8);
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    if (shot.isNull() || !shot.save(file)) {
+        qWarning("cannot save %s", qPrintable(file));
+        return false;
+    }
+    qInfo("%s %dx%d", qPrintable(file), shot.width(), shot.height());
+    return true;
+}
+
+const QString kText = QStringLiteral("[)>\x1e" "06\x1dPBL-4607\x1dQ12\x1dSN 000123 Маркировка");
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        qWarning("usage: page_shots OUT_FOLDER");
+        return 2;
+    }
+    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(out);
+    capture::EnsureCodeFont(QStringLiteral(BARLOG_PROGRAM_DIR "/"));
+    bool ok = true;
+
+    {
+        ScopedCurrentDir cwd;
+        QTemporaryDir bin;
+        RecordingDialogs dialogs;
+        TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+        form.show();
+        Settle(1300);  // one clock tick
+        Capture(form, QStringLiteral("Сканер 1 (Honeywell 1950g)"), QStringLiteral("4607001234567"), QStringLiteral("PDF417 test 1"));
+        Capture(form, QStringLiteral("Сканер 2 (Zebra DS2208)"), QStringLiteral("4607001234574"), kText);
+        ok &= Shoot(form, form.TabSheet1, out + QStringLiteral("/page-input.png"));
+        // The whole day, whatever the time of the run.
+        form.DateTimePicker3->setTime(QTime(0, 0));
+        form.BitBtn5->click();
+        const QModelIndex cell = form.DBGrid2->model()->index(1, 1);
+        form.DBGrid2->setCurrentIndex(cell);
+        emit form.DBGrid2->clicked(cell);
+        ok &= Shoot(form, form.TabSheet5, out + QStringLiteral("/page-output-local.png"));
+        ok &= Shoot(form, form.TabSheet3, out + QStringLiteral("/page-settings.png"));
+        if (!dialogs.Errors().isEmpty()) {
+            qWarning("errors: %s", qPrintable(dialogs.Errors().join(" | ")));
+            ok = false;
+        }
+    }
+
+    if (const auto server = TestFirebirdServer()) {
+        const QString db = CreateFirebirdDatabase(*server, QStringLiteral("shots"));
+        ScopedCurrentDir cwd;
+        cwd.Write(QStringLiteral("barlog.ini"), NetworkSettings(*server, db));
+        QTemporaryDir bin;
+        RecordingDialogs dialogs;
+        TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+        form.show();
+        Settle(1300);
+        Capture(form, QStringLiteral("Сканер 1"), QStringLiteral("4607001234567"), QStringLiteral("PDF417 test 1"));
+        Capture(form, QStringLiteral("Сканер 2"), QStringLiteral("4607001234574"), kText);
+        form.DateTimePicker1->setTime(QTime(0, 0));
+        form.BitBtn1->click();
+        const QModelIndex cell = form.DBGrid1->model()->index(1, 0);
+        form.DBGrid1->setCurrentIndex(cell);
+        emit form.DBGrid1->clicked(cell);
+        ok &= Shoot(form, form.TabSheet2, out + QStringLiteral("/page-output-network.png"));
+        ok &= Shoot(form, form.TabSheet3, out + QStringLiteral("/page-settings-network.png"));
+        if (!dialogs.Errors().isEmpty()) {
+            qWarning("errors: %s", qPrintable(dialogs.Errors().join(" | ")));
+            ok = false;
+        }
+    } else {
+        qWarning("no Firebird server: the network output page is not shot");
+    }
+    return ok ? 0 : 1;
+}
