@@ -777,6 +777,7 @@ private slots:
         auto prompts = std::make_shared<ScriptedPrompts>();
         w.SetPrompts(prompts);
         w.show();
+        w.activateWindow();  // no window manager does it under a bare X server
         QVERIFY(QTest::qWaitForWindowActive(&w));
         DesignDocument& doc = w.Document();
 
