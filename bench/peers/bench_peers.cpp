@@ -204,8 +204,9 @@ std::string Describe(const peers::SymbolShape& s) {
 
 // ---- reporting --------------------------------------------------------------------------------
 
-// Keeps the time per symbol of every benchmark: the median when repetitions ran, else the
-// single figure.
+// Keeps the CPU time per symbol of every benchmark: the median when repetitions ran, else the
+// single figure. CPU time, since on a shared machine the wall clock also counts other
+// processes' turns.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ns;
@@ -213,7 +214,7 @@ public:
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
             const std::string name = r.run_name.function_name;
-            const double t = r.GetAdjustedRealTime() * Scale(r.time_unit);
+            const double t = r.GetAdjustedCPUTime() * Scale(r.time_unit);
             if (r.run_type == Run::RT_Aggregate) {
                 if (r.aggregate_name == "median") ns[name] = t, medians_.insert(name);
             } else if (!medians_.count(name)) {
@@ -278,7 +279,7 @@ int main(int argc, char** argv) {
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nns per symbol (median when repeated); ratio = peer time / glyphcoder time\n");
+    std::printf("\nCPU ns per symbol (median when repeated); ratio = peer time / glyphcoder time\n");
     std::printf("%-18s %12s %12s %12s %12s %10s %10s\n", "input", "glyphcoder", "(bytes)",
                 "zint", "zxing-cpp", "zint/ours", "zxing/ours");
     for (const Input& in : inputs) {
