@@ -35,9 +35,6 @@ bool Shoot(QWidget& w, const QString& path)
     w.raise();
     w.activateWindow();
     Settle();
-    for (QWidget* c : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        std::printf("child %s %s visible=%d %dx%d\n", c->metaObject()->className(), qPrintable(c->objectName()),
-                    c->isVisible(), c->width(), c->height());
     const bool ok = w.grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
