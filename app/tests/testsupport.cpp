@@ -109,3 +109,133 @@ QByteArray NetworkSettings(const FirebirdServer& server, const QString& database
         .arg(server.host, databasePath, server.user, server.password)
         .toUtf8();
 }
+
+// ---------------------------------------------------------------------------------------------
+// TcpRelay
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
+TcpRelay::TcpRelay(int targetPort) : targetPort_(targetPort)
+{
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+        ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+        qFatal("TcpRelay: cannot listen");
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Run(); });
+}
+
+TcpRelay::~TcpRelay()
+{
+    stop_ = true;
+    Wake();
+    thread_.join();
+    ::close(listener_);
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+}
+
+void TcpRelay::Wake()
+{
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake_[1], &c, 1);
+}
+
+void TcpRelay::Cut()
+{
+    refusing_ = true;
+    ++cutRequests_;
+    Wake();
+    // Wait until the relay thread has dropped the connections.
+    while (cutRequests_ > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void TcpRelay::Resume() { refusing_ = false; }
+
+void TcpRelay::Run()
+{
+    struct Pair {
+        int a, b;  // client side, server side
+    };
+    std::vector<Pair> pairs;
+    auto closePair = [](Pair& p) {
+        ::close(p.a);
+        ::close(p.b);
+        p.a = p.b = -1;
+    };
+    while (!stop_) {
+        if (cutRequests_ > 0) {
+            for (Pair& p : pairs)
+                closePair(p);
+            pairs.clear();
+            cutRequests_ = 0;
+        }
+        std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+        for (const Pair& p : pairs) {
+            fds.push_back({p.a, POLLIN, 0});
+            fds.push_back({p.b, POLLIN, 0});
+        }
+        if (::poll(fds.data(), fds.size(), 500) < 0)
+            continue;
+        if (fds[0].revents) {
+            char buf[64];
+            while (::read(wake_[0], buf, sizeof buf) > 0) {
+            }
+        }
+        if (fds[1].revents & POLLIN) {
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) {
+                if (refusing_) {
+                    ::close(client);
+                } else {
+                    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                    sockaddr_in addr{};
+                    addr.sin_family = AF_INET;
+                    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                    addr.sin_port = htons(static_cast<uint16_t>(targetPort_));
+                    if (server >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+                        pairs.push_back({client, server});
+                    } else {
+                        ::close(client);
+                        if (server >= 0)
+                            ::close(server);
+                    }
+                }
+            }
+        }
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            Pair& p = pairs[i];
+            for (const auto& [from, to, index] : {std::tuple{p.a, p.b, 2 + 2 * i}, std::tuple{p.b, p.a, 3 + 2 * i}}) {
+                if (p.a < 0 || !(fds[index].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                char buf[65536];
+                const ssize_t n = ::read(from, buf, sizeof buf);
+                bool ok = n > 0;
+                for (ssize_t off = 0; ok && off < n;) {
+                    const ssize_t w = ::write(to, buf + off, n - off);
+                    ok = w > 0;
+                    off += w > 0 ? w : 0;
+                }
+                if (!ok)
+                    closePair(p);
+            }
+        }
+        std::erase_if(pairs, [](const Pair& p) { return p.a < 0; });
+    }
+    for (Pair& p : pairs)
+        closePair(p);
+}

@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 // Switches the current folder to a fresh temporary one for its lifetime.
 class ScopedCurrentDir {
@@ -58,3 +60,27 @@ QByteArray NetworkSettings(const FirebirdServer& server, const QString& database
         QSKIP("no Firebird test server (set BARLOG_TEST_FB_HOST/_DIR/_USER/_PASSWORD)");       \
     }                                                                                          \
     const FirebirdServer& var = *var##Opt
+
+// A TCP relay on 127.0.0.1 in front of a server port, for the server "going away" under a
+// connected client: Cut() drops every relayed connection and refuses new ones until Resume().
+class TcpRelay {
+public:
+    explicit TcpRelay(int targetPort);
+    ~TcpRelay();
+    int Port() const { return port_; }
+    void Cut();
+    void Resume();
+
+private:
+    void Run();
+    void Wake();
+
+    int targetPort_;
+    int port_ = 0;
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> refusing_{false};
+    std::atomic<int> cutRequests_{0};
+    std::thread thread_;
+};

@@ -122,6 +122,7 @@ private slots:
     void networkIdsDateTimeAndPicture();
     void networkGeneratorGapAfterFailedWrite();
     void networkServerDownThenBack();
+    void networkConnectionLostThenBack();
     void checkBoxSwitchesBackEndDuringRun();
 };
 
@@ -376,6 +377,42 @@ void TstStore::networkServerDownThenBack()
     QCOMPARE(rows.size(), 1);
     QCOMPARE(RightTrimmed(rows[0].value("FMARKA")), QStringLiteral("kept"));
     QCOMPARE(rows[0].value("FID").toInt(), 1);
+}
+
+void TstStore::networkConnectionLostThenBack()
+{
+    REQUIRE_FIREBIRD(server);
+    const QString db = CreateFirebirdDatabase(server, "lost");
+    const qsizetype slash = server.host.indexOf(u'/');
+    TcpRelay relay(slash < 0 ? 3050 : server.host.mid(slash + 1).toInt());
+    FirebirdServer viaRelay = server;
+    viaRelay.host = QStringLiteral("127.0.0.1/%1").arg(relay.Port());
+    ScopedCurrentDir cwd;
+    cwd.Write("barlog.ini", NetworkSettings(viaRelay, db));
+    QTemporaryDir bin;
+    RecordingDialogs dialogs;
+    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    QVERIFY(form.IBConnection1.isOpen());
+    Store(form, "before");
+
+    // The server goes away under the open connection.
+    relay.Cut();
+    form.Edit2->setText("lost");
+    form.PictureStream = std::make_unique<QBuffer>();
+    form.PictureStream->setData(SomePicture());
+    form.Guarded([&] { form.add_to_db(); });
+    QCOMPARE(dialogs.Errors().size(), 1);
+    QVERIFY(!form.PictureStream);
+    QVERIFY(!form.IBConnection1.isOpen());
+
+    // Back again: the next store connects anew instead of failing on the dead link.
+    relay.Resume();
+    Store(form, "after");
+    QCOMPARE(dialogs.Errors().size(), 1);
+    QStringList texts;
+    for (const QSqlRecord& r : Reader("QIBASE", server.host, db, server.user, server.password).Rows(kNetworkRows))
+        texts << RightTrimmed(r.value("FMARKA"));
+    QCOMPARE(texts, (QStringList{"before", "after"}));
 }
 
 void TstStore::checkBoxSwitchesBackEndDuringRun()
