@@ -119,6 +119,7 @@ private slots:
     void networkTexts_data() { texts_data(); }
     void localDateTimeAndPicture();
     void localFailureKeepsNothingAndReleasesPicture();
+    void localDateSelectionSearchesTheIndex();
     void networkIdsDateTimeAndPicture();
     void networkGeneratorGapAfterFailedWrite();
     void networkServerDownThenBack();
@@ -286,6 +287,19 @@ void TstStore::localFailureKeepsNothingAndReleasesPicture()
 
     // Without a picture there is nothing to store.
     QVERIFY_THROWS_EXCEPTION(BarlogError, form.add_to_db());
+}
+
+void TstStore::localDateSelectionSearchesTheIndex()
+{
+    QTemporaryDir bin;
+    const QString folder = CreateLocalDatabase(bin.path());
+    Reader reader("QSQLITE", {}, folder + "barlog.db");
+    // The selection of the local output page, as it is sent: the range compares the rendered text.
+    QStringList plan;
+    for (const QSqlRecord& r : reader.Rows("EXPLAIN QUERY PLAN select *,datetime(fdatetime) as d from tmarka_a "
+                                           "where d between '2026-12-01 07:15:15' and '2026-12-13 23:55:15'"))
+        plan << r.value("detail").toString();
+    QVERIFY2(plan.join(' ').contains("USING INDEX tmarka_a_datetime"), qPrintable(plan.join(" | ")));
 }
 
 void TstStore::networkIdsDateTimeAndPicture()
