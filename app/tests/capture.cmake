@@ -4,7 +4,7 @@
 find_package(ZXing REQUIRED)
 find_package(X11)
 
-foreach(name tst_capture tst_capture_layout tst_bridge tst_capture_xkb)
+foreach(name tst_capture tst_capture_layout tst_bridge tst_capture_xkb tst_capture_install)
   if(NOT TARGET ${name})
     continue()
   endif()
@@ -25,4 +25,17 @@ endforeach()
 if(TARGET tst_capture_xkb)
   target_link_libraries(tst_capture_xkb PRIVATE X11::X11)
   set_tests_properties(app.tst_capture_xkb PROPERTIES LABELS "app;capture;xvfb")
+endif()
+
+# The set-up of a program folder copies what the build put into it. The tools are added after
+# the program, so the dependencies are set once every folder has been read.
+function(_barlog_capture_install_deps)
+  foreach(dep regsvr glyphcoder barlog_font Barlog)
+    if(TARGET ${dep})
+      add_dependencies(tst_capture_install ${dep})
+    endif()
+  endforeach()
+endfunction()
+if(TARGET tst_capture_install)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _barlog_capture_install_deps)
 endif()

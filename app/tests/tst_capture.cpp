@@ -12,6 +12,8 @@
 #include "tst_capture_support.h"
 
 #include <QApplication>
+#include <QDateTimeEdit>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -182,6 +184,26 @@ private slots:
         QVERIFY(ok);
         // And it is what the input page shows.
         QCOMPARE(reftest::DifferingPixels(w.form->Image1->pixmap().toImage(), picture), 0);
+    }
+
+    // The 1-bit picture is what the output page shows for the record's row.
+    void storedPictureReadsBackOnTheOutputPage()
+    {
+        Window w;
+        w.Scan(QStringLiteral("Comment"), QStringLiteral("4600000000000"), QStringLiteral("Молоко №5"));
+        const QDateTime now = QDateTime::currentDateTime();
+        w.form->DateTimePicker3->setDateTime(now.addSecs(-3600));
+        w.form->DateTimePicker4->setDateTime(now.addSecs(3600));
+        w.form->Guarded([&] { w.form->BitBtn5Click(); });
+        QCOMPARE(w.form->SQLQuery5->rowCount(), 1);
+        w.form->DBGrid2->setCurrentIndex(w.form->SQLQuery5->index(0, 0));
+        w.form->Guarded([&] { w.form->DBGrid2CellClick(); });
+        QCOMPARE(w.dialogs.Errors(), QStringList());
+        const QImage shown = w.form->Image3->pixmap().toImage();
+        QCOMPARE(shown.size(), QSize(484, 112));
+        bool ok = false;
+        QCOMPARE(QString::fromStdString(reftest::DecodePdf417(shown, &ok)), QStringLiteral("Молоко №5"));
+        QVERIFY(ok);
     }
 
     void secondScanGetsTheNextId()
