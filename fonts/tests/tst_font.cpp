@@ -10,6 +10,10 @@
 #include <QtTest>
 #include <vector>
 
+#ifdef HAVE_GLYPHCODER_ENCODER
+#include "encoder/modules.h"
+#endif
+
 namespace {
 
 // 1 = bar. The characters' meaning, written out here independently of the generator.
@@ -147,6 +151,21 @@ private slots:
             }
         }
     }
+
+#ifdef HAVE_GLYPHCODER_ENCODER
+    // The font and the encoder agree on what every character of a code string stands for.
+    void glyphsAgreeWithTheEncoder()
+    {
+        const QString chars = QStringLiteral("+*-") + Letters();
+        for (QChar c : chars) {
+            const auto encoder = glyphcoder::GlyphModules(c.unicode());
+            QVERIFY(encoder.has_value());
+            const auto font = Modules(QString(c));
+            QVERIFY2(std::equal(encoder->begin(), encoder->end(), font.begin(), font.end()),
+                     qPrintable(QString(c)));
+        }
+    }
+#endif
 
     // The ligature is a shaping result, not a drawing trick: HarfBuzz turns "++" into one glyph,
     // and "+" elsewhere stays a plain start pattern.
