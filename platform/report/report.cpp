@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QTextLayout>
 #include <QTime>
 
 #include <cmath>
@@ -35,6 +36,7 @@ DialogRunner& Runner()
 }
 
 struct FontMetrics {
+    QFont font;  // at the measuring size
     std::unique_ptr<QFontMetricsF> fm;
     double heightPerMm = 0;  // line height in mm per mm of font size
     double ascentPerMm = 0;
@@ -51,6 +53,7 @@ public:
         font.setBold(bold);
         font.setPixelSize(int(kMeasurePx));
         FontMetrics m;
+        m.font = font;
         m.fm = std::make_unique<QFontMetricsF>(font);
         // ascent + descent and no leading: lines of a barcode font touch, as its rows must.
         m.heightPerMm = (m.fm->ascent() + m.fm->descent()) / kMeasurePx;
@@ -79,31 +82,28 @@ QStringList SplitLines(const QString& text)
     return lines;
 }
 
-// Greedy word wrap at widthPx (measure units); a word longer than the width is cut by characters.
-QStringList WrapLine(const QString& line, const QFontMetricsF& fm, double widthPx)
+// Breaks a line at widthPx (measure units): at word boundaries where it can, anywhere inside a word
+// longer than the width. One layout pass per line.
+QStringList WrapLine(const QString& line, const QFont& font, double widthPx)
 {
-    if (line.isEmpty() || fm.horizontalAdvance(line) <= widthPx) return {line};
+    if (line.isEmpty())
+        return {line};
+    QTextLayout layout(line, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(false);
     QStringList out;
-    QString current;
-    const QStringList words = line.split(u' ');
-    for (qsizetype w = 0; w < words.size(); ++w) {
-        QString word = words[w];
-        const QString candidate = current.isEmpty() ? word : current + u' ' + word;
-        if (fm.horizontalAdvance(candidate) <= widthPx) {
-            current = candidate;
-            continue;
-        }
-        if (!current.isEmpty()) out.append(current);
-        current.clear();
-        while (fm.horizontalAdvance(word) > widthPx && word.size() > 1) {
-            qsizetype cut = 1;
-            while (cut < word.size() && fm.horizontalAdvance(word.left(cut + 1)) <= widthPx) ++cut;
-            out.append(word.left(cut));
-            word = word.mid(cut);
-        }
-        current = word;
+    layout.beginLayout();
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(widthPx);
+        QString part = line.mid(l.textStart(), l.textLength());
+        // The blank a line was broken at stays with it; printed, it only takes room.
+        while (part.size() > 1 && part.endsWith(u' '))
+            part.chop(1);
+        out.append(part);
     }
-    if (!current.isEmpty()) out.append(current);
+    layout.endLayout();
     return out;
 }
 
@@ -187,7 +187,7 @@ private:
                 if (obj.wordWrap && obj.rect.width() > 0) {
                     QStringList wrapped;
                     const double widthPx = obj.rect.width() / sizeMm * kMeasurePx;
-                    for (const QString& l : lines) wrapped += WrapLine(l, *m.fm, widthPx);
+                    for (const QString& l : lines) wrapped += WrapLine(l, m.font, widthPx);
                     lines = std::move(wrapped);
                 }
                 item.text = lines.join(u'\n');
