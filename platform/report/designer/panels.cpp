@@ -485,7 +485,9 @@ ExpressionEditor::ExpressionEditor(const QString& text, const NameLists& names, 
     setWindowTitle(QStringLiteral("Выражение"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(
-        QStringLiteral("Текст объекта; [имя] подставляет поле, переменную или системное значение при печати."), this));
+        QStringLiteral("Текст объекта; [имя] подставляет поле, переменную или системное значение при печати.\n"
+                       "Двойной щелчок по имени справа вставляет его в текст."),
+        this));
     auto* row = new QHBoxLayout;
     edit_ = new QPlainTextEdit(text, this);
     edit_->setObjectName(QStringLiteral("expression"));

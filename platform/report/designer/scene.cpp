@@ -466,7 +466,6 @@ void DesignScene::SetMmPerPixel(double mmPerPixel)
 {
     if (mmPerPixel <= 0 || mmPerPixel == mmPerPixel_) return;
     mmPerPixel_ = mmPerPixel;
-    for (ObjectItem* item : items_) item->update();
     Rebuild();  // handle sizes are part of the items' geometry
 }
 

@@ -1,7 +1,8 @@
 // Renders the designer's screenshots for the documentation:
 //   designer_shot OUT_FOLDER
-// writes designer.png (the network template open, the symbol selected) and designer-new.png (the
-// empty report the designer starts on when the template file is missing). Run it under a real X
+// writes designer.png (the network template open, the symbol selected), designer-expression.png
+// and designer-page-setup.png (its two dialogs) and designer-new.png (the empty report the
+// designer starts on when the template file is missing). Run it under a real X
 // server (xvfb-run) to get the fonts and styles a user sees.
 
 #include "designer/designer_window.h"
@@ -72,6 +73,14 @@ int main(int argc, char** argv)
             if (master->objects[size_t(i)].name == u"symbol") sel.objects.push_back(ObjectRef{BandKind::MasterData, i});
         w.Document().Select(sel);
         ok = Shoot(w, out.filePath(QStringLiteral("designer.png"))) && ok;
+        ExpressionEditor editor(QStringLiteral("[fdescr] / [marka]"), w.Names(), &w);
+        editor.show();
+        Settle();
+        ok = editor.grab().save(out.filePath(QStringLiteral("designer-expression.png"))) && ok;
+        PageSetupDialog setup(tpl.page, tpl.title, &w);
+        setup.show();
+        Settle();
+        ok = setup.grab().save(out.filePath(QStringLiteral("designer-page-setup.png"))) && ok;
     }
     {
         report.LoadFromFile(dir.filePath(QStringLiteral("template2.lrf")));
