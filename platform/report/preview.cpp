@@ -102,8 +102,7 @@ private:
                 maxWidth = std::max(maxWidth, int(std::lround(page.sizeMm.width() * pxPerMm_)));
             }
         }
-        setMinimumSize(maxWidth + 2 * kGap, y);
-        resize(std::max(maxWidth + 2 * kGap, parentWidget() ? parentWidget()->width() : 0), y);
+        resize(maxWidth + 2 * kGap, y);
         update();
     }
 
@@ -171,6 +170,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent)
     view_ = new PageView(scroll_);
     scroll_->setWidget(view_);
     scroll_->setWidgetResizable(false);
+    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         const int page = view_->PageAt(value + scroll_->viewport()->height() / 3);
         if (page != currentPage_) {
@@ -396,7 +396,6 @@ void PreviewWindow::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     if (zoomSetting_ <= 0) UpdateView();
-    else view_->resize(std::max(view_->minimumWidth(), scroll_->viewport()->width()), view_->height());
 }
 
 }  // namespace report

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QTime>
 
 #include <gtest/gtest.h>
@@ -233,6 +234,48 @@ TEST(FormatValue, PrintsValuesAsAReportShowsThem)
     EXPECT_EQ(FormatValue(QVariant()), "");
     EXPECT_EQ(FormatValue(QByteArray("BM....")), "");
     EXPECT_EQ(FormatValue(qlonglong(42)), "42");
+}
+
+}  // namespace
+}  // namespace report
+
+namespace report {
+namespace {
+
+TEST(Prepare, WrappedTextBreaksAtBlanksOrInsideOverlongWordsAndStretches)
+{
+    MemoryDataSource source({"t"}, {{QStringLiteral("alpha beta gamma delta epsilon ") + QString(60, u'x')}});
+    DataLink link;
+    link.SetDataSet(&source);
+    Report report;
+    report.SetDataLink(&link);
+    ReportTemplate tpl;
+    Band& band = tpl.EnsureBand(BandKind::MasterData);
+    band.heightMm = 5;
+    ReportObject o;
+    o.rect = QRectF(0, 0, 30, 5);
+    o.text = QStringLiteral("[t]");
+    o.fontSize = 10;
+    o.wordWrap = true;
+    o.stretch = true;
+    band.objects.push_back(o);
+    report.SetTemplate(tpl);
+    const PreparedReport out = report.Prepare();
+    ASSERT_EQ(out.pages.size(), 1u);
+    const PreparedItem& item = out.pages[0].items.at(0);
+    const QStringList lines = item.text.split(u'\n');
+    ASSERT_GE(lines.size(), 4);
+    QFont font(o.fontName);
+    font.setPixelSize(1000);
+    const QFontMetricsF fm(font);
+    const double limit = 30 / (10 * 25.4 / 72) * 1000;
+    for (const QString& line : lines) {
+        EXPECT_LE(fm.horizontalAdvance(line), limit + 1) << line.toStdString();
+        EXPECT_FALSE(line.endsWith(u' '));
+    }
+    EXPECT_EQ(lines.front(), "alpha beta");  // whole words while they fit
+    EXPECT_EQ(QString(lines.join(QString())).remove(u' '), source.Value("t").toString().remove(u' '));
+    EXPECT_NEAR(item.rect.height(), lines.size() * item.lineHeightMm, 1e-9);
 }
 
 }  // namespace
