@@ -569,6 +569,10 @@ private slots:
              }},
             {"fine nudge up", {A}, key(Qt::Key_Up, Qt::ControlModifier), rect(A, {10, 4.9, 30, 6})},
             {"grow with shift", {A}, key(Qt::Key_Down, Qt::ShiftModifier), rect(A, {10, 5, 30, 7})},
+            {"band off with its objects", {}, act("bandPageHeader"),
+             [](ReportTemplate& t) { t.RemoveBand(BandKind::PageHeader); }},
+            {"band on", {}, act("bandReportTitle"),
+             [](ReportTemplate& t) { t.EnsureBand(BandKind::ReportTitle).heightMm = 20; }},
             {"nudges join into one step", {A},
              [](DesignerWindow& w) {
                  for (int i = 0; i < 3; ++i) QTest::keyClick(w.View(), Qt::Key_Left);
