@@ -229,13 +229,17 @@ void PreviewWindow::SetZoom(double zoom)
 double PreviewWindow::Zoom() const
 {
     const double screenPxPerMm = logicalDpiX() / 25.4;
-    if (zoomSetting_ > 0 || report_.pages.empty()) return zoomSetting_ > 0 ? zoomSetting_ : 1.0;
+    // A widget is at most 16,777,215 pixels high: a very long report caps the zoom.
+    double totalMm = 0;
+    for (const auto& page : report_.pages) totalMm += page.sizeMm.height();
+    const double cap = totalMm > 0 ? (16000000.0 - kGap * (PageCount() + 1)) / (totalMm * screenPxPerMm) : 1e9;
+    if (zoomSetting_ > 0 || report_.pages.empty()) return std::min(zoomSetting_ > 0 ? zoomSetting_ : 1.0, cap);
     const QSizeF page = report_.pages[size_t(currentPage_)].sizeMm;
     const QSize area = scroll_->viewport()->size() - QSize(2 * kGap, 2 * kGap);
     const double byWidth = area.width() / (page.width() * screenPxPerMm);
-    if (zoomSetting_ == kFitWidth) return std::max(0.05, byWidth);
+    if (zoomSetting_ == kFitWidth) return std::min(cap, std::max(0.05, byWidth));
     const double byHeight = area.height() / (page.height() * screenPxPerMm);
-    return std::max(0.05, std::min(byWidth, byHeight));
+    return std::min(cap, std::max(0.05, std::min(byWidth, byHeight)));
 }
 
 void PreviewWindow::UpdateView()
