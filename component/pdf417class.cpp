@@ -57,18 +57,49 @@ HRESULT ArrayElement(SAFEARRAY** array, LONG index, VARIANT*& out) {
     return S_OK;
 }
 
-HRESULT ElementText(SAFEARRAY** array, LONG index, std::u16string& out) {
+// The string form of an element: a view of the element's own string when it holds one, else
+// the converted text kept in storage.
+HRESULT ElementText(SAFEARRAY** array, LONG index, std::u16string& storage, std::u16string_view& out) {
     VARIANT* v = nullptr;
     HRESULT hr = ArrayElement(array, index, v);
     if (FAILED(hr)) return hr;
-    hr = VarToText(*v, out);
-    return FAILED(hr) ? Fail(hr) : S_OK;
+    if (v->vt == VT_BSTR) {
+        out = BstrView(v->bstrVal);
+        return S_OK;
+    }
+    hr = VarToText(*v, storage);
+    if (FAILED(hr)) return Fail(hr);
+    out = storage;
+    return S_OK;
+}
+
+// An integer element's string form is its decimal digits, which read back as the same value:
+// the value is taken directly, with the same overflow check.
+bool IntegerValue(const VARIANT& v, std::int64_t& out) {
+    switch (v.vt) {
+    case VT_I1: out = v.cVal; return true;
+    case VT_UI1: out = v.bVal; return true;
+    case VT_I2: out = v.iVal; return true;
+    case VT_UI2: out = v.uiVal; return true;
+    case VT_I4: case VT_INT: out = v.lVal; return true;
+    case VT_UI4: case VT_UINT: out = v.ulVal; return true;
+    case VT_I8: out = v.llVal; return true;
+    default: return false;
+    }
 }
 
 HRESULT ElementInt16(SAFEARRAY** array, LONG index, std::int16_t& out) {
-    std::u16string text;
-    HRESULT hr = ElementText(array, index, text);
+    VARIANT* v = nullptr;
+    HRESULT hr = ArrayElement(array, index, v);
     if (FAILED(hr)) return hr;
+    if (std::int64_t value; IntegerValue(*v, value)) {
+        if (value < -32768 || value > 32767) return Fail(DISP_E_OVERFLOW);
+        out = static_cast<std::int16_t>(value);
+        return S_OK;
+    }
+    std::u16string storage;
+    std::u16string_view text;
+    if (FAILED(hr = ElementText(array, index, storage, text))) return hr;
     hr = TextToI2(TrimSpaces(text), out);
     return FAILED(hr) ? Fail(hr) : S_OK;
 }
@@ -312,8 +343,9 @@ public:
 
     HRESULT ILanguageExtender_CallAsFunc(LONG lMethodNum, VARIANT* retVal, SAFEARRAY** ParamVal) override {
         if (lMethodNum != mPDF417) return S_OK;
-        std::u16string text;
-        HRESULT hr = ElementText(ParamVal, 0, text);
+        std::u16string storage;
+        std::u16string_view text;
+        HRESULT hr = ElementText(ParamVal, 0, storage, text);
         if (FAILED(hr)) return hr;
         std::int16_t securityLevel = 0, columns = 0, errorCode = 0;
         if (FAILED(hr = ElementInt16(ParamVal, 1, securityLevel))) return hr;
@@ -339,6 +371,12 @@ public:
             return Fail(E_OUTOFMEMORY);
         } catch (const std::exception& e) {
             return RaiseError(E_FAIL, kErrorSource, FromUtf8(e.what()));
+        }
+        if (retVal->vt == (VT_BSTR | VT_BYREF) && retVal->pbstrVal) {
+            // The caller's string variable takes the new string itself.
+            SysFreeString(*retVal->pbstrVal);
+            *retVal->pbstrVal = result.bstrVal;
+            return S_OK;
         }
         hr = AssignThroughRef(retVal, result);
         VariantClear(&result);
@@ -454,7 +492,13 @@ HRESULT GetPdf417ClassFactory(const IID& riid, void** ppv) { return g_factory.Qu
 
 long OutstandingReferences() { return g_objects + g_locks; }
 
-int ConfiguredCodePage() {
+namespace {
+// The setting as last read, per thread, while the registry stays the same. Plain values: a
+// thread_local with a destructor would keep this library from unloading.
+thread_local std::uint64_t t_codePageGeneration = 0;
+thread_local int t_codePage = 1251;
+
+int ReadCodePage() {
     std::optional<std::string> value = RegQueryValue(kSettingsKey, kCodePageValue);
     if (!value) return 1251;
     int cp = 0;
@@ -463,6 +507,16 @@ int ConfiguredCodePage() {
     auto r = std::from_chars(begin, end, cp);
     if (r.ec != std::errc() || r.ptr != end || !IsSupportedCodePage(cp)) return -1;
     return cp;
+}
+}  // namespace
+
+int ConfiguredCodePage() {
+    const std::uint64_t generation = RegistryGeneration();
+    if (generation != t_codePageGeneration) {
+        t_codePage = ReadCodePage();
+        t_codePageGeneration = generation;
+    }
+    return t_codePage;
 }
 
 }  // namespace glyphcoder

@@ -1,5 +1,7 @@
 #include "com.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <memory>
@@ -28,6 +30,35 @@ struct ServerLibrary {
 // Loaded server libraries are shared by every apartment of the process.
 std::mutex g_librariesMutex;
 std::vector<ServerLibrary> g_libraries;
+
+// Answers remembered per thread while the registry stays the same, as the platform keeps a
+// class cache: the application creates the same class for every call.
+struct ProgIdMemo {
+    std::u16string progId;
+    CLSID clsid;
+    std::uint64_t generation = 0;
+};
+struct ClassMemo {
+    CLSID clsid;
+    DllGetClassObjectFn getClassObject = nullptr;
+    std::uint64_t generation = 0;
+    std::uint64_t unloads = 0;
+};
+thread_local ProgIdMemo t_progIdMemo;
+thread_local ClassMemo t_classMemo;
+std::atomic<std::uint64_t> g_unloads{0};
+
+bool SameProgId(std::u16string_view a, LPCOLESTR b) {
+    std::size_t i = 0;
+    for (; i < a.size(); ++i) {
+        char16_t x = a[i], y = b[i];
+        if (!y) return false;
+        if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
+        if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
+        if (x != y) return false;
+    }
+    return b[i] == 0;
+}
 
 std::string ClassKey(REFCLSID clsid) { return "CLSID\\" + GuidToString(clsid); }
 
@@ -72,6 +103,12 @@ void CoUninitialize() {
 
 HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid) {
     if (!progId || !clsid) return E_INVALIDARG;
+    const std::uint64_t generation = RegistryGeneration();
+    ProgIdMemo& memo = t_progIdMemo;
+    if (memo.generation == generation && SameProgId(memo.progId, progId)) {
+        *clsid = memo.clsid;
+        return S_OK;
+    }
     std::string name = ToUtf8(progId);
     if (name.empty() || name.find('\\') != std::string::npos) return CO_E_CLASSSTRING;
     std::optional<std::string> value = RegQueryValue(name + "\\CLSID");
@@ -79,6 +116,7 @@ HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid) {
     std::optional<GUID> g = GuidFromString(*value);
     if (!g) return CO_E_CLASSSTRING;
     *clsid = *g;
+    memo = ProgIdMemo{progId, *g, generation};
     return S_OK;
 }
 
@@ -88,11 +126,18 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsctx, void*, REFIID riid, void*
     if (t_apartment.initCount == 0) return CO_E_NOTINITIALIZED;
     // Only in-process servers exist on this platform; a class asked for elsewhere is not found.
     if (!(clsctx & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+    const std::uint64_t generation = RegistryGeneration();
+    const std::uint64_t unloads = g_unloads.load();
+    ClassMemo& memo = t_classMemo;
+    if (memo.getClassObject && memo.generation == generation && memo.unloads == unloads &&
+        memo.clsid == clsid)
+        return memo.getClassObject(clsid, riid, ppv);
     std::optional<std::string> path = RegQueryValue(ClassKey(clsid) + "\\InprocServer32");
     if (!path || path->empty()) return REGDB_E_CLASSNOTREG;
     DllGetClassObjectFn get = nullptr;
     HRESULT hr = LoadServer(*path, get);
     if (FAILED(hr)) return hr;
+    memo = ClassMemo{clsid, get, generation, unloads};
     return get(clsid, riid, ppv);
 }
 
@@ -114,6 +159,7 @@ void CoFreeUnusedLibraries() {
         std::lock_guard lock(g_librariesMutex);
         for (auto it = g_libraries.begin(); it != g_libraries.end();) {
             if (it->canUnloadNow && it->canUnloadNow() == S_OK) {
+                ++g_unloads;
                 unload.push_back(it->handle);
                 it = g_libraries.erase(it);
             } else {

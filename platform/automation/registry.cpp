@@ -1,6 +1,8 @@
 #include "registry.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -24,11 +26,15 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-std::string NormalizeKey(std::string_view key) {
+std::string_view TrimKey(std::string_view key) {
     while (!key.empty() && key.front() == '\\') key.remove_prefix(1);
     while (!key.empty() && key.back() == '\\') key.remove_suffix(1);
-    return std::string(key);
+    return key;
 }
+
+std::string NormalizeKey(std::string_view key) { return std::string(TrimKey(key)); }
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string Quote(std::string_view s) {
     std::string out = "\"";
@@ -74,9 +80,12 @@ struct Cache {
     ino_t ino = 0;
     off_t size = 0;
     timespec mtime{};
+    std::chrono::steady_clock::time_point checkedAt{};
     RegistryData data;
 };
+constexpr std::chrono::milliseconds kRecheckInterval{1};
 Cache g_cache;
+std::uint64_t g_generation = 1;
 
 bool SameFile(const Cache& c, const std::string& path, bool exists, const struct stat& st) {
     if (!c.valid || c.path != path || c.exists != exists) return false;
@@ -151,6 +160,16 @@ std::string RegistryData::Serialize() const {
     return out;
 }
 
+bool RegistryData::NoCaseLess::operator()(std::string_view a, std::string_view b) const {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(FoldAscii(a[i]));
+        const auto y = static_cast<unsigned char>(FoldAscii(b[i]));
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
 bool RegistryData::HasKey(std::string_view key) const {
     std::string lower = Lower(NormalizeKey(key));
     auto it = keys_.lower_bound(lower);
@@ -159,9 +178,9 @@ bool RegistryData::HasKey(std::string_view key) const {
 }
 
 std::optional<std::string> RegistryData::GetValue(std::string_view key, std::string_view name) const {
-    auto k = keys_.find(Lower(NormalizeKey(key)));
+    auto k = keys_.find(TrimKey(key));
     if (k == keys_.end()) return std::nullopt;
-    auto v = k->second.values.find(Lower(name));
+    auto v = k->second.values.find(name);
     if (v == k->second.values.end()) return std::nullopt;
     return v->second.data;
 }
@@ -206,12 +225,9 @@ std::vector<std::string> RegistryData::SubKeys(std::string_view key) const {
 
 // ---- The file -------------------------------------------------------------------------------------
 
-std::string RegistryPath() {
-    {
-        std::lock_guard lock(g_mutex);
-        if (!g_pathOverride.empty()) return g_pathOverride;
-    }
-    if (const char* env = std::getenv(kRegistryEnvironmentVariable); env && *env) return env;
+namespace {
+
+std::string DefaultRegistryPath() {
     std::string base;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
         base = xdg;
@@ -223,24 +239,49 @@ std::string RegistryPath() {
     return base + "/barlog/automation.reg";
 }
 
+// The current location; g_mutex held. Without allocation when a setting or the variable names it.
+std::string_view CurrentPath(std::string& scratch) {
+    if (!g_pathOverride.empty()) return g_pathOverride;
+    if (const char* env = std::getenv(kRegistryEnvironmentVariable); env && *env) return env;
+    scratch = DefaultRegistryPath();
+    return scratch;
+}
+
+}  // namespace
+
+std::string RegistryPath() {
+    std::lock_guard lock(g_mutex);
+    std::string scratch;
+    return std::string(CurrentPath(scratch));
+}
+
 void SetRegistryPath(std::string path) {
     std::lock_guard lock(g_mutex);
     g_pathOverride = std::move(path);
+    g_cache.valid = false;
+    ++g_generation;
 }
 
-std::optional<std::string> RegQueryValue(std::string_view key, std::string_view name) {
-    std::string path = RegistryPath();
+namespace {
+
+// Brings the cached copy up to date; g_mutex held. The file is looked at again when it was not
+// looked at within the last millisecond: class creation asks several questions in a row, and a
+// registration by another process (which takes longer than that to start) is still seen by the
+// next question after it. The layer's own changes invalidate the copy at once.
+void Refresh() {
+    const auto now = std::chrono::steady_clock::now();
+    if (g_cache.valid && now - g_cache.checkedAt < kRecheckInterval) return;
+    std::string scratch;
+    const std::string path(CurrentPath(scratch));
     struct stat st{};
-    bool exists = ::stat(path.c_str(), &st) == 0;
-    std::lock_guard lock(g_mutex);
+    const bool exists = ::stat(path.c_str(), &st) == 0;
     if (!SameFile(g_cache, path, exists, st)) {
-        g_cache.valid = false;
         g_cache.data = RegistryData();
         std::string text;
         bool fileExists = false;
-        if (exists && ReadFile(path, text, fileExists) && fileExists &&
-            !g_cache.data.Parse(text))
-            return std::nullopt;  // an unreadable registry knows no class; not cached
+        // An unreadable or malformed registry knows no class.
+        if (exists && ReadFile(path, text, fileExists) && fileExists && !g_cache.data.Parse(text))
+            g_cache.data = RegistryData();
         g_cache.path = path;
         g_cache.exists = exists;
         g_cache.dev = st.st_dev;
@@ -248,7 +289,22 @@ std::optional<std::string> RegQueryValue(std::string_view key, std::string_view 
         g_cache.size = st.st_size;
         g_cache.mtime = st.st_mtim;
         g_cache.valid = true;
+        ++g_generation;
     }
+    g_cache.checkedAt = now;
+}
+
+}  // namespace
+
+std::uint64_t RegistryGeneration() {
+    std::lock_guard lock(g_mutex);
+    Refresh();
+    return g_generation;
+}
+
+std::optional<std::string> RegQueryValue(std::string_view key, std::string_view name) {
+    std::lock_guard lock(g_mutex);
+    Refresh();
     return g_cache.data.GetValue(key, name);
 }
 
@@ -294,6 +350,7 @@ HRESULT RegEdit(const std::function<HRESULT(RegistryData&)>& edit) {
     }
     std::lock_guard lock(g_mutex);
     g_cache.valid = false;
+    ++g_generation;
     return hr;
 }
 

@@ -8,6 +8,7 @@
 // (~/.config/barlog/automation.reg).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -44,18 +45,29 @@ public:
     bool Empty() const { return keys_.empty(); }
 
 private:
+    // Orders as the lower-cased strings do, so that lookups need no lower-cased copy.
+    struct NoCaseLess {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
     struct Value {
         std::string name;
         std::string data;
     };
     struct Key {
         std::string path;                     // as first written
-        std::map<std::string, Value> values;  // by lower-cased name
+        std::map<std::string, Value, NoCaseLess> values;  // by lower-cased name
     };
-    std::map<std::string, Key> keys_;  // by lower-cased path
+    std::map<std::string, Key, NoCaseLess> keys_;  // by lower-cased path
 };
 
-// Reads a value from the registry file (a cached copy, refreshed when the file changes).
+// A number that changes whenever the registry's contents (or location) may have changed: callers
+// that keep answers derived from the registry keep them while it stays the same.
+std::uint64_t RegistryGeneration();
+
+// Reads a value from the registry file. The layer keeps a parsed copy: its own changes (RegEdit)
+// are seen at once, another process's changes from the first query more than a millisecond after
+// the previous one.
 std::optional<std::string> RegQueryValue(std::string_view key, std::string_view name = {});
 
 // Changes the registry file under an exclusive lock: reads it, lets edit change it and, when

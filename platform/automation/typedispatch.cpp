@@ -1,5 +1,7 @@
 #include "typedispatch.h"
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "convert.h"
@@ -17,11 +19,18 @@ char16_t Fold(char16_t c) {
     return c;
 }
 
-bool SameName(const char16_t* a, const OLECHAR* b) {
-    if (!a || !b) return false;
-    for (; *a && *b; ++a, ++b)
-        if (Fold(*a) != Fold(*b)) return false;
-    return *a == 0 && *b == 0;
+std::size_t Length(const char16_t* s) {
+    std::size_t n = 0;
+    while (s[n]) ++n;
+    return n;
+}
+
+// Compared from the end: the members' names share long prefixes ("ILanguageExtender_").
+bool SameName(std::u16string_view a, const OLECHAR* b, std::size_t bLength) {
+    if (a.size() != bLength) return false;
+    for (std::size_t i = bLength; i-- > 0;)
+        if (a[i] != b[i] && Fold(a[i]) != Fold(b[i])) return false;
+    return true;
 }
 
 const MemberDesc* FindMember(std::span<const MemberDesc> members, DISPID id) {
@@ -152,9 +161,11 @@ HRESULT DispGetIDsOfNames(std::span<const MemberDesc> members, LPOLESTR* names, 
                           DISPID* ids) {
     if (!names || !ids) return E_INVALIDARG;
     if (count == 0) return S_OK;
+    if (!names[0]) return E_INVALIDARG;
     const MemberDesc* member = nullptr;
+    const std::size_t length = Length(names[0]);
     for (const MemberDesc& m : members)
-        if (SameName(m.name, names[0])) { member = &m; break; }
+        if (SameName(m.name, names[0], length)) { member = &m; break; }
     if (!member) {
         for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
         return DISP_E_UNKNOWNNAME;
@@ -163,8 +174,9 @@ HRESULT DispGetIDsOfNames(std::span<const MemberDesc> members, LPOLESTR* names, 
     HRESULT hr = S_OK;
     for (UINT i = 1; i < count; ++i) {
         ids[i] = DISPID_UNKNOWN;
+        const std::size_t len = names[i] ? Length(names[i]) : 0;
         for (std::size_t k = 0; k < member->params.size(); ++k)
-            if (SameName(member->params[k].name, names[i])) ids[i] = static_cast<DISPID>(k);
+            if (names[i] && SameName(member->params[k].name, names[i], len)) ids[i] = static_cast<DISPID>(k);
         if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
     }
     return hr;
@@ -186,7 +198,23 @@ HRESULT DispInvoke(std::span<const MemberDesc> members, void* object, DispCall c
     if (cArgs > nParams) return DISP_E_BADPARAMCOUNT;
 
     // Which element of rgvarg (reversed, named ones first) feeds each parameter.
-    std::vector<int> source(nParams, -1);
+    // Members take few parameters: the working arrays live on the stack unless there are many.
+    constexpr std::size_t kInline = 8;
+    std::array<int, kInline> sourceLocal;
+    std::array<Prepared, kInline> preparedLocal;
+    std::array<DispArg, kInline> argsLocal;
+    std::vector<int> sourceHeap;
+    std::vector<Prepared> preparedHeap;
+    std::vector<DispArg> argsHeap;
+    if (nParams > kInline) {
+        sourceHeap.resize(nParams);
+        preparedHeap.resize(nParams);
+        argsHeap.resize(nParams);
+    }
+    int* source = nParams > kInline ? sourceHeap.data() : sourceLocal.data();
+    Prepared* prepared = nParams > kInline ? preparedHeap.data() : preparedLocal.data();
+    DispArg* args = nParams > kInline ? argsHeap.data() : argsLocal.data();
+    std::fill(source, source + nParams, -1);
     const UINT positional = cArgs - cNamed;
     for (UINT j = 0; j < positional; ++j) source[j] = static_cast<int>(cArgs - 1 - j);
     for (UINT k = 0; k < cNamed; ++k) {
@@ -200,7 +228,6 @@ HRESULT DispInvoke(std::span<const MemberDesc> members, void* object, DispCall c
     for (std::size_t j = 0; j < nParams; ++j)
         if (source[j] == -1) return cNamed ? DISP_E_PARAMNOTOPTIONAL : DISP_E_BADPARAMCOUNT;
 
-    std::vector<Prepared> prepared(nParams);
     auto releaseAll = [&] {
         for (std::size_t j = 0; j < nParams; ++j)
             Release(prepared[j], params->rgvarg[source[j]].vt & VT_ARRAY ? params->rgvarg[source[j]].parray : nullptr);
@@ -214,11 +241,10 @@ HRESULT DispInvoke(std::span<const MemberDesc> members, void* object, DispCall c
         }
     }
 
-    std::vector<DispArg> args(nParams);
     for (std::size_t j = 0; j < nParams; ++j) args[j] = prepared[j].arg;
     DispResult ret;
     ClearErrorInfo();
-    HRESULT hr = call(object, static_cast<std::size_t>(m - members.data()), args.data(), &ret);
+    HRESULT hr = call(object, static_cast<std::size_t>(m - members.data()), args, &ret);
     if (FAILED(hr)) {
         SysFreeString(ret.bstr);
         releaseAll();

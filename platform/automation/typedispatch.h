@@ -8,19 +8,20 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "interfaces.h"
 
 namespace automation {
 
 struct ParamDesc {
-    const char16_t* name;
+    std::u16string_view name;
     VARTYPE vt;  // VT_I4, VT_BSTR, VT_DISPATCH, VT_VARIANT or VT_ARRAY | VT_VARIANT
     bool byRef;
 };
 
 struct MemberDesc {
-    const char16_t* name;
+    std::u16string_view name;
     DISPID dispid;
     std::span<const ParamDesc> params;
     VARTYPE result;  // VT_EMPTY: none; VT_BSTR: a string result

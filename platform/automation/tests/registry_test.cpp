@@ -62,6 +62,7 @@ TEST(RegistryFile, EditsAreSeenByQueriesAndByOtherWriters) {
         out << "[X\\CLSID]\n@=\"two\"\n";
     }
     std::filesystem::rename(reg.path() + ".tmp", reg.path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // past the layer's recheck interval
     EXPECT_EQ(RegQueryValue("X\\CLSID"), "two");
 
     // A failing edit writes nothing.
