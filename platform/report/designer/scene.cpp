@@ -209,7 +209,11 @@ ObjectItem::ObjectItem(DesignScene* scene, ObjectRef ref, const ReportObject& ob
     setFlags(ItemIsSelectable | ItemIsFocusable);
     setAcceptHoverEvents(true);
     setZValue(ref.index);
-    setToolTip(obj.name);
+    // Text in a symbol font cannot be read on the page; the tool tip shows what it says.
+    QString tip = obj.name;
+    if (obj.kind == ObjectKind::Text) tip += QStringLiteral(": ") + obj.text.left(200);
+    if (obj.kind == ObjectKind::Picture) tip += QStringLiteral(": [") + obj.field + u']';
+    setToolTip(tip);
 }
 
 QRectF ObjectItem::PageRect() const
