@@ -1,6 +1,7 @@
 // Conversions late binding applies to arguments: the table shows each rule once.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "automation/automation.h"
@@ -191,10 +192,27 @@ TEST(LanguageConversions, StringFormAndNull) {
     EXPECT_EQ(v, 4);
 }
 
-TEST(LanguageConversions, UserLocaleDecimalSeparatorIsTheEnvironments) {
-    // The test runs in the C or C.UTF-8 locale; the user's separator is then the full stop.
-    EXPECT_EQ(DecimalSeparator(LOCALE_USER_DEFAULT), u".");
-    EXPECT_EQ(DecimalSeparator(LCID_RU_RU), u",");
+// The user's locale is the environment's (LC_ALL / LC_NUMERIC / LANG). CTest runs this test in
+// C.UTF-8 and again in a generated ru_RU.UTF-8, telling it the separator to expect.
+TEST(UserLocale, DecimalSeparatorOfTheEnvironment) {
+    const char* expected = std::getenv("AUTOMATION_TEST_DECIMAL_SEPARATOR");
+    const std::u16string sep = FromUtf8(expected ? expected : ".");
+    ASSERT_EQ(DecimalSeparator(LOCALE_USER_DEFAULT), sep);
+
+    std::int16_t v = 0;
+    EXPECT_EQ(TextToI2(u"2" + sep + u"5", v), S_OK);
+    EXPECT_EQ(v, 2);
+    EXPECT_EQ(TextToI2(u" 3" + sep + u"5 ", v), S_OK);
+    EXPECT_EQ(v, 4);
+    const std::u16string other = sep == u"." ? u"," : u".";
+    EXPECT_EQ(TextToI2(u"2" + other + u"5", v), DISP_E_TYPEMISMATCH);
+
+    Variant half;
+    half.vt = VT_R8;
+    half.dblVal = 2.5;
+    std::u16string text;
+    ASSERT_EQ(VarToText(half, text), S_OK);
+    EXPECT_EQ(text, u"2" + sep + u"5");
 }
 
 TEST(AssignThroughRef, StoresIntoTheCallersVariableConvertedToItsType) {
