@@ -190,11 +190,13 @@ public:
         if (info) *info = nullptr;
         return DISP_E_BADINDEX;
     }
-    HRESULT GetIDsOfNames(const IID&, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    HRESULT GetIDsOfNames(const IID& riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
         return DispGetIDsOfNames(kMembers, names, count, ids);
     }
-    HRESULT Invoke(DISPID id, const IID&, LCID lcid, WORD flags, DISPPARAMS* params,
+    HRESULT Invoke(DISPID id, const IID& riid, LCID lcid, WORD flags, DISPPARAMS* params,
                    VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) override {
+        if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
         return DispInvoke(kMembers, static_cast<_PDF417*>(this), &CallMember, id, lcid, flags,
                           params, result, excepInfo, argErr);
     }

@@ -91,6 +91,18 @@ TEST_F(Pdf417, MembersHaveTheirDispatchIdentifiersInOrder) {
     std::u16string unknown = u"EncodePdf417";  // private: not reachable by name
     p = unknown.data();
     EXPECT_EQ(disp->GetIDsOfNames(IID_NULL, &p, 1, 0, &id), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(id, DISPID_UNKNOWN);
+    // The interface argument is reserved and must be IID_NULL.
+    EXPECT_EQ(disp->GetIDsOfNames(IID_IDispatch, &p, 1, 0, &id), DISP_E_UNKNOWNINTERFACE);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    EXPECT_EQ(disp->Invoke(0x60030002, IID_IDispatch, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+              DISP_E_UNKNOWNINTERFACE);
+    EXPECT_EQ(disp->Invoke(0x60030002, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(disp->Invoke(0x60030014, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND);
+    UINT count = 9;
+    EXPECT_EQ(disp->GetTypeInfoCount(&count), S_OK);
+    EXPECT_EQ(count, 0u);
 }
 
 TEST_F(Pdf417, ExtensionDescriptionAnswersForAnyNumber) {
