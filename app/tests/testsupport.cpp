@@ -82,6 +82,19 @@ std::optional<FirebirdServer> TestFirebirdServer()
 
 bool FirebirdRequired() { return qEnvironmentVariable("CI") == u"true"; }
 
+namespace {
+// Test databases go when the test program ends; the server keeps no file open once detached.
+struct CreatedDatabases {
+    QStringList paths;
+    ~CreatedDatabases()
+    {
+        for (const QString& p : paths)
+            QFile::remove(p);
+    }
+};
+CreatedDatabases createdDatabases;
+}  // namespace
+
 QString CreateFirebirdDatabase(const FirebirdServer& server, const QString& name)
 {
     QDir().mkpath(server.dir);
@@ -100,6 +113,7 @@ QString CreateFirebirdDatabase(const FirebirdServer& server, const QString& name
             {server.host + u':' + path});
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         qFatal("create-firebird-db.sh failed: %s", p.readAll().constData());
+    createdDatabases.paths << path;
     return path;
 }
 

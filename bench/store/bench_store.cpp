@@ -18,12 +18,15 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <map>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -133,6 +136,7 @@ struct NetworkTable {
         }
         QSqlDatabase::removeDatabase(name);
     }
+    ~NetworkTable() { QFile::remove(path); }
 };
 
 // The window as the program runs it, started in the given folder with the given settings.
@@ -174,10 +178,26 @@ struct Window {
     }
 };
 
+std::map<long, std::unique_ptr<LocalTable>> localTables;
+std::map<long, std::unique_ptr<NetworkTable>> networkTables;
+
+// Both sizes are filled before anything is measured, and the disk is given time to write the
+// fill back, so that neither size pays for the other's fill.
+void FillTables()
+{
+    for (long rows : {10L, 1000000L})
+        localTables[rows] = std::make_unique<LocalTable>(rows);
+    const FirebirdEnv fb = FirebirdFromEnvironment();
+    if (fb.Valid())
+        for (long rows : {10L, 100000L})
+            networkTables[rows] = std::make_unique<NetworkTable>(fb, rows);
+    ::sync();
+    QThread::sleep(2);
+}
+
 void BM_LocalStore(benchmark::State& state)
 {
-    static std::map<long, std::unique_ptr<LocalTable>> tables;
-    auto& table = tables[state.range(0)];
+    auto& table = localTables[state.range(0)];
     if (!table)
         table = std::make_unique<LocalTable>(state.range(0));
     Window window(table->bin.path() + u'/', {});
@@ -199,8 +219,7 @@ void BM_NetworkStore(benchmark::State& state)
         }
         return;
     }
-    static std::map<long, std::unique_ptr<NetworkTable>> tables;
-    auto& table = tables[state.range(0)];
+    auto& table = networkTables[state.range(0)];
     if (!table)
         table = std::make_unique<NetworkTable>(fb, state.range(0));
     const QByteArray settings = QStringLiteral("[DB]\nNetWork=1\nHostName=%1\nDataBaseName=%2\nUserName=%3\nPassword=%4\n")
@@ -227,7 +246,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    FillTables();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    localTables.clear();
+    networkTables.clear();
     return 0;
 }
