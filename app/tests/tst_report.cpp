@@ -323,6 +323,19 @@ private slots:
         QCOMPARE(Symbols(windows.previews.front()).size(), 3);
     }
 
+    void queryThatCannotOpenReachesTheErrorDisplay()
+    {
+        Local env;
+        TForm1& f = *env.form;
+        ExecSqlite(f.AppFolder + "barlog.db", {"DROP TABLE tmarka_a"});
+        Windows windows;
+        QTest::mouseClick(f.BitBtn7, Qt::LeftButton);
+        QCOMPARE(windows.previews.size(), 0);
+        QCOMPARE(env.dialogs.Errors().size(), 1);
+        QVERIFY(env.dialogs.Errors().front().contains("tmarka_a"));
+        QVERIFY(!f.SQLQuery5->Active());
+    }
+
     void missingTemplateGivesAnEmptyReport()
     {
         Local env;

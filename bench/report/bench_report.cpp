@@ -22,6 +22,7 @@
 #include "app/capture/render.h"
 
 #include <QApplication>
+#include <QTabWidget>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -155,6 +156,11 @@ void BM_PrepareWindow(benchmark::State& state)
     QFile::copy(QStringLiteral(BARLOG_PROGRAM_DIR "/template2.lrf"), folder + QStringLiteral("template2.lrf"));
     RecordingDialogs dialogs;
     TForm1 form(&dialogs, folder);
+    // As the operator has it: the window shown on the local output page, whose grid follows the
+    // record being printed.
+    form.show();
+    form.PageControl1->setCurrentWidget(form.TabSheet5);
+    QCoreApplication::processEvents();
     form.frReport2->LoadFromFile(form.AppFolder + QStringLiteral("template2.lrf"));
     size_t pages = 0;
     for (auto _ : state) {
