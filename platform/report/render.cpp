@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QRawFont>
 #include <QSet>
 
 #include <cmath>
@@ -183,6 +184,9 @@ QStringList RegisterProgramFonts(const QString& folder)
         const QString path = QDir(dir).absoluteFilePath(name);
         if (registered.contains(path)) continue;
         registered.insert(path);
+        // A font the system already has (installed by the user) is left to the system.
+        const QRawFont raw(path, 12);
+        if (raw.isValid() && present.contains(raw.familyName())) continue;
         const int id = QFontDatabase::addApplicationFont(path);
         if (id < 0) continue;
         for (const QString& family : QFontDatabase::applicationFontFamilies(id))
