@@ -103,7 +103,7 @@ private slots:
 
         const QByteArray shots = qgetenv("BARLOG_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
-            QTest::qWait(300);  // let the X server show the last repaint
+            QTest::qWait(1200);  // a clock tick and the last repaint reach the screen
             const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
             QVERIFY(screen.save(QString::fromLocal8Bit(shots) + QStringLiteral("/input-page-after-capture.png")));
         }
