@@ -25,10 +25,8 @@ EncoderCallResult CallEncoderComponent(std::u16string_view text) {
     }
 
     SAFEARRAY* params = SafeArrayCreateVector(VT_VARIANT, 0, 3);
-    BSTR codeString = SysAllocStringLen(u"", 0);
-    if (!params || !codeString) {
-        SafeArrayDestroy(params);
-        SysFreeString(codeString);
+    BSTR codeString = nullptr;  // the empty string, as an empty string variable holds it
+    if (!params) {
         disp->Release();
         return {EncoderCallOutcome::CallFailed, E_OUTOFMEMORY, {}};
     }
