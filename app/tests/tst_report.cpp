@@ -11,7 +11,9 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <QAction>
 #include <QDateTimeEdit>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -200,6 +202,35 @@ private slots:
         QStringList sortedSelected = kSelected;
         sortedSelected.sort();
         QCOMPARE(decoded, sortedSelected);
+    }
+
+    void realPreviewIsModalAndTheWindowWaitsForIt()
+    {
+        Local env;
+        env.Select();
+        TForm1& f = *env.form;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        // No recorder: the engine's own modal loop runs until the preview is closed.
+        int symbols = -1;
+        bool modal = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* preview = qobject_cast<report::PreviewWindow*>(QApplication::activeModalWidget());
+            if (preview == nullptr || preview->PageCount() == 0)
+                return;  // still preparing
+            poll.stop();
+            modal = preview->isModal() && preview->parentWidget() == &f;
+            symbols = int(Symbols(preview->Report()).size());
+            preview->findChild<QAction*>("exit")->trigger();
+        });
+        poll.start();
+        QTest::mouseClick(f.BitBtn7, Qt::LeftButton);
+        QVERIFY(modal);
+        QCOMPARE(symbols, 3);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(env.dialogs.entries.empty());
     }
 
     void reportBeforeAnySelectionCoversTheWholeTable()

@@ -390,6 +390,13 @@ void PreviewWindow::OnHelp()
     help->show();
 }
 
+void PreviewWindow::done(int result)
+{
+    // Closed while the report is still being prepared: preparation stops and no preview follows.
+    closeRequested_ = true;
+    QDialog::done(result);
+}
+
 void PreviewWindow::closeEvent(QCloseEvent* event)
 {
     closeRequested_ = true;

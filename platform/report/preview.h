@@ -65,6 +65,8 @@ public slots:
     void OnFind();
     void OnHelp();
 
+    void done(int result) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -4,6 +4,7 @@
 #include "test_util.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -144,6 +145,43 @@ TEST(Preview, ShowReportPreparesThenRunsTheModalPreview)
     EXPECT_EQ(shown.title, "Накладная");
     EXPECT_TRUE(progressHidden);
     EXPECT_TRUE(visibleWhileRunning);
+}
+
+}  // namespace
+}  // namespace report
+
+namespace report {
+namespace {
+
+TEST(Preview, ClosingThePreviewWhilePreparingStopsThePreparation)
+{
+    std::vector<std::vector<QVariant>> rows(500, std::vector<QVariant>{QStringLiteral("x")});
+    MemoryDataSource source({"name"}, rows);
+    DataLink link;
+    link.SetDataSet(&source);
+    Report report;
+    report.SetDataLink(&link);
+    ReportTemplate tpl;
+    ReportObject o;
+    o.rect = QRectF(0, 0, 10, 5);
+    o.text = QStringLiteral("[name] [v]");
+    tpl.EnsureBand(BandKind::MasterData).objects.push_back(o);
+    report.SetTemplate(tpl);
+    int asked = 0;
+    report.SetOnGetValue([&](const QString&, QVariant&) {
+        if (++asked == 3) {
+            auto* preview = qobject_cast<PreviewWindow*>(QApplication::activeModalWidget());
+            ASSERT_NE(preview, nullptr);  // shown, with its progress, while preparing
+            EXPECT_FALSE(preview->findChild<QProgressBar*>("progress")->isHidden());
+            preview->close();
+        }
+    });
+    int runs = 0;
+    const DialogRunner previous = SetDialogRunner([&](QDialog&) { return ++runs; });
+    report.ShowReport();
+    SetDialogRunner(previous);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(runs, 0);
 }
 
 }  // namespace
