@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlRecord>
@@ -113,10 +114,10 @@ struct Local {
     // name, DBGrid2's current row and its 2D text, at each variable request of frReport2
     QList<std::tuple<QString, int, QString>> asked;
 
-    Local()
+    explicit Local(const QList<TestRecord>& records = kRecords)
     {
         const QString folder = CreateLocalDatabase(bin.path());
-        InsertLocal(folder + "barlog.db", kRecords);
+        InsertLocal(folder + "barlog.db", records);
         for (const char* t : {"template.lrf", "template2.lrf"})
             QFile::copy(QStringLiteral(BARLOG_PROGRAM_DIR "/") + t, folder + t);
         form = std::make_unique<TForm1>(&dialogs, folder);
@@ -231,6 +232,32 @@ private slots:
         QCOMPARE(symbols, 3);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
         QVERIFY(env.dialogs.entries.empty());
+    }
+
+    void aCapturedRecordShowsTheSymbolOfItsCaptureAndPrintsIt()
+    {
+        Local env({});
+        TForm1& f = *env.form;
+        f.Edit8->setText(QStringLiteral("Сканер Г"));
+        f.Edit1->setText(QStringLiteral("4601234567890"));
+        f.Edit2->setText(QStringLiteral("Молоко 3,2% №5 0104601234567890"));
+        f.Guarded([&] { f.Edit2KeyDown(TForm1::VK_RETURN); });
+        QCOMPARE(env.dialogs.Messages(), QStringList{QStringLiteral("Записали")});
+        const QImage captured = f.Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+
+        // Today's selection (the start-up range) finds it; a click shows the same symbol.
+        env.dialogs.Clear();
+        f.DateTimePicker3->setTime(QTime(0, 0));
+        f.Guarded([&] { f.BitBtn5Click(); });
+        QCOMPARE(f.SQLQuery5->rowCount(), 1);
+        f.DBGrid2->setCurrentIndex(f.SQLQuery5->index(0, 1));
+        f.Guarded([&] { f.DBGrid2CellClick(); });
+        QVERIFY2(env.dialogs.entries.empty(), qPrintable(env.dialogs.Errors().join("; ")));
+        QCOMPARE(f.Image3->pixmap().toImage().convertToFormat(QImage::Format_RGB32), captured);
+
+        Windows windows;
+        f.Guarded([&] { f.BitBtn7Click(); });
+        QCOMPARE(Symbols(windows.previews.front()), QStringList{AsPrinted(Encoded(f.Edit2->text()))});
     }
 
     void reportBeforeAnySelectionCoversTheWholeTable()
