@@ -236,7 +236,7 @@ private slots:
 
     void aCapturedRecordShowsTheSymbolOfItsCaptureAndPrintsIt()
     {
-        Local env({});
+        Local env(QList<TestRecord>{});
         TForm1& f = *env.form;
         f.Edit8->setText(QStringLiteral("Сканер Г"));
         f.Edit1->setText(QStringLiteral("4601234567890"));
