@@ -123,6 +123,8 @@ public:
         const Band* master = tpl_.FindBand(BandKind::MasterData);
         const Band* footer = tpl_.FindBand(BandKind::PageFooter);
         bottom_ = body_.bottom() - (footer ? footer->heightMm : 0.0);
+        const Band* header = tpl_.FindBand(BandKind::PageHeader);
+        room_ = bottom_ - body_.top() - (header ? header->heightMm : 0.0);
 
         const int rows = (master && source) ? source->RowCount() : 0;
         if (source && rows > 0) source->SetCurrentRow(0);
@@ -192,7 +194,17 @@ private:
                 }
                 item.text = lines.join(u'\n');
                 if (obj.stretch) {
-                    const double h = lines.size() * item.lineHeightMm;
+                    double h = lines.size() * item.lineHeightMm;
+                    const double room = room_ - obj.rect.top();
+                    if (h > room && room > 0) {
+                        // Never taller than a page: the text shrinks as a whole, so that a
+                        // symbol stays one whole symbol instead of being cut at the page's end.
+                        const double k = room / h;
+                        item.fontSize *= k;
+                        item.lineHeightMm *= k;
+                        item.ascentMm *= k;
+                        h = room;
+                    }
                     if (h > item.rect.height()) item.rect.setHeight(h);
                     inst.height = std::max(inst.height, item.rect.bottom());
                 }
@@ -290,6 +302,7 @@ private:
     double bottom_ = 0;
     double y_ = 0;
     double pageTop_ = 0;
+    double room_ = 1e9;  // height a band has on a page of its own
     int line_ = 0;
 };
 

@@ -190,3 +190,33 @@ TEST(Render, ShippedTemplatesPrintEveryRecordWithAScannableSymbol)
 
 }  // namespace
 }  // namespace report
+
+namespace report {
+namespace {
+
+TEST(Render, ASymbolTallerThanAPageShrinksToOnePageAndStillScans)
+{
+    // About 75 rows: 300 mm at the template's size, more than the page's 277 mm body.
+    QString text;
+    for (int i = 0; text.size() < 420; ++i) text += QStringLiteral("Партия %1; ").arg(i * 7919 % 100000);
+    ASSERT_GT(test::CodeString(text).count(u'\n'), 68);
+    MemoryDataSource source({"fmarka"}, {{text}});
+    DataLink link;
+    link.SetDataSet(&source);
+    Report report;
+    report.SetDataLink(&link);
+    report.SetOnGetValue([&](const QString&, QVariant& value) { value = test::CodeString(text); });
+    ReportTemplate tpl = test::SymbolTemplate();
+    tpl.FindBand(BandKind::MasterData)->objects.erase(tpl.FindBand(BandKind::MasterData)->objects.begin());
+    report.SetTemplate(tpl);
+    const PreparedReport prepared = report.Prepare();
+    ASSERT_EQ(prepared.pages.size(), 1u);
+    const PreparedItem& symbol = prepared.pages[0].items.at(0);
+    EXPECT_LT(symbol.fontSize, 11.52);
+    EXPECT_LE(symbol.rect.bottom(), 287 + 1e-9);
+    EXPECT_NEAR(symbol.rect.height(), (symbol.text.count(u'\n') + 1) * symbol.lineHeightMm, 1e-6);
+    EXPECT_EQ(test::DecodeAll(RenderPageImage(prepared.pages[0], 300)), std::vector<QString>{text});
+}
+
+}  // namespace
+}  // namespace report
