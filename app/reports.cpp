@@ -95,12 +95,14 @@ void TForm1::SetUpReports()
     frReport1->SetDataLink(&frDBDataSet1.Link);
     frReport1->AddKnownDataLink(&frDBDataSet2.Link);
     frReport1->SetOnGetValue([this](const QString& name, QVariant& value) { frReport1GetValue(name, value); });
+    frReport1->AddVariable(kSymbolVariable);  // offered by the designer even for a new template
 
     frReport2 = std::make_unique<report::Report>();
     frReport2->SetTitle(kReportTitle);
     frReport2->SetDataLink(&frDBDataSet2.Link);
     frReport2->AddKnownDataLink(&frDBDataSet1.Link);
     frReport2->SetOnGetValue([this](const QString& name, QVariant& value) { frReport2GetValue(name, value); });
+    frReport2->AddVariable(kSymbolVariable);
 }
 
 void TForm1::BitBtn2Click()
