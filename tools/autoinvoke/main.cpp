@@ -167,7 +167,7 @@ IDispatch* MakeHostObject() {
         .Create();
 }
 
-void ParseValue(std::string_view spec, VARIANT& out);
+void ParseValue(std::string_view text, VARIANT& out);
 
 // An array of VARIANT from "[...]" (nested lists: more dimensions) and the lower bounds.
 SAFEARRAY* ParseArray(std::string_view list, const std::vector<LONG>& lower) {
@@ -213,15 +213,15 @@ SAFEARRAY* ParseArray(std::string_view list, const std::vector<LONG>& lower) {
 }
 
 // Splits "type[@bounds][&]:value"; keywords without a colon have an empty value.
-struct Spec {
+struct TypedText {
     std::string type;
     std::vector<LONG> lower;
     bool byRef = false;
     std::string_view value;
 };
 
-Spec SplitSpec(std::string_view s) {
-    Spec sp;
+TypedText SplitTypedText(std::string_view s) {
+    TypedText sp;
     std::size_t colon = s.find(':');
     std::string_view head = colon == std::string_view::npos ? s : s.substr(0, colon);
     sp.value = colon == std::string_view::npos ? std::string_view{} : s.substr(colon + 1);
@@ -242,7 +242,7 @@ Spec SplitSpec(std::string_view s) {
 
 void ParseValue(std::string_view s, VARIANT& out) {
     VariantClear(&out);
-    Spec sp = SplitSpec(s);
+    TypedText sp = SplitTypedText(s);
     if (sp.byRef) throw UsageError("by-reference values are arguments, not array elements: " + std::string(s));
     const std::string& t = sp.type;
     std::string_view v = sp.value;
@@ -290,7 +290,7 @@ struct Argument {
 };
 
 void ParseArgument(std::string_view s, Argument& a) {
-    Spec sp = SplitSpec(s);
+    TypedText sp = SplitTypedText(s);
     a.byRef = sp.byRef;
     if (!sp.byRef) {
         ParseValue(s, a.variable);
