@@ -166,6 +166,9 @@ std::u16string EncodePdf417(std::u16string_view text, std::int16_t& securityLeve
         errorCode = kPdf417EmptyText;
         return {};
     }
+    // The position counter runs over the caller's UTF-16 units, before a surrogate pair is
+    // folded into one byte, so the limit is checked on them.
+    if (text.size() > detail::kMaxTextLength) throw Pdf417Overflow("text too long");
     const std::string bytes = ToCodePageBytes(text, codePage);
     return EncodePdf417Bytes(bytes, securityLevel, columns, errorCode);
 }

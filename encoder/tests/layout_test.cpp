@@ -153,6 +153,12 @@ TEST(EncodePdf417, OverflowFailsTheCallAndLeavesTheCodeAtZero) {
     const std::vector<Case> cases = {
         {std::u16string(32767, u'1'), -1},  // position counter
         {std::u16string(40000, u'x'), -1},
+        {[] {  // 32,769 UTF-16 units that fold into 21,846 bytes of the code page
+             std::u16string t;
+             for (int i = 0; i < 10923; ++i) t += u"\U0001F600\u0416";
+             return t;
+         }(),
+         -1},
         {u"PDF417", 14},                     // 2^15 error-correction codewords
         {u"PDF417", 255},
         {std::u16string(16383, u'A'), -1},  // text value sequence of 16,384
