@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -32,6 +33,8 @@ constexpr GridColumn kDBGrid1Columns[] = {
 };
 
 const QString kPictureField = QStringLiteral("FMarka_image");
+// The bold labels' width in the design; they grow from it to fit the current row's text.
+constexpr int kDBTextWidth = 50;
 // The local selection's extra column: the grid does not show it.
 const QString kLocalRangeColumn = QStringLiteral("d");
 
@@ -176,6 +179,10 @@ void TForm1::ShowRowText(QLabel* label, const QueryModel* query, const QString& 
 {
     const QVariant value = FieldValue(query, row, field);
     label->setText(value.isValid() ? value.toString() : QString());
+    // The label sizes itself to its text: a 2D text is far longer than the design's 50 pixels. It
+    // reaches at most as far as the grid above it (CHAR padding would make it thousands wide).
+    const int reach = DBGrid1->geometry().right() + 1 - label->x();
+    label->resize(std::max(kDBTextWidth, std::min(label->sizeHint().width(), reach)), label->height());
 }
 
 void TForm1::BitBtn1Click()

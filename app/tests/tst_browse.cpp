@@ -119,6 +119,8 @@ private slots:
             // The first row is current and its 2D text is in the label; the stored Julian day
             // reads back as the record's date and time; pictures show a placeholder.
             QCOMPARE(f.DBText2->text(), f.SQLQuery5->record(0).value("fmarka").toString());
+            // The label shows its whole text, not the first 50 pixels of it.
+            QVERIFY(f.DBText2->contentsRect().width() >= f.DBText2->fontMetrics().horizontalAdvance(f.DBText2->text()));
             QCOMPARE(TForm1::FieldValue(f.SQLQuery5, 0, "FDATETIME").toDateTime(),
                      QDateTime::fromString(f.SQLQuery5->record(0).value("d").toString(), "yyyy-MM-dd HH:mm:ss"));
             QCOMPARE(TForm1::GridText(f.SQLQuery5->index(0, 3)), QStringLiteral("(BLOB)"));
@@ -265,6 +267,8 @@ private slots:
         auto marka = [&](int row) { return f.SQLQuery2->record(row).value("FMARKA").toString(); };
         const int rows = int(Ids(f.SQLQuery2, "FID").size());
         QCOMPARE(f.DBText1->text(), marka(0));  // CHAR text as read
+        // The padded text widens the label as far as the grid reaches, no further.
+        QCOMPARE(f.DBText1->geometry().right(), f.DBGrid1->geometry().right());
         f.DBNavigator1->Move(DBNavigator::Next);
         QCOMPARE(f.DBText1->text(), marka(1));
         f.DBNavigator1->Move(DBNavigator::Last);
