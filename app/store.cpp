@@ -44,6 +44,12 @@ void TForm1::StoreNetwork(const QByteArray& picture)
         if (!db.transaction())
             Fail(db.lastError());
 
+        // Preparing the insert finds a missing table before any id is taken.
+        QSqlQuery insert(db);
+        if (!insert.prepare(QStringLiteral("INSERT INTO tmarka_a (FID, FMARKA, FDATE, FTIME, FSHKOD, FMARKA_IMAGE, FDESCR) "
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?)")))
+            Fail(insert.lastError());
+
         // The generator moves on before the row is written, so a failed write leaves a gap
         // instead of handing one id out twice.
         QSqlQuery idCounter(db);
@@ -56,10 +62,6 @@ void TForm1::StoreNetwork(const QByteArray& picture)
         idCounter.finish();
 
         const QDateTime now = QDateTime::currentDateTime();
-        QSqlQuery insert(db);
-        if (!insert.prepare(QStringLiteral("INSERT INTO tmarka_a (FID, FMARKA, FDATE, FTIME, FSHKOD, FMARKA_IMAGE, FDESCR) "
-                                           "VALUES (?, ?, ?, ?, ?, ?, ?)")))
-            Fail(insert.lastError());
         insert.addBindValue(id);
         insert.addBindValue(RecordText(Edit2->text(), kMarkaLimit));
         insert.addBindValue(now.date());

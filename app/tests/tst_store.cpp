@@ -122,6 +122,7 @@ private slots:
     void localDateSelectionSearchesTheIndex();
     void networkIdsDateTimeAndPicture();
     void networkGeneratorGapAfterFailedWrite();
+    void networkMissingTableTakesNoId();
     void networkServerDownThenBack();
     void networkConnectionLostThenBack();
     void checkBoxSwitchesBackEndDuringRun();
@@ -359,6 +360,32 @@ void TstStore::networkGeneratorGapAfterFailedWrite()
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].value("FID").toInt(), 1);
     QCOMPARE(rows[1].value("FID").toInt(), 3);
+}
+
+void TstStore::networkMissingTableTakesNoId()
+{
+    REQUIRE_FIREBIRD(server);
+    const QString db = CreateFirebirdDatabase(server, "notable");
+    Reader admin("QIBASE", server.host, db, server.user, server.password);
+    admin.Exec("DROP TABLE tmarka_a");
+    ScopedCurrentDir cwd;
+    cwd.Write("barlog.ini", NetworkSettings(server, db));
+    QTemporaryDir bin;
+    RecordingDialogs dialogs;
+    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    QVERIFY(form.IBConnection1.isOpen());
+
+    form.Edit2->setText("nowhere");
+    form.PictureStream = std::make_unique<QBuffer>();
+    form.PictureStream->setData(SomePicture());
+    form.Guarded([&] { form.add_to_db(); });
+    QCOMPARE(dialogs.Errors().size(), 1);
+    QVERIFY2(dialogs.Errors().front().contains("TMARKA_A", Qt::CaseInsensitive), qPrintable(dialogs.Errors().front()));
+    QVERIFY(!form.PictureStream);
+    // The table is missing before any id is asked for, so the generator has not moved.
+    const QList<QSqlRecord> ids = admin.Rows("SELECT GEN_ID(GEN_TMARKA_ID, 0) FROM RDB$DATABASE");
+    QCOMPARE(ids.size(), 1);
+    QCOMPARE(ids[0].value(0).toLongLong(), 0);
 }
 
 void TstStore::networkServerDownThenBack()
