@@ -146,6 +146,8 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent)
     findEdit_->setObjectName(QStringLiteral("findText"));
     findEdit_->setPlaceholderText(tr("Текст для поиска"));
     findEdit_->setMaximumWidth(180);
+    // Squeezed by a full toolbar, the field would show neither its hint nor the text typed.
+    findEdit_->setMinimumWidth(std::min(180, findEdit_->fontMetrics().horizontalAdvance(findEdit_->placeholderText()) + 24));
     toolbar_->addWidget(findEdit_);
     connect(findEdit_, &QLineEdit::returnPressed, this, &PreviewWindow::OnFind);
     add(QStringLiteral("find"), tr("Найти"), QKeySequence::Find, &PreviewWindow::OnFind);
@@ -245,14 +247,18 @@ double PreviewWindow::Zoom() const
 void PreviewWindow::UpdateView()
 {
     view_->SetPxPerMm(Zoom() * logicalDpiX() / 25.4);
-    pageBox_->setMaximum(std::max(1, PageCount()));
+    // An empty report reads "0 of 0", not "page 1 of 0".
+    pageBox_->setMinimum(PageCount() > 0 ? 1 : 0);
+    pageBox_->setMaximum(PageCount());
     UpdatePageLabel();
+    // The window stays wide enough that no toolbar control is pushed into the overflow menu.
+    toolbar_->setMinimumWidth(toolbar_->sizeHint().width());
 }
 
 void PreviewWindow::UpdatePageLabel()
 {
     const QSignalBlocker block(pageBox_);
-    pageBox_->setValue(currentPage_ + 1);
+    pageBox_->setValue(PageCount() > 0 ? currentPage_ + 1 : 0);
     pageLabel_->setText(tr(" из %1 ").arg(PageCount()));
 }
 

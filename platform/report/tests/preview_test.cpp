@@ -6,9 +6,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QToolBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -84,6 +87,31 @@ TEST(Preview, NavigatesZoomsAndFindsWithHighlight)
 
     const QImage shot = w.grab().toImage();  // the highlighted page paints without trouble
     EXPECT_FALSE(shot.isNull());
+}
+
+// At its opening size the toolbar holds every control whole: none pushed into the overflow
+// menu, the search field wide enough for its hint; an empty report counts no page.
+TEST(Preview, ToolbarFitsAtTheOpeningSize)
+{
+    for (const bool empty : {false, true}) {
+        PreviewWindow w;
+        w.SetReport(empty ? PreparedReport{} : ManyPages());
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        auto* find = w.findChild<QLineEdit*>("findText");
+        ASSERT_NE(find, nullptr);
+        EXPECT_GE(find->width(), find->fontMetrics().horizontalAdvance(find->placeholderText()) + 16);
+        auto* toolbar = w.findChild<QToolBar*>();
+        ASSERT_NE(toolbar, nullptr);
+        for (QAction* a : toolbar->actions()) {
+            QWidget* shown = toolbar->widgetForAction(a);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_TRUE(shown->isVisible()) << qPrintable(a->objectName() + a->text());
+        }
+        auto* page = w.findChild<QSpinBox*>("page");
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->value(), empty ? 0 : 1);
+    }
 }
 
 TEST(Preview, SavesAndLoadsPreparedReportsAndExportsPdf)
