@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -117,8 +118,11 @@ TEST(Svg, NumbersDoNotFollowTheLocale) {
     // A program that switched LC_NUMERIC to a decimal comma must still write "0.5mm".
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+    if (!std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        // The build generates such a locale for its own run of this case, which must not skip.
+        if (std::getenv("IMAGE_TEST_REQUIRE_COMMA_LOCALE")) FAIL() << "the generated locale did not load";
         GTEST_SKIP() << "no locale with a decimal comma installed";
+    }
     ImageOptions o;
     o.module_mm = 0.25;
     const std::string svg = EncodeSvg(SamplePattern(), o);
