@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "schema/sqlscript.h"
 
 #include <QFile>
 #include <QProcess>
@@ -35,15 +36,7 @@ static QStringList SchemaStatements(const QString& file)
     QFile f(QStringLiteral(BARLOG_SOURCE_DIR "/app/schema/") + file);
     if (!f.open(QIODevice::ReadOnly))
         qFatal("cannot read schema %s", qPrintable(f.fileName()));
-    QStringList statements;
-    QStringList lines;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n'))
-        if (!line.trimmed().startsWith(QStringLiteral("--")))
-            lines << line;
-    for (const QString& s : lines.join(u'\n').split(u';'))
-        if (!s.trimmed().isEmpty())
-            statements << s.trimmed();
-    return statements;
+    return SqlScriptStatements(QString::fromUtf8(f.readAll()));
 }
 
 void ExecSqlite(const QString& file, const QStringList& statements)

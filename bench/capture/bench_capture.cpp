@@ -9,6 +9,7 @@
 #include "dialogs.h"
 #include "mainwindow.h"
 #include "picture.h"
+#include "schema/sqlscript.h"
 #include "automation/registry.h"
 
 #include <QApplication>
@@ -59,13 +60,8 @@ void CreateFilledDatabase(const QString& file, long long rows)
         QFile schema(QStringLiteral(BARLOG_SCHEMA_DIR "/sqlite.sql"));
         if (!schema.open(QIODevice::ReadOnly))
             Die(QStringLiteral("cannot read the schema"));
-        QStringList body;
-        for (const QString& line : QString::fromUtf8(schema.readAll()).split(u'\n'))
-            if (!line.trimmed().startsWith(QStringLiteral("--")))
-                body << line;
-        for (const QString& s : body.join(u'\n').split(u';'))
-            if (!s.trimmed().isEmpty())
-                Exec(q, s);
+        for (const QString& s : SqlScriptStatements(QString::fromUtf8(schema.readAll())))
+            Exec(q, s);
 
         QImage small(48, 16, QImage::Format_RGB32);
         small.fill(Qt::white);

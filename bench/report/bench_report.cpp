@@ -17,6 +17,7 @@
 #include "dialogs.h"
 #include "encoder/pdf417.h"
 #include "mainwindow.h"
+#include "schema/sqlscript.h"
 #include "app/capture/picture.h"
 #include "platform/report/render.h"
 #include "app/capture/render.h"
@@ -120,12 +121,8 @@ void CreateFilledDatabase(const QString& file, long long n)
         QFile schema(QStringLiteral(BARLOG_SCHEMA_DIR "/sqlite.sql"));
         if (!schema.open(QIODevice::ReadOnly))
             Die(QStringLiteral("cannot read the schema"));
-        QStringList body;
-        for (const QString& line : QString::fromUtf8(schema.readAll()).split(u'\n'))
-            if (!line.trimmed().startsWith(QStringLiteral("--")))
-                body << line;
-        for (const QString& s : body.join(u'\n').split(u';'))
-            if (!s.trimmed().isEmpty() && !q.exec(s))
+        for (const QString& s : SqlScriptStatements(QString::fromUtf8(schema.readAll())))
+            if (!q.exec(s))
                 Die(q.lastError().text());
         db.transaction();
         q.prepare(QStringLiteral("INSERT INTO tmarka_a VALUES (?, ?, ?, ?, ?, ?)"));

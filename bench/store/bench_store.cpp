@@ -8,6 +8,7 @@
 //   bench_store --benchmark_repetitions=3
 
 #include "mainwindow.h"
+#include "schema/sqlscript.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -64,13 +65,8 @@ struct LocalTable {
             db.setDatabaseName(bin.filePath(QStringLiteral("barlog.db")));
             if (!db.open())
                 qFatal("%s", qPrintable(db.lastError().text()));
-            QStringList lines;
-            for (const QString& line : ReadFile(QStringLiteral(BARLOG_SOURCE_DIR "/app/schema/sqlite.sql")).split(u'\n'))
-                if (!line.trimmed().startsWith(QStringLiteral("--")))
-                    lines << line;
-            for (const QString& s : lines.join(u'\n').split(u';'))
-                if (!s.trimmed().isEmpty())
-                    Exec(db, s);
+            for (const QString& s : SqlScriptStatements(ReadFile(QStringLiteral(BARLOG_SOURCE_DIR "/app/schema/sqlite.sql"))))
+                Exec(db, s);
             // One statement in one transaction: a million rows in seconds. Records are a minute
             // apart, so the date index grows with them.
             Exec(db, QStringLiteral("BEGIN"));
