@@ -5,37 +5,23 @@ find_package(ZXing REQUIRED)
 find_package(X11)
 
 foreach(name tst_capture tst_capture_layout tst_bridge tst_capture_xkb tst_capture_install)
-  if(NOT TARGET ${name})
-    continue()
-  endif()
   target_link_libraries(${name} PRIVATE glyphcoder_encoder ZXing::ZXing ${CMAKE_DL_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/app/capture/tests
                                              ${PROJECT_SOURCE_DIR}/platform/keyboard/tests)
   target_compile_definitions(${name} PRIVATE BARLOG_FONT_DIR="${BARLOG_RUNTIME_DIR}")
-  if(TARGET glyphcoder)
-    target_compile_definitions(${name} PRIVATE GLYPHCODER_LIBRARY="$<TARGET_FILE:glyphcoder>")
-    add_dependencies(${name} glyphcoder)
-  endif()
+  target_compile_definitions(${name} PRIVATE GLYPHCODER_LIBRARY="$<TARGET_FILE:glyphcoder>")
   set_tests_properties(app.${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BARLOG_AUTOMATION_REGISTRY=${CMAKE_CURRENT_BINARY_DIR}/${name}-unused.reg"
     LABELS "app;capture")
 endforeach()
 
 # This one starts a private Xvfb itself and puts the window on it.
-if(TARGET tst_capture_xkb)
-  target_link_libraries(tst_capture_xkb PRIVATE X11::X11)
-  set_tests_properties(app.tst_capture_xkb PROPERTIES LABELS "app;capture;xvfb")
-endif()
+target_link_libraries(tst_capture_xkb PRIVATE X11::X11)
+set_tests_properties(app.tst_capture_xkb PROPERTIES LABELS "app;capture;xvfb")
 
 # The set-up of a program folder copies what the build put into it. The tools are added after
 # the program, so the dependencies are set once every folder has been read.
 function(_barlog_capture_install_deps)
-  foreach(dep regsvr glyphcoder barlog_font Barlog)
-    if(TARGET ${dep})
-      add_dependencies(tst_capture_install ${dep})
-    endif()
-  endforeach()
+  add_dependencies(tst_capture_install regsvr glyphcoder barlog_font Barlog)
 endfunction()
-if(TARGET tst_capture_install)
-  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _barlog_capture_install_deps)
-endif()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _barlog_capture_install_deps)

@@ -42,8 +42,6 @@ class TstBridge : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!HaveComponent())
-            QSKIP("the component is not built");
         apartment_ = std::make_unique<Apartment>();
         registry_ = std::make_unique<PrivateRegistry>(true);
         cwd_ = std::make_unique<ScopedCurrentDir>();

@@ -115,8 +115,6 @@ class TstCapture : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!HaveComponent())
-            QSKIP("the component is not built");
         apartment_ = std::make_unique<Apartment>();
         registry_ = std::make_unique<PrivateRegistry>(true);
         QCOMPARE(capture::EnsureCodeFont(QStringLiteral(BARLOG_FONT_DIR "/")) == capture::CodeFontSource::Missing,

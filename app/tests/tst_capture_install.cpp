@@ -41,8 +41,6 @@ class TstCaptureInstall : public QObject {
 private slots:
     void firstScanAfterSetUp()
     {
-        if (!HaveComponent())
-            QSKIP("the component is not built");
         QTemporaryDir folder;
         QTemporaryDir home;
         QVERIFY(CopyProgramFolder(QStringLiteral(BARLOG_FONT_DIR), folder.path()));

@@ -51,8 +51,6 @@ class TstCaptureXkb : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!HaveComponent())
-            QSKIP("the component is not built");
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         apartment_ = std::make_unique<Apartment>();
         registry_ = std::make_unique<PrivateRegistry>(true);

@@ -3,13 +3,13 @@
 // failures a template can cause.
 
 #include "encoder/pdf417.h"
+#include "imagereadback.h"
 #include "mainwindow.h"
 #include "preview.h"
 #include "platform/report/render.h"
 #include "tst_browse_support.h"
 #include "tst_capture_support.h"
 
-#include <ZXing/ReadBarcode.h>
 
 #include <QAction>
 #include <QDateTimeEdit>
@@ -69,21 +69,7 @@ const QStringList kSelected = {kRecords[0].marka, kRecords[1].marka, kRecords[3]
 // Every PDF417 symbol on the page, as the text bytes read as Windows-1251, each symbol once.
 QStringList Decode(const QImage& source)
 {
-    const QImage gray = source.convertToFormat(QImage::Format_Grayscale8);
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::PDF417);
-    hints.setTryHarder(true);
-    QStringList texts;
-    for (const auto& r : ZXing::ReadBarcodes(
-             ZXing::ImageView(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
-                              int(gray.bytesPerLine())),
-             hints)) {
-        const auto& bytes = r.bytes();
-        const QString text = QString::fromStdU16String(
-            glyphcoder::FromCodePageBytes(std::string(bytes.begin(), bytes.end()), 1251));
-        if (r.isValid() && !texts.contains(text))
-            texts << text;
-    }
+    QStringList texts = ReadPdf417Texts(source);
     texts.sort();
     return texts;
 }
@@ -158,8 +144,6 @@ class TstReport : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!HaveComponent())
-            QSKIP("the component is not built");
         apartment_ = std::make_unique<Apartment>();
         registry_ = std::make_unique<PrivateRegistry>(true);
         report::RegisterProgramFonts(QStringLiteral(BARLOG_PROGRAM_DIR));

@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 #include "testsupport.h"
+#include "testwindow.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -82,11 +83,9 @@ void TstStartup::networkValueOtherThanOneIsLocal_data()
 void TstStartup::networkValueOtherThanOneIsLocal()
 {
     QFETCH(QByteArray, value);
-    ScopedCurrentDir cwd;
-    cwd.Write("barlog.ini", "[DB]\nNetWork=" + value + "\nHostName=127.0.0.1/1\n");
-    QTemporaryDir bin;
-    RecordingDialogs dialogs;
-    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    TestWindow window("[DB]\nNetWork=" + value + "\nHostName=127.0.0.1/1\n");
+    RecordingDialogs& dialogs = window.dialogs;
+    TForm1& form = window.Form();
     QVERIFY(!form.CheckBox1->isChecked());
     QVERIFY(TabVisible(form, form.TabSheet5));
     QVERIFY(!TabVisible(form, form.TabSheet2));
@@ -128,11 +127,9 @@ void TstStartup::networkWithRunningServer()
 {
     REQUIRE_FIREBIRD(server);
     const QString db = CreateFirebirdDatabase(server, "startup");
-    ScopedCurrentDir cwd;
-    cwd.Write("barlog.ini", NetworkSettings(server, db));
-    QTemporaryDir bin;
-    RecordingDialogs dialogs;
-    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    TestWindow window(NetworkSettings(server, db));
+    RecordingDialogs& dialogs = window.dialogs;
+    TForm1& form = window.Form();
 
     QVERIFY2(dialogs.entries.empty(), qPrintable(dialogs.Messages().join(" | ") + dialogs.Errors().join(" | ")));
     QVERIFY(form.CheckBox1->isChecked());
@@ -180,10 +177,9 @@ void TstStartup::settingsFileErrorReachesErrorDisplay()
 
 void TstStartup::checkBoxNeverDisablesTheFields()
 {
-    ScopedCurrentDir cwd;
-    QTemporaryDir bin;
-    RecordingDialogs dialogs;
-    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    TestWindow window;
+    RecordingDialogs& dialogs = window.dialogs;
+    TForm1& form = window.Form();
     QVERIFY(!form.Edit5->isEnabled());
 
     form.CheckBox1->click();
@@ -236,10 +232,10 @@ void TstStartup::savingKeepsOtherLinesAndChangesNothingNow()
 
 void TstStartup::savingIntoUnwritableFileShowsError()
 {
-    ScopedCurrentDir cwd;
-    QTemporaryDir bin;
-    RecordingDialogs dialogs;
-    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    TestWindow window;
+    ScopedCurrentDir& cwd = window.cwd;
+    RecordingDialogs& dialogs = window.dialogs;
+    TForm1& form = window.Form();
     QVERIFY(QDir(cwd.Path()).mkdir("barlog.ini"));
     form.BitBtn4->click();
     QCOMPARE(dialogs.Errors().size(), 1);
@@ -248,10 +244,8 @@ void TstStartup::savingIntoUnwritableFileShowsError()
 
 void TstStartup::clockFieldsAndPickers()
 {
-    ScopedCurrentDir cwd;
-    QTemporaryDir bin;
-    RecordingDialogs dialogs;
-    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    TestWindow window;
+    TForm1& form = window.Form();
     form.Edit3->setText("typed");
     QTRY_VERIFY_WITH_TIMEOUT(form.Edit3->text() != "typed", 3000);
     QVERIFY(form.Timer1->isActive());
@@ -272,10 +266,8 @@ void TstStartup::clockFieldsAndPickers()
 
 void TstStartup::layoutOfTheWindow()
 {
-    ScopedCurrentDir cwd;
-    QTemporaryDir bin;
-    RecordingDialogs dialogs;
-    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    TestWindow window;
+    TForm1& form = window.Form();
     QCOMPARE(form.windowTitle(), QStringLiteral("Barlog"));
     QCOMPARE(form.size(), QSize(575, 516));
     QCOMPARE(form.minimumSize(), form.maximumSize());
@@ -326,10 +318,9 @@ void TstStartup::layoutOfTheWindow()
 
 void TstStartup::enterChainAndErrorGuard()
 {
-    ScopedCurrentDir cwd;
-    QTemporaryDir bin;
-    RecordingDialogs dialogs;
-    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    TestWindow window;
+    RecordingDialogs& dialogs = window.dialogs;
+    TForm1& form = window.Form();
     form.show();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));

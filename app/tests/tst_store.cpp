@@ -4,6 +4,7 @@
 #include "datetimefmt.h"
 #include "mainwindow.h"
 #include "testsupport.h"
+#include "testwindow.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -89,10 +90,9 @@ private slots:
 
 void TstStore::localIds()
 {
-    ScopedCurrentDir cwd;
-    QTemporaryDir bin;
-    RecordingDialogs dialogs;
-    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    TestWindow window;
+    RecordingDialogs& dialogs = window.dialogs;
+    TForm1& form = window.Form();
     Store(form, "first");
     QVERIFY(!form.PictureStream);
     Store(form, "second");
@@ -167,10 +167,8 @@ void TstStore::localTexts()
     QFETCH(QString, text);
     QFETCH(QString, code);
     QFETCH(QString, comment);
-    ScopedCurrentDir cwd;
-    QTemporaryDir bin;
-    RecordingDialogs dialogs;
-    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    TestWindow window;
+    TForm1& form = window.Form();
     Store(form, text, code, comment);
     const QList<QSqlRecord> rows = LocalReader(form).Rows(kLocalRows);
     QCOMPARE(rows.size(), 1);
@@ -187,11 +185,9 @@ void TstStore::networkTexts()
     QFETCH(QString, comment);
     REQUIRE_FIREBIRD(server);
     static const QString db = CreateFirebirdDatabase(server, "texts");
-    ScopedCurrentDir cwd;
-    cwd.Write("barlog.ini", NetworkSettings(server, db));
-    QTemporaryDir bin;
-    RecordingDialogs dialogs;
-    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    TestWindow window(NetworkSettings(server, db));
+    RecordingDialogs& dialogs = window.dialogs;
+    TForm1& form = window.Form();
     Store(form, text, code, comment);
     QVERIFY(dialogs.entries.empty());
     const QList<QSqlRecord> rows =
@@ -206,10 +202,8 @@ void TstStore::networkTexts()
 
 void TstStore::localDateTimeAndPicture()
 {
-    ScopedCurrentDir cwd;
-    QTemporaryDir bin;
-    RecordingDialogs dialogs;
-    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    TestWindow window;
+    TForm1& form = window.Form();
     const QByteArray picture = SomePicture(300 * 1024);
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-1000);
     Store(form, "text", "1", "c", picture);
@@ -266,11 +260,9 @@ void TstStore::networkIdsDateTimeAndPicture()
 {
     REQUIRE_FIREBIRD(server);
     const QString db = CreateFirebirdDatabase(server, "ids");
-    ScopedCurrentDir cwd;
-    cwd.Write("barlog.ini", NetworkSettings(server, db));
-    QTemporaryDir bin;
-    RecordingDialogs dialogs;
-    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    TestWindow window(NetworkSettings(server, db));
+    RecordingDialogs& dialogs = window.dialogs;
+    TForm1& form = window.Form();
     QVERIFY(form.IBConnection1.isOpen());
 
     const QByteArray picture = SomePicture(200 * 1024);
@@ -298,11 +290,9 @@ void TstStore::networkGeneratorGapAfterFailedWrite()
     SecondConnection admin(SecondConnection::Network(server, db));
     // A rule of the database that rejects one record after the generator has moved.
     admin.Exec("ALTER TABLE tmarka_a ADD CONSTRAINT no_reject CHECK (FSHKOD <> 'reject')");
-    ScopedCurrentDir cwd;
-    cwd.Write("barlog.ini", NetworkSettings(server, db));
-    QTemporaryDir bin;
-    RecordingDialogs dialogs;
-    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    TestWindow window(NetworkSettings(server, db));
+    RecordingDialogs& dialogs = window.dialogs;
+    TForm1& form = window.Form();
 
     Store(form, "one");
     form.Edit1->setText("reject");
@@ -327,11 +317,9 @@ void TstStore::networkMissingTableTakesNoId()
     const QString db = CreateFirebirdDatabase(server, "notable");
     SecondConnection admin(SecondConnection::Network(server, db));
     admin.Exec("DROP TABLE tmarka_a");
-    ScopedCurrentDir cwd;
-    cwd.Write("barlog.ini", NetworkSettings(server, db));
-    QTemporaryDir bin;
-    RecordingDialogs dialogs;
-    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    TestWindow window(NetworkSettings(server, db));
+    RecordingDialogs& dialogs = window.dialogs;
+    TForm1& form = window.Form();
     QVERIFY(form.IBConnection1.isOpen());
 
     form.Edit2->setText("nowhere");
@@ -387,11 +375,9 @@ void TstStore::networkConnectionLostThenBack()
     TcpRelay relay(slash < 0 ? 3050 : server.host.mid(slash + 1).toInt());
     FirebirdServer viaRelay = server;
     viaRelay.host = QStringLiteral("127.0.0.1/%1").arg(relay.Port());
-    ScopedCurrentDir cwd;
-    cwd.Write("barlog.ini", NetworkSettings(viaRelay, db));
-    QTemporaryDir bin;
-    RecordingDialogs dialogs;
-    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    TestWindow window(NetworkSettings(viaRelay, db));
+    RecordingDialogs& dialogs = window.dialogs;
+    TForm1& form = window.Form();
     QVERIFY(form.IBConnection1.isOpen());
     Store(form, "before");
 

@@ -1,7 +1,7 @@
 // A real reader (zxing-cpp) decodes the drawn symbols back to exactly the bytes encoded.
 #include <gtest/gtest.h>
 
-#include <ZXing/ReadBarcode.h>
+#include "pdf417readback.h"
 
 #include <random>
 #include <string>
@@ -22,17 +22,10 @@ struct Decoded {
 };
 
 Decoded Decode(const test::LumImage& img) {
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::PDF417);
-    const ZXing::Result r = ZXing::ReadBarcode(
-        ZXing::ImageView(img.pixels.data(), img.width, img.height, ZXing::ImageFormat::Lum), hints);
-    Decoded d;
-    d.ok = r.isValid();
-    // bytes(): the content before any character-set conversion, byte for byte what the symbol
-    // carries (text compaction as ASCII, byte compaction as the bytes themselves).
-    d.bytes.assign(r.bytes().begin(), r.bytes().end());
-    if (!d.ok) d.error = ToString(r.error());
-    return d;
+    // The content before any character-set conversion, byte for byte what the symbol carries
+    // (text compaction as ASCII, byte compaction as the bytes themselves).
+    const readback::Reading r = readback::ReadOne({img.pixels.data(), img.width, img.height, 0});
+    return {r.ok, r.bytes, r.error};
 }
 
 // Encodes the bytes, draws the code string and decodes it; reports the first difference.

@@ -2,7 +2,7 @@
 
 #include <png.h>
 
-#include <ZXing/ReadBarcode.h>
+#include "pdf417readback.h"
 
 #include <cctype>
 #include <fstream>
@@ -136,13 +136,10 @@ Raster RasterizeSvg(const std::string& svg, int scale, SvgInfo* info) {
 }
 
 std::optional<std::string> DecodePdf417(const Raster& picture) {
-    const ZXing::ImageView view(picture.pixels.data(), picture.width, picture.height,
-                                ZXing::ImageFormat::Lum);
-    const ZXing::Result result =
-        ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::PDF417));
-    if (!result.isValid()) return std::nullopt;
-    const ZXing::ByteArray& bytes = result.bytes();
-    return std::string(bytes.begin(), bytes.end());
+    const readback::Reading r =
+        readback::ReadOne({picture.pixels.data(), picture.width, picture.height, 0});
+    if (!r.ok) return std::nullopt;
+    return r.bytes;
 }
 
 }  // namespace glyphcoder::testing

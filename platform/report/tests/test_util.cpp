@@ -2,7 +2,7 @@
 
 #include "encoder/pdf417.h"
 
-#include <ZXing/ReadBarcode.h>
+#include "pdf417readback.h"
 
 #include <QDate>
 #include <QTime>
@@ -57,20 +57,10 @@ ReportTemplate SymbolTemplate()
 std::vector<QString> DecodeAll(const QImage& source)
 {
     const QImage gray = source.convertToFormat(QImage::Format_Grayscale8);
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::PDF417);
-    hints.setTryHarder(true);
-    const auto results = ZXing::ReadBarcodes(
-        ZXing::ImageView(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
-                         int(gray.bytesPerLine())),
-        hints);
     std::vector<QString> texts;
-    for (const auto& r : results) {
-        if (!r.isValid()) continue;
-        const auto& bytes = r.bytes();
-        const std::string raw(bytes.begin(), bytes.end());
+    for (const std::string& raw : readback::ReadAll(
+             {gray.constBits(), gray.width(), gray.height(), int(gray.bytesPerLine())})) {
         const QString text = QString::fromStdU16String(glyphcoder::FromCodePageBytes(raw, 1251));
-        // The multi-symbol reader may report one symbol from two start points.
         if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
     }
     return texts;

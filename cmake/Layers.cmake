@@ -1,0 +1,88 @@
+# The layers of the project, checked when the build is configured: a library or program may link
+# only the project libraries named for it here, directly or through another library. Libraries from
+# outside the project (Qt, SQLite, zxing-cpp, X11) are not counted. Test and benchmark programs are
+# not listed: they may reach across layers to look at what they test.
+#
+#   encoder/              nothing
+#   platform/automation/  nothing
+#   component/            the encoder and the automation layer
+#   platform/keyboard/    nothing
+#   platform/report/      nothing of the project (never app/)
+#   app/                  capture/, platform/report, platform/keyboard, platform/automation;
+#                         never the component, which it creates at run time
+#   tools/                the encoder, its image library, the automation layer
+set(BARLOG_LAYERS
+  "glyphcoder_encoder:"
+  "glyphcoder_image:glyphcoder_encoder"
+  "automation:"
+  "glyphcoder_component:glyphcoder_encoder,automation"
+  "glyphcoder:glyphcoder_encoder,automation"
+  "keyboard:"
+  "barlog_report:"
+  "barlog_capture:"
+  "barlog_app:barlog_capture,barlog_report,keyboard,automation"
+  "Barlog:barlog_app,barlog_capture,barlog_report,keyboard,automation"
+  "pdf417enc:glyphcoder_encoder,glyphcoder_image"
+  "regsvr:automation"
+  "autoinvoke:automation")
+
+# The project libraries a target links, directly and through others.
+function(_barlog_linked_targets target out)
+  set(seen "")
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue current)
+    set(links "")
+    foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(value ${current} ${prop})
+      if(value)
+        list(APPEND links ${value})
+      endif()
+    endforeach()
+    foreach(link ${links})
+      # $<LINK_ONLY:x> and similar wrappers still link x.
+      string(REGEX REPLACE "^\\$<[A-Z_]+:(.*)>$" "\\1" link "${link}")
+      if(NOT TARGET "${link}")
+        continue()
+      endif()
+      get_target_property(imported ${link} IMPORTED)
+      get_target_property(aliased ${link} ALIASED_TARGET)
+      if(aliased)
+        set(link ${aliased})
+      endif()
+      if(imported OR link STREQUAL target OR link IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${link})
+      list(APPEND queue ${link})
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# Fails the configuration for every target that links a project library its layer does not allow.
+function(barlog_check_layers)
+  set(violations "")
+  foreach(rule ${BARLOG_LAYERS})
+    string(REPLACE ":" ";" parts "${rule}")
+    list(GET parts 0 target)
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    set(allowed "")
+    list(LENGTH parts n)
+    if(n GREATER 1)
+      list(GET parts 1 allowed)
+      string(REPLACE "," ";" allowed "${allowed}")
+    endif()
+    _barlog_linked_targets(${target} linked)
+    foreach(link ${linked})
+      if(NOT link IN_LIST allowed)
+        string(APPEND violations "\n  ${target} may not link ${link}")
+      endif()
+    endforeach()
+  endforeach()
+  if(violations)
+    message(FATAL_ERROR "layer rules broken (cmake/Layers.cmake):${violations}")
+  endif()
+endfunction()
