@@ -1,3 +1,4 @@
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -42,6 +43,19 @@ std::string ToCodePageBytes(std::u16string_view text, int codePage) {
     const char16_t* p = text.data();
     const char16_t* const end = p + text.size();
     while (p < end) {
+        // Four characters below U+0080 at a time: the common case is plain ASCII.
+        while (end - p >= 4) {
+            std::uint64_t four;
+            std::memcpy(&four, p, sizeof four);
+            if ((four & 0xFF80FF80FF80FF80ull) != 0) break;
+            out[0] = static_cast<char>(p[0]);
+            out[1] = static_cast<char>(p[1]);
+            out[2] = static_cast<char>(p[2]);
+            out[3] = static_cast<char>(p[3]);
+            out += 4;
+            p += 4;
+        }
+        if (p == end) break;
         const char16_t ch = *p++;
         if (ch < 0x80) {
             *out++ = static_cast<char>(ch);

@@ -121,6 +121,19 @@ namespace detail {
 
 namespace {
 
+// x mod 929 for x below 2^30 with one multiply for the quotient: the compiler's division by
+// a constant must serve every 32-bit x and needs a longer sequence, and this sits on the chain
+// from one codeword to the next. 2^40 / 929 rounded up errs by less than x / 2^40 < 1/1024,
+// below the 1/929 that would change the quotient.
+inline std::uint32_t Mod929(std::uint32_t x) {
+    constexpr std::uint64_t kReciprocal = ((std::uint64_t{1} << 40) + 928) / 929;
+    const auto q = static_cast<std::uint32_t>((x * kReciprocal) >> 40);
+    return x - q * 929;
+}
+static_assert(((std::uint64_t{1} << 30) - 1) * (((std::uint64_t{1} << 40) + 928) / 929) >> 40 ==
+                  ((std::uint64_t{1} << 30) - 1) / 929,
+              "the quotient is exact up to 2^30");
+
 // r[p] += u * coefficient[p] for p < k.
 template <std::size_t k>
 inline void AddProducts(std::uint32_t* r, std::uint16_t u, const std::uint16_t* coefficient) {
@@ -178,7 +191,7 @@ void AppendErrorCorrectionOf(std::span<const std::uint16_t> dataRegion, const st
     for (const std::uint16_t d : dataRegion) {
         const std::size_t below = top == 0 ? k - 1 : top - 1;
         const std::uint32_t beneath = r[below] - base[below];  // e_(k-2) before this step
-        const auto u = static_cast<std::uint16_t>((d + high) % 929);
+        const auto u = static_cast<std::uint16_t>(Mod929(d + high));
         high = beneath + u * lastCoefficient;
         base[top] = r[top];  // e_(k-1) leaves; the place starts again as e_0
         AddProducts<k>(r, u, twice + shift);

@@ -34,22 +34,27 @@ std::vector<Segment> SplitIntoSegments(ByteView text) {
         throw Pdf417Overflow("text too long: the position counter overflows");
     std::vector<Segment> segments;
     if (text.empty()) return segments;
-    // Room for the worst case (every character its own run): one pass over the text instead
-    // of counting the runs first.
-    segments.reserve(text.size());
+    // Room for the worst case (every character its own run). The loop has no branch on the
+    // data, since mixed texts change class at every other character: each character writes
+    // its position and class into the next free slot, which only a change of class keeps.
+    // Lengths follow from the starts afterwards.
     const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
     const std::size_t n = text.size();
-    std::size_t runStart = 0;
+    segments.resize(n);
+    Segment* s = segments.data();
     std::int16_t mode = kClassTable[p[0]];
+    s[0] = {0, mode};
+    std::size_t count = 1;  // never above i, so s[count] stays inside
     for (std::size_t i = 1; i < n; ++i) {
         const std::int16_t m = kClassTable[p[i]];
-        if (m != mode) {
-            segments.push_back({static_cast<std::int16_t>(i - runStart), mode});
-            runStart = i;
-            mode = m;
-        }
+        s[count] = {static_cast<std::int16_t>(i), m};
+        count += m != mode;
+        mode = m;
     }
-    segments.push_back({static_cast<std::int16_t>(n - runStart), mode});
+    for (std::size_t j = 0; j + 1 < count; ++j)
+        s[j].Length = static_cast<std::int16_t>(s[j + 1].Length - s[j].Length);
+    s[count - 1].Length = static_cast<std::int16_t>(n - static_cast<std::size_t>(s[count - 1].Length));
+    segments.resize(count);
     return segments;
 }
 
