@@ -65,9 +65,11 @@ run_suite() {
     cd "$dir"
     local clsid='{43659730-405A-4D14-B63F-67D850B57B13}'
 
-    # The registry as it was, to compare after unregistration.
-    "$wine" reg export 'HKLM\Software\Classes' before-machine.reg /y >/dev/null
-    "$wine" reg export 'HKCU\Software\Classes' before-user.reg /y >/dev/null
+    # The registry as it was, to compare after unregistration (a key that is not there exports
+    # as an empty file: a new user's hive has no Software\Classes).
+    export_key() { "$wine" reg export "$1" "$2" /y >/dev/null 2>&1 || : >"$2"; }
+    export_key 'HKLM\Software\Classes' before-machine.reg
+    export_key 'HKCU\Software\Classes' before-user.reg
 
     "$wine" regsvr32 /s glyphcoder.dll || fail "$bits: regsvr32 glyphcoder.dll"
     "$wine" reg query 'HKCR\AddIn.PDF417\CLSID' | grep -qi "$clsid" ||
@@ -118,8 +120,8 @@ run_suite() {
         fail "$bits: pdf417enc.exe with a Cyrillic argument"
 
     "$wine" regsvr32 /s /u glyphcoder.dll || fail "$bits: regsvr32 /u glyphcoder.dll"
-    "$wine" reg export 'HKLM\Software\Classes' after-machine.reg /y >/dev/null
-    "$wine" reg export 'HKCU\Software\Classes' after-user.reg /y >/dev/null
+    export_key 'HKLM\Software\Classes' after-machine.reg
+    export_key 'HKCU\Software\Classes' after-user.reg
     for hive in machine user; do
         if ! cmp -s "before-$hive.reg" "after-$hive.reg"; then
             diff <(iconv -f UTF-16 -t UTF-8 "before-$hive.reg") \
