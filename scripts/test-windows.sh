@@ -65,12 +65,6 @@ run_suite() {
     cd "$dir"
     local clsid='{43659730-405A-4D14-B63F-67D850B57B13}'
 
-    # The registry as it was, to compare after unregistration (a key that is not there exports
-    # as an empty file: a new user's hive has no Software\Classes).
-    export_key() { "$wine" reg export "$1" "$2" /y >/dev/null 2>&1 || : >"$2"; }
-    export_key 'HKLM\Software\Classes' before-machine.reg
-    export_key 'HKCU\Software\Classes' before-user.reg
-
     "$wine" regsvr32 /s glyphcoder.dll || fail "$bits: regsvr32 glyphcoder.dll"
     "$wine" reg query 'HKCR\AddIn.PDF417\CLSID' | grep -qi "$clsid" ||
         fail "$bits: the programmatic identifier does not lead to the class"
@@ -109,9 +103,11 @@ run_suite() {
             >"linux$n.txt"
         "$wine" pdf417enc.exe --codepage 1251 --level "$level" --columns "$columns" \
             --file "text$n.txt" >"windows$n.txt" 2>>pdf417enc.log || true
+        cmp -s "linux$n.txt" "windows$n.txt" || fail "$bits: pdf417enc.exe code string for $label"
+        # One picture is enough: it is drawn from the same modules for every text.
+        [ "$n" = 1 ] || continue
         "$wine" pdf417enc.exe --codepage 1251 --level "$level" --columns "$columns" \
             --file "text$n.txt" --svg "windows$n.svg" 2>>pdf417enc.log || true
-        cmp -s "linux$n.txt" "windows$n.txt" || fail "$bits: pdf417enc.exe code string for $label"
         cmp -s "linux$n.svg" "windows$n.svg" || fail "$bits: pdf417enc.exe SVG for $label"
     done <"$WORK/table.txt"
     # A text given on the command line arrives whole, Cyrillic included.
@@ -120,6 +116,18 @@ run_suite() {
         fail "$bits: pdf417enc.exe with a Cyrillic argument"
 
     "$wine" regsvr32 /s /u glyphcoder.dll || fail "$bits: regsvr32 /u glyphcoder.dll"
+    for key in 'HKCR\AddIn.PDF417' "HKCR\\CLSID\\$clsid" 'HKCR\TypeLib\{95E1D8CF-3C56-4118-9B0D-22C1ED4B1113}'; do
+        ! "$wine" reg query "$key" >/dev/null 2>&1 || fail "$bits: $key is still there after regsvr32 /u"
+    done
+
+    # One more registration and unregistration with nothing between them leaves the registry as
+    # it was (the script host above registers its own classes on first use, so the comparison
+    # starts here). A key that is not there exports as an empty file.
+    export_key() { "$wine" reg export "$1" "$2" /y >/dev/null 2>&1 || : >"$2"; }
+    export_key 'HKLM\Software\Classes' before-machine.reg
+    export_key 'HKCU\Software\Classes' before-user.reg
+    "$wine" regsvr32 /s glyphcoder.dll || fail "$bits: regsvr32 glyphcoder.dll, second time"
+    "$wine" regsvr32 /s /u glyphcoder.dll || fail "$bits: regsvr32 /u glyphcoder.dll, second time"
     export_key 'HKLM\Software\Classes' after-machine.reg
     export_key 'HKCU\Software\Classes' after-user.reg
     for hive in machine user; do
