@@ -22,6 +22,7 @@ PKGS=(
     libzxing-dev libzint-dev
     clang libclang-rt-14-dev
     xvfb xauth imagemagick poppler-utils
+    lintian xdotool
 )
 # shellcheck disable=SC2206
 EXTRA=(${EXTRA_PKGS:-})
