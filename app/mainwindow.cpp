@@ -2,6 +2,7 @@
 
 #include "datetimefmt.h"
 #include "dbnavigator.h"
+#include "statesystem.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -22,7 +23,6 @@
 
 namespace {
 
-const QString kSettingsFile = QStringLiteral("barlog.ini");
 const QString kSection = QStringLiteral("DB");
 const QString kSelectAll = QStringLiteral("select * from tmarka_a");
 
@@ -401,7 +401,14 @@ void TForm1::FormCreate()
 {
     RussianLayoutSeen = false;
 
-    IniPropStorage1.SetFileName(kSettingsFile);
+    // The program's folder decides where the settings and the local database live; the user's
+    // own folders are made (with the database) before anything is read from them.
+    const QString appFolder = ProgramFolder();
+    StateSystem stateSystem;
+    stateFolders_ = LocateStateFolders(appFolder, stateSystem.Facts(appFolder));
+    stateReady_ = stateSystem.Prepare(stateFolders_, appFolder + QStringLiteral("schema/sqlite.sql"), &stateProblem_);
+
+    IniPropStorage1.SetFileName(stateFolders_.settingsFile);
     if (IniPropStorage1.ReadString(kSection, QStringLiteral("NetWork"), QStringLiteral("0")) == u"1")
         CheckBox1->setChecked(true);
 
@@ -417,13 +424,7 @@ void TForm1::FormCreate()
     Edit9->setText(
         IniPropStorage1.ReadString(kSection, QStringLiteral("DataBaseName"), QStringLiteral("c:\\barlog\\barlog.db")));
 
-    if (!appFolderOverride_.isEmpty()) {
-        AppFolder = appFolderOverride_;
-        if (!AppFolder.endsWith(u'/'))
-            AppFolder += u'/';
-    } else {
-        AppFolder = QCoreApplication::applicationDirPath() + u'/';
-    }
+    AppFolder = appFolder;
 
     const int networkPage = PageControl1->indexOf(TabSheet2);
     const int localPage = PageControl1->indexOf(TabSheet5);
@@ -446,7 +447,9 @@ void TForm1::FormCreate()
             PageControl1->setTabVisible(localPage, true);
             PageControl1->setTabVisible(networkPage, false);
             IBConnection1.close();
-            SQLite3Connection1.setDatabaseName(AppFolder + QStringLiteral("barlog.db"));
+            if (!stateReady_)
+                throw BarlogError(stateProblem_);
+            SQLite3Connection1.setDatabaseName(stateFolders_.databaseFile);
             if (!SQLite3Connection1.open())
                 throw BarlogError(SQLite3Connection1.lastError().text());
             frDBDataSet1.DataSet = SQLQuery5;
@@ -469,6 +472,13 @@ void TForm1::FormCreate()
 
 void TForm1::FormClose() { IBConnection1.close(); }
 
+QString TForm1::ProgramFolder() const
+{
+    if (appFolderOverride_.isEmpty())
+        return QCoreApplication::applicationDirPath() + u'/';
+    return appFolderOverride_.endsWith(u'/') ? appFolderOverride_ : appFolderOverride_ + u'/';
+}
+
 void TForm1::Timer1Timer()
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -486,7 +496,7 @@ void TForm1::CheckBox1Click()
 
 void TForm1::BitBtn4Click()
 {
-    IniPropStorage1.SetFileName(kSettingsFile);
+    IniPropStorage1.SetFileName(stateFolders_.settingsFile);
     IniPropStorage1.WriteString(kSection, QStringLiteral("NetWork"), CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     IniPropStorage1.WriteString(kSection, QStringLiteral("DataBaseName"), Edit9->text());
     IniPropStorage1.WriteString(kSection, QStringLiteral("HostName"), Edit5->text());

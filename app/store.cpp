@@ -96,9 +96,9 @@ void TForm1::StoreLocal(const QByteArray& picture)
 {
     QSqlDatabase& db = SQLite3Connection1;
     // Started in network mode, the local connection has no file yet; the box may have been
-    // unchecked since, and the record then belongs in the program's own database.
+    // unchecked since, and the record then belongs in the local database.
     if (db.databaseName().isEmpty())
-        db.setDatabaseName(AppFolder + QStringLiteral("barlog.db"));
+        db.setDatabaseName(stateFolders_.databaseFile);
     Connect(db);
     if (!db.transaction())
         Fail(db.lastError());
