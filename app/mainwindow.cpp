@@ -23,7 +23,6 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("DB");
 const QString kSelectAll = QStringLiteral("select * from tmarka_a");
 
 // The design's time of day of the range pickers; start-up replaces only their date.
@@ -162,6 +161,9 @@ TForm1::TForm1(Dialogs* dialogs, const QString& appFolder, QWidget* parent)
     SQLite3Connection1 = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), sqliteName_);
     SQLQuery2 = new QueryModel(ibName_, kSelectAll, this);
     SQLQuery5 = new QueryModel(sqliteName_, kSelectAll, this);
+    networkStore_ = std::make_unique<FirebirdRecordStore>(ibName_);
+    localStore_ = std::make_unique<SqliteRecordStore>(sqliteName_);
+    networkStore_->SetBeforeDisconnect([this] { SQLQuery2->Close(); });
     frDBDataSet1.DataSet = SQLQuery2;
     frDBDataSet2.DataSet = SQLQuery5;
 
@@ -196,6 +198,8 @@ TForm1::~TForm1()
     SQLQuery2 = nullptr;
     delete SQLQuery5;
     SQLQuery5 = nullptr;
+    networkStore_.reset();
+    localStore_.reset();
     IBConnection1.close();
     SQLite3Connection1.close();
     IBConnection1 = QSqlDatabase();
@@ -408,23 +412,22 @@ void TForm1::FormCreate()
     stateFolders_ = LocateStateFolders(appFolder, stateSystem.Facts(appFolder));
     stateReady_ = stateSystem.Prepare(stateFolders_, appFolder + QStringLiteral("schema/sqlite.sql"), &stateProblem_);
 
+    using Key = Settings::Key;
     IniPropStorage1.SetFileName(stateFolders_.settingsFile);
-    if (IniPropStorage1.ReadString(kSection, QStringLiteral("NetWork"), QStringLiteral("0")) == u"1")
+    if (IniPropStorage1.NetWork())
         CheckBox1->setChecked(true);
 
-    IBConnection1.setDatabaseName(
-        IniPropStorage1.ReadString(kSection, QStringLiteral("DataBaseName"), QStringLiteral("c:\\barlog\\barlog.db")));
+    IBConnection1.setDatabaseName(IniPropStorage1.Read(Key::DataBaseName));
     // A host may carry a port as "host/port"; the driver passes "host/port:path" to the client
     // library, which is the server's own connection syntax.
-    IBConnection1.setHostName(
-        IniPropStorage1.ReadString(kSection, QStringLiteral("HostName"), QStringLiteral("localhost")));
-    IBConnection1.setUserName(IniPropStorage1.ReadString(kSection, QStringLiteral("UserName"), QStringLiteral("SYSDBA")));
-    IBConnection1.setPassword(IniPropStorage1.ReadString(kSection, QStringLiteral("Password"), QString()));
-    Edit5->setText(IniPropStorage1.ReadString(kSection, QStringLiteral("HostName"), QStringLiteral("localhost")));
-    Edit9->setText(
-        IniPropStorage1.ReadString(kSection, QStringLiteral("DataBaseName"), QStringLiteral("c:\\barlog\\barlog.db")));
+    IBConnection1.setHostName(IniPropStorage1.Read(Key::HostName));
+    IBConnection1.setUserName(IniPropStorage1.Read(Key::UserName));
+    IBConnection1.setPassword(IniPropStorage1.Read(Key::Password));
+    Edit5->setText(IniPropStorage1.Read(Key::HostName));
+    Edit9->setText(IniPropStorage1.Read(Key::DataBaseName));
 
     AppFolder = appFolder;
+    localStore_->SetDefaultFile(stateFolders_.databaseFile);
 
     const int networkPage = PageControl1->indexOf(TabSheet2);
     const int localPage = PageControl1->indexOf(TabSheet5);
@@ -497,9 +500,9 @@ void TForm1::CheckBox1Click()
 void TForm1::BitBtn4Click()
 {
     IniPropStorage1.SetFileName(stateFolders_.settingsFile);
-    IniPropStorage1.WriteString(kSection, QStringLiteral("NetWork"), CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    IniPropStorage1.WriteString(kSection, QStringLiteral("DataBaseName"), Edit9->text());
-    IniPropStorage1.WriteString(kSection, QStringLiteral("HostName"), Edit5->text());
+    IniPropStorage1.WriteNetWork(CheckBox1->isChecked());
+    IniPropStorage1.Write(Settings::Key::DataBaseName, Edit9->text());
+    IniPropStorage1.Write(Settings::Key::HostName, Edit5->text());
     dialogs_->ShowMessage(QStringLiteral("Записано"));
 }
 

@@ -1,8 +1,10 @@
 #include "statefolders.h"
 
+#include "settings.h"
+
 namespace {
 
-const QString kSettingsName = QStringLiteral("barlog.ini");
+const QString kSettingsName = QString::fromLatin1(Settings::kFileName);
 const QString kDatabaseName = QStringLiteral("barlog.db");
 
 // $XDG_..._HOME when it names an absolute path, else home followed by the fallback; empty when
