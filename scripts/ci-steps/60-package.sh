@@ -25,7 +25,7 @@ rm -f "$BUILD"/barlog_*.deb
 DEB=$(ls "$BUILD"/barlog_*.deb)
 echo "package: built $DEB"
 dpkg-deb -f "$DEB" Depends
-lintian --fail-on error --suppress-tags running-with-root-privileges "$DEB" || fail "lintian reports errors"
+lintian --fail-on error "$DEB" || fail "lintian reports errors"
 
 # -- Install into a throw-away root ----------------------------------------------------------------
 ROOT=$WORK/root
