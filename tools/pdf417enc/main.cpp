@@ -16,6 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
 #include "encoder/image/image.h"
 #include "encoder/modules.h"
 #include "encoder/pdf417.h"
@@ -53,6 +60,8 @@ options:
   --level N         error-correction level 0..8, negative: automatic (default -1)
   --columns N       data columns 1..30, 0 or negative: automatic (default 5)
   --codepage N      code page the text is read in: 1251 (default), 1252 or 866
+  --compaction M    standard (default): the component's segmentation rules; minimal: the
+                    fewest data codewords over every sequence of modes, a smaller symbol
   --codewords       print the symbol's codewords instead (length descriptor, data, pads,
                     error correction) as decimal numbers on one line
   -h, --help        show this help
@@ -78,6 +87,7 @@ struct Options {
     std::int16_t level = -1;
     std::int16_t columns = 5;
     int codePage = 1251;
+    Compaction compaction = Compaction::Standard;
     bool codewords = false;
     bool help = false;
     std::optional<std::string> pngFile;  // --png
@@ -156,6 +166,14 @@ Options ParseArguments(int argc, char** argv) {
                 throw UsageError{"code page " + std::to_string(page) +
                                  " is not supported (1251, 1252 or 866)"};
             o.codePage = page;
+        } else if (a == "--compaction") {
+            const std::string& m = value();
+            if (m == "standard")
+                o.compaction = Compaction::Standard;
+            else if (m == "minimal")
+                o.compaction = Compaction::Minimal;
+            else
+                throw UsageError{"--compaction is standard or minimal, not '" + m + "'"};
         } else if (a == "--codewords") {
             o.codewords = true;
         } else if (a == "--png") {
@@ -284,7 +302,7 @@ int Run(const Options& o) {
     Symbol symbol;
     std::int16_t code = kPdf417Ok;
     try {
-        code = EncodeSymbol(bytes, level, columns, symbol);
+        code = EncodeSymbol(bytes, level, columns, symbol, o.compaction);
     } catch (const Pdf417Overflow& e) {
         throw Failure{kExitOverflow, std::string("the input exceeds the encoder's 16-bit counts: ") +
                                          e.what()};
@@ -334,9 +352,41 @@ int Run(const Options& o) {
     return kExitOk;
 }
 
+#ifdef _WIN32
+// The arguments as UTF-8, like every other text this tool reads, rather than in the ANSI code
+// page (which may not hold the text at all).
+std::vector<std::string> Utf8Arguments() {
+    std::vector<std::string> args;
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wide) return args;
+    for (int i = 0; i < count; ++i) {
+        const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string a(static_cast<std::size_t>(n > 0 ? n : 1), '\0');
+        if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, a.data(), n, nullptr, nullptr);
+        a.pop_back();  // the terminating NUL
+        args.push_back(std::move(a));
+    }
+    ::LocalFree(wide);
+    return args;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The code string ends its lines with CR LF itself: nothing may add a CR on the way out.
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::vector<std::string> utf8 = Utf8Arguments();
+    std::vector<char*> utf8Argv;
+    for (std::string& a : utf8) utf8Argv.push_back(a.data());
+    utf8Argv.push_back(nullptr);
+    if (!utf8.empty()) {
+        argc = static_cast<int>(utf8.size());
+        argv = utf8Argv.data();
+    }
+#endif
     try {
         const Options options = ParseArguments(argc, argv);
         if (options.help) {
