@@ -3,6 +3,7 @@
 #include "datetimefmt.h"
 #include "mainwindow.h"
 #include "recordtext.h"
+#include "scantable.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -25,7 +26,10 @@ void Connect(QSqlDatabase& db)
 void TForm1::add_to_db()
 {
     // The picture belongs to this capture only, whatever happens to the store.
-    auto release = qScopeGuard([this] { PictureStream.reset(); });
+    auto release = qScopeGuard([this] {
+        PictureStream.reset();
+        PendingScan.reset();
+    });
     if (!PictureStream)
         throw BarlogError(QStringLiteral("No picture to store"));
     const QByteArray picture = PictureStream->data();
@@ -41,6 +45,8 @@ void TForm1::StoreNetwork(const QByteArray& picture)
     QSqlDatabase& db = IBConnection1;
     Connect(db);
     try {
+        if (PendingScan)
+            ScanTable::Ensure(db);
         if (!db.transaction())
             Fail(db.lastError());
 
@@ -72,6 +78,9 @@ void TForm1::StoreNetwork(const QByteArray& picture)
         if (!insert.exec())
             Fail(insert.lastError());
         insert.finish();
+        // The scan's details belong to the record: both are committed or neither.
+        if (PendingScan)
+            ScanTable::Write(db, id, *PendingScan);
 
         if (!db.commit())
             Fail(db.lastError());
@@ -100,6 +109,8 @@ void TForm1::StoreLocal(const QByteArray& picture)
     if (db.databaseName().isEmpty())
         db.setDatabaseName(AppFolder + QStringLiteral("barlog.db"));
     Connect(db);
+    if (PendingScan)
+        ScanTable::Ensure(db);
     if (!db.transaction())
         Fail(db.lastError());
     try {
@@ -128,6 +139,8 @@ void TForm1::StoreLocal(const QByteArray& picture)
         if (!insert.exec())
             Fail(insert.lastError());
         insert.finish();
+        if (PendingScan)
+            ScanTable::Write(db, id, *PendingScan);
 
         if (!db.commit())
             Fail(db.lastError());
