@@ -26,8 +26,6 @@
 
 namespace {
 
-const QString kSettingsFile = QStringLiteral("barlog.ini");
-const QString kSection = QStringLiteral("DB");
 const QString kSelectAll = QStringLiteral("select * from tmarka_a");
 
 // The design's time of day of the range pickers; start-up replaces only their date.
@@ -181,6 +179,9 @@ TForm1::TForm1(Dialogs* dialogs, const QString& appFolder, QWidget* parent)
     SQLite3Connection1 = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), sqliteName_);
     SQLQuery2 = new QueryModel(ibName_, kSelectAll, this);
     SQLQuery5 = new QueryModel(sqliteName_, kSelectAll, this);
+    networkStore_ = std::make_unique<FirebirdRecordStore>(ibName_);
+    localStore_ = std::make_unique<SqliteRecordStore>(sqliteName_);
+    networkStore_->SetBeforeDisconnect([this] { SQLQuery2->Close(); });
     frDBDataSet1.DataSet = SQLQuery2;
     frDBDataSet2.DataSet = SQLQuery5;
 
@@ -216,6 +217,8 @@ TForm1::~TForm1()
     SQLQuery2 = nullptr;
     delete SQLQuery5;
     SQLQuery5 = nullptr;
+    networkStore_.reset();
+    localStore_.reset();
     IBConnection1.close();
     SQLite3Connection1.close();
     IBConnection1 = QSqlDatabase();
@@ -309,12 +312,8 @@ void TForm1::BuildComparisonPage()
     ComparisonTab->Run = [this](const std::function<void()>& handler) { Guarded(handler); };
     // The mode's connection as the store uses it: the check box as it is now.
     ComparisonTab->Database = [this]() -> QSqlDatabase& {
-        QSqlDatabase& db = NetworkMode() ? IBConnection1 : SQLite3Connection1;
-        if (!NetworkMode() && db.databaseName().isEmpty())
-            db.setDatabaseName(AppFolder + QStringLiteral("barlog.db"));
-        if (!db.isOpen() && !db.open())
-            throw BarlogError(db.lastError().text());
-        return db;
+        CurrentStore().Connect();
+        return NetworkMode() ? IBConnection1 : SQLite3Connection1;
     };
 }
 
@@ -445,21 +444,19 @@ void TForm1::FormCreate()
 {
     RussianLayoutSeen = false;
 
-    IniPropStorage1.SetFileName(kSettingsFile);
-    if (IniPropStorage1.ReadString(kSection, QStringLiteral("NetWork"), QStringLiteral("0")) == u"1")
+    using Key = Settings::Key;
+    IniPropStorage1.SetFileName(QString::fromLatin1(Settings::kFileName));
+    if (IniPropStorage1.NetWork())
         CheckBox1->setChecked(true);
 
-    IBConnection1.setDatabaseName(
-        IniPropStorage1.ReadString(kSection, QStringLiteral("DataBaseName"), QStringLiteral("c:\\barlog\\barlog.db")));
+    IBConnection1.setDatabaseName(IniPropStorage1.Read(Key::DataBaseName));
     // A host may carry a port as "host/port"; the driver passes "host/port:path" to the client
     // library, which is the server's own connection syntax.
-    IBConnection1.setHostName(
-        IniPropStorage1.ReadString(kSection, QStringLiteral("HostName"), QStringLiteral("localhost")));
-    IBConnection1.setUserName(IniPropStorage1.ReadString(kSection, QStringLiteral("UserName"), QStringLiteral("SYSDBA")));
-    IBConnection1.setPassword(IniPropStorage1.ReadString(kSection, QStringLiteral("Password"), QString()));
-    Edit5->setText(IniPropStorage1.ReadString(kSection, QStringLiteral("HostName"), QStringLiteral("localhost")));
-    Edit9->setText(
-        IniPropStorage1.ReadString(kSection, QStringLiteral("DataBaseName"), QStringLiteral("c:\\barlog\\barlog.db")));
+    IBConnection1.setHostName(IniPropStorage1.Read(Key::HostName));
+    IBConnection1.setUserName(IniPropStorage1.Read(Key::UserName));
+    IBConnection1.setPassword(IniPropStorage1.Read(Key::Password));
+    Edit5->setText(IniPropStorage1.Read(Key::HostName));
+    Edit9->setText(IniPropStorage1.Read(Key::DataBaseName));
 
     if (!appFolderOverride_.isEmpty()) {
         AppFolder = appFolderOverride_;
@@ -468,6 +465,7 @@ void TForm1::FormCreate()
     } else {
         AppFolder = QCoreApplication::applicationDirPath() + u'/';
     }
+    localStore_->SetDefaultFile(AppFolder + QStringLiteral("barlog.db"));
 
     const int networkPage = PageControl1->indexOf(TabSheet2);
     const int localPage = PageControl1->indexOf(TabSheet5);
@@ -530,10 +528,10 @@ void TForm1::CheckBox1Click()
 
 void TForm1::BitBtn4Click()
 {
-    IniPropStorage1.SetFileName(kSettingsFile);
-    IniPropStorage1.WriteString(kSection, QStringLiteral("NetWork"), CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    IniPropStorage1.WriteString(kSection, QStringLiteral("DataBaseName"), Edit9->text());
-    IniPropStorage1.WriteString(kSection, QStringLiteral("HostName"), Edit5->text());
+    IniPropStorage1.SetFileName(QString::fromLatin1(Settings::kFileName));
+    IniPropStorage1.WriteNetWork(CheckBox1->isChecked());
+    IniPropStorage1.Write(Settings::Key::DataBaseName, Edit9->text());
+    IniPropStorage1.Write(Settings::Key::HostName, Edit5->text());
     dialogs_->ShowMessage(QStringLiteral("Записано"));
 }
 

@@ -1,7 +1,9 @@
 // glyphcoder against two well-known PDF417 encoders on the same inputs: libzint
-// (ZBarcode_Encode, automatic level, the same number of columns, no output file) and
-// zxing-cpp's writer. Prints Google Benchmark's figures, then the time per symbol of each
-// library, the ratios, and the symbols' sizes as read back from their modules.
+// (ZBarcode_Encode, the same level and number of columns, no output file) and zxing-cpp, both
+// its writer as the project's tools call it and its compaction step alone. Prints Google
+// Benchmark's figures, then the time per symbol of each library, the ratios, and the symbols'
+// sizes as read back from their modules. The runs are interleaved unless asked otherwise, so
+// that a burst of load on a shared machine does not fall on one library's runs only.
 //
 //   bench_peers --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -33,7 +35,7 @@ struct Input {
     std::u16string text;          // the same as EncodePdf417 gets it (Windows-1251)
     std::int16_t columns = 5;     // asked of glyphcoder
     int peer_columns = 5;         // given to zint: the count glyphcoder settled on
-    int level = -1;               // the level glyphcoder chose; zxing-cpp is given the same
+    int level = -1;               // the level glyphcoder chose; both peers are given the same
 };
 
 std::string ReadFile(const std::string& path) {
@@ -83,10 +85,12 @@ std::vector<Input> MakeInputs() {
 
 struct ZintSymbol {
     std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> p{ZBarcode_Create(), ZBarcode_Delete};
-    explicit ZintSymbol(int columns) {
+    ZintSymbol(int level, int columns) {
         p->symbology = BARCODE_PDF417;
         p->input_mode = DATA_MODE;  // bytes as they are, no character set conversion
-        p->option_1 = -1;           // automatic error-correction level
+        // The level glyphcoder settled on: zint's automatic choice differs on some inputs, and
+        // a level more or less is twice or half the error-correction work.
+        p->option_1 = level;
         p->option_2 = columns;
     }
     int Encode(const std::string& bytes) {
@@ -128,7 +132,7 @@ void BM_glyphcoder_bytes(benchmark::State& state, const Input* in) {
 }
 
 void BM_zint(benchmark::State& state, const Input* in) {
-    ZintSymbol symbol(in->peer_columns);
+    ZintSymbol symbol(in->level, in->peer_columns);
     for (auto _ : state) {
         const int rc = symbol.Encode(in->bytes);
         if (rc >= ZINT_ERROR) {
@@ -148,6 +152,32 @@ void BM_zxing(benchmark::State& state, const Input* in) {
     }
 }
 
+// zxing-cpp's compaction step alone: text to data codewords, as its writer does it first. The
+// function is exported by the library but declared in no installed header; main() checks that
+// it answers as many codewords as the writer's symbol holds before timing it.
+}  // namespace
+namespace ZXing::Pdf417 {
+enum class Compaction { Auto = 0 };
+struct HighLevelEncoder {
+    static std::vector<int> EncodeHighLevel(const std::wstring& msg, Compaction compaction,
+                                            CharacterSet encoding);
+};
+}  // namespace ZXing::Pdf417
+namespace {
+
+std::vector<int> ZxingCompaction(const std::wstring& text) {
+    return ZXing::Pdf417::HighLevelEncoder::EncodeHighLevel(text, ZXing::Pdf417::Compaction::Auto,
+                                                            ZXing::CharacterSet::ISO8859_1);
+}
+
+void BM_zxing_compaction(benchmark::State& state, const Input* in) {
+    const std::wstring text = Widen(in->bytes);
+    for (auto _ : state) {
+        std::vector<int> codewords = ZxingCompaction(text);
+        benchmark::DoNotOptimize(codewords.data());
+    }
+}
+
 // ---- symbol sizes -----------------------------------------------------------------------------
 
 peers::SymbolShape GlyphcoderShape(const Input& in, glyphcoder::Symbol* truth) {
@@ -161,7 +191,7 @@ peers::SymbolShape GlyphcoderShape(const Input& in, glyphcoder::Symbol* truth) {
 }
 
 peers::SymbolShape ZintShape(const Input& in) {
-    ZintSymbol symbol(in.peer_columns);
+    ZintSymbol symbol(in.level, in.peer_columns);
     if (symbol.Encode(in.bytes) >= ZINT_ERROR) {
         peers::SymbolShape s;
         s.error = symbol.p->errtxt;
@@ -202,6 +232,102 @@ std::string Describe(const peers::SymbolShape& s) {
     return buf;
 }
 
+// ---- data codewords on a generated corpus ---------------------------------------------------
+
+// Inputs of one kind, the same on every run: raw generator draws only (the distributions of
+// the standard library differ between implementations).
+std::string CorpusInput(std::mt19937& gen, int kind) {
+    static const char kWords[][12] = {"Invoice", "total", "No.", "Qty", "price", "EUR", "ID:",
+                                      "order", "Batch", "lot", "(net)", "code", "Item", "ref#"};
+    static const char kCyrillic[][12] = {"\xcd\xe0\xea\xeb\xe0\xe4\xed\xe0\xff",  // Накладная
+                                         "\xd6\xe5\xed\xe0",                          // Цена
+                                         "\xcd\xc4\xd1",                               // НДС
+                                         "\xc8\xf2\xee\xe3\xee",                     // Итого
+                                         "\xf2\xee\xe2\xe0\xf0",                     // товар
+                                         "\xf1\xf3\xec\xec\xe0:"};                   // сумма:
+    const std::size_t length = 10 + gen() % 290;
+    std::string s;
+    auto number = [&] {
+        const std::size_t digits = 1 + gen() % 8;
+        for (std::size_t i = 0; i < digits; ++i) s.push_back(static_cast<char>('0' + gen() % 10));
+    };
+    while (s.size() < length) {
+        switch (kind) {
+            case 0:  // text: words, spaces, punctuation, a number now and then
+                s += kWords[gen() % 14];
+                s.push_back(gen() % 5 == 0 ? ',' : ' ');
+                if (gen() % 4 == 0) number(), s.push_back(' ');
+                break;
+            case 1:  // digits, now and then a separator
+                number();
+                if (gen() % 3 == 0) s.push_back("-/ ."[gen() % 4]);
+                break;
+            case 2: s.push_back(static_cast<char>(gen() & 0xFF)); break;  // bytes
+            case 3:  // Cyrillic words (Windows-1251) with numbers
+                s += kCyrillic[gen() % 6];
+                s.push_back(' ');
+                if (gen() % 2 == 0) number(), s.push_back(' ');
+                break;
+            default: {  // mixed: a run of one of the other kinds
+                std::string run = CorpusInput(gen, static_cast<int>(gen() % 4));
+                s += run.substr(0, 5 + gen() % 40);
+            }
+        }
+    }
+    return s.substr(0, length);
+}
+
+long StandardDataCodewords(const std::string& bytes) {
+    std::vector<glyphcoder::Segment> segments = glyphcoder::SplitIntoSegments(bytes);
+    glyphcoder::ReclassifyNumericSegments(segments);
+    glyphcoder::MergeSegments(segments);
+    glyphcoder::ReclassifyTextSegments(segments);
+    glyphcoder::MergeSegments(segments);
+    return static_cast<long>(glyphcoder::AssembleDataCodewords(bytes, segments).size());
+}
+
+// Total data codewords of each encoder over 300 inputs of each kind, and how often the minimal
+// compaction needs more than a peer.
+std::string CorpusTable() {
+    static const char* const kKinds[] = {"text", "digits", "bytes", "Cyrillic", "mixed"};
+    std::string out =
+        "\ndata codewords over a generated corpus (300 inputs of 10 to 299 bytes per kind)\n";
+    char line[200];
+    std::snprintf(line, sizeof line, "%-9s %10s %10s %10s %10s %14s %14s\n", "kind", "standard",
+                  "minimal", "zint", "zxing-cpp", "minimal>zint", "minimal>zxing");
+    out += line;
+    std::mt19937 gen(15);
+    for (int kind = 0; kind < 5; ++kind) {
+        long standard = 0, minimal = 0, zint = 0, zxing = 0;
+        int worseThanZint = 0, worseThanZxing = 0, zintErrors = 0;
+        for (int i = 0; i < 300; ++i) {
+            Input in;
+            in.bytes = CorpusInput(gen, kind);
+            in.level = 2;
+            in.peer_columns = 10;
+            const long st = StandardDataCodewords(in.bytes);
+            const long s = static_cast<long>(glyphcoder::MinimalDataCodewords(in.bytes).size());
+            const peers::SymbolShape z = ZintShape(in);
+            const long x = static_cast<long>(ZxingCompaction(Widen(in.bytes)).size());
+            standard += st;
+            minimal += s;
+            zxing += x;
+            worseThanZxing += s > x;
+            if (z.error.empty()) {
+                zint += z.data_codewords;
+                worseThanZint += s > z.data_codewords;
+            } else {
+                ++zintErrors;
+            }
+        }
+        std::snprintf(line, sizeof line, "%-9s %10ld %10ld %10ld %10ld %14d %14d%s\n", kKinds[kind],
+                      standard, minimal, zint, zxing, worseThanZint, worseThanZxing,
+                      zintErrors ? " (zint failed on some)" : "");
+        out += line;
+    }
+    return out;
+}
+
 // ---- reporting --------------------------------------------------------------------------------
 
 // Keeps the CPU time per symbol of every benchmark: the median when repetitions ran, else the
@@ -239,12 +365,22 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    bool interleavingGiven = false;
+    for (const char* a : args)
+        interleavingGiven |= std::string(a).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!interleavingGiven) args.push_back(interleave);
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     const std::vector<Input> inputs = MakeInputs();
     bool consistent = true;
     std::string sizes;
+    std::set<std::string> compactionChecked;
     for (const Input& in : inputs) {
         glyphcoder::Symbol truth;
         const peers::SymbolShape ours = GlyphcoderShape(in, &truth);
@@ -257,7 +393,16 @@ int main(int argc, char** argv) {
             consistent = false;
         }
         const peers::SymbolShape zint = ZintShape(in), zxing = ZxingShape(in);
-        sizes += in.name + " (" + std::to_string(in.bytes.size()) + " bytes)\n";
+        const std::size_t compacted = ZxingCompaction(Widen(in.bytes)).size();
+        if (!zxing.error.empty() || static_cast<int>(compacted) != zxing.data_codewords) {
+            std::fprintf(stderr, "%s: zxing-cpp's compaction step gives %zu codewords, its symbol "
+                                 "holds %d: not timed alone\n",
+                         in.name.c_str(), compacted, zxing.data_codewords);
+        } else {
+            compactionChecked.insert(in.name);
+        }
+        sizes += in.name + " (" + std::to_string(in.bytes.size()) + " bytes, level " +
+                 std::to_string(in.level) + " for all three)\n";
         sizes += "  glyphcoder  " + Describe(ours) + "\n";
         sizes += "  zint        " + Describe(zint) + "\n";
         sizes += "  zxing-cpp   " + Describe(zxing) + "\n";
@@ -275,25 +420,30 @@ int main(int argc, char** argv) {
                                      &in);
         benchmark::RegisterBenchmark(("zint/" + in.name).c_str(), BM_zint, &in);
         benchmark::RegisterBenchmark(("zxing/" + in.name).c_str(), BM_zxing, &in);
+        if (compactionChecked.count(in.name))
+            benchmark::RegisterBenchmark(("zxing_compaction/" + in.name).c_str(),
+                                         BM_zxing_compaction, &in);
     }
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nCPU ns per symbol (median when repeated); ratio = peer time / glyphcoder time\n");
-    std::printf("%-18s %12s %12s %12s %12s %10s %10s\n", "input", "glyphcoder", "(bytes)",
-                "zint", "zxing-cpp", "zint/ours", "zxing/ours");
+    std::printf("\nCPU ns per symbol (median when repeated); ratio = peer time / glyphcoder time;\n"
+                "every library encodes each input at the same error-correction level\n");
+    std::printf("%-18s %5s %11s %11s %11s %11s %11s %9s %10s\n", "input", "level", "glyphcoder",
+                "(bytes)", "zint", "zxing-cpp", "(compact)", "zint/ours", "zxing/ours");
     for (const Input& in : inputs) {
         auto get = [&](const char* lib) {
             const auto it = reporter.ns.find(std::string(lib) + "/" + in.name);
             return it == reporter.ns.end() ? 0.0 : it->second;
         };
         const double g = get("glyphcoder"), gb = get("glyphcoder_bytes"), z = get("zint"),
-                     x = get("zxing");
-        if (g == 0 && gb == 0 && z == 0 && x == 0) continue;  // filtered out
-        std::printf("%-18s %12.0f %12.0f %12.0f %12.0f %10.2f %10.2f\n", in.name.c_str(), g, gb, z,
-                    x, g > 0 ? z / g : 0.0, g > 0 ? x / g : 0.0);
+                     x = get("zxing"), xc = get("zxing_compaction");
+        if (g == 0 && gb == 0 && z == 0 && x == 0 && xc == 0) continue;  // filtered out
+        std::printf("%-18s %5d %11.0f %11.0f %11.0f %11.0f %11.0f %9.2f %10.2f\n", in.name.c_str(),
+                    in.level, g, gb, z, x, xc, g > 0 ? z / g : 0.0, g > 0 ? x / g : 0.0);
     }
     std::printf("\nsymbol sizes (read back from each library's modules)\n%s", sizes.c_str());
+    std::printf("%s", CorpusTable().c_str());
     benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "errorinfo.h"
 #include "registry.h"
 
 namespace automation {
@@ -62,6 +63,14 @@ bool SameProgId(std::u16string_view a, LPCOLESTR b) {
 
 std::string ClassKey(REFCLSID clsid) { return "CLSID\\" + GuidToString(clsid); }
 
+// A lookup that found nothing: "not registered" only when the registry could be read; else the
+// registry's own problem, recorded for the caller to show.
+HRESULT NotFound(HRESULT notRegistered) {
+    std::string problem = RegistryProblem();
+    if (problem.empty()) return notRegistered;
+    return RaiseError(REGDB_E_READREGDB, u"automation", FromUtf8(problem));
+}
+
 // Finds or loads the library; its DllGetClassObject, or an error.
 HRESULT LoadServer(const std::string& path, DllGetClassObjectFn& fn) {
     std::lock_guard lock(g_librariesMutex);
@@ -112,7 +121,7 @@ HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid) {
     std::string name = ToUtf8(progId);
     if (name.empty() || name.find('\\') != std::string::npos) return CO_E_CLASSSTRING;
     std::optional<std::string> value = RegQueryValue(name + "\\CLSID");
-    if (!value) return CO_E_CLASSSTRING;
+    if (!value) return NotFound(CO_E_CLASSSTRING);
     std::optional<GUID> g = GuidFromString(*value);
     if (!g) return CO_E_CLASSSTRING;
     *clsid = *g;
@@ -133,7 +142,15 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsctx, void*, REFIID riid, void*
         memo.clsid == clsid)
         return memo.getClassObject(clsid, riid, ppv);
     std::optional<std::string> path = RegQueryValue(ClassKey(clsid) + "\\InprocServer32");
-    if (!path || path->empty()) return REGDB_E_CLASSNOTREG;
+    if (!path || path->empty()) return NotFound(REGDB_E_CLASSNOTREG);
+    // dlopen would search a folder-less name on the library path, and a relative one from the
+    // current folder: whoever controls those would choose the code. Registration writes
+    // absolute paths.
+    if ((*path)[0] != '/')
+        return RaiseError(CO_E_DLLNOTFOUND, u"automation",
+                          u"The class registry names the server library \"" + FromUtf8(*path) +
+                              u"\" without its full folder (" + FromUtf8(RegistryPath()) +
+                              u"); register the library again with regsvr.");
     DllGetClassObjectFn get = nullptr;
     HRESULT hr = LoadServer(*path, get);
     if (FAILED(hr)) return hr;
@@ -198,9 +215,11 @@ HRESULT RegisterServerLibrary(const std::string& libraryPath, bool unregister, s
     }
     HRESULT hr = fn();
     ::dlclose(handle);
-    if (FAILED(hr))
+    if (FAILED(hr)) {
+        std::string why = hr == REGDB_E_READREGDB || hr == REGDB_E_WRITEREGDB ? RegistryEditProblem() : "";
         say(std::string("The call to ") + entry + " in \"" + libraryPath + "\" failed with error " +
-            HresultName(hr) + ".");
+            HresultName(hr) + (why.empty() ? "." : ": " + why + "."));
+    }
     else
         say(std::string(entry) + " in \"" + libraryPath + "\" succeeded (registry: " +
             RegistryPath() + ").");

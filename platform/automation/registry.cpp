@@ -5,12 +5,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <pwd.h>
 #include <set>
 #include <sstream>
+#include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +77,7 @@ std::string g_pathOverride;
 
 struct Cache {
     std::string path;
+    std::string problem;  // why the file cannot be used; "" when it can
     bool valid = false;
     bool exists = false;
     dev_t dev = 0;
@@ -86,6 +90,7 @@ struct Cache {
 constexpr std::chrono::milliseconds kRecheckInterval{1};
 Cache g_cache;
 std::uint64_t g_generation = 1;
+std::string g_editProblem;  // why the last RegEdit could not read or write the file
 
 bool SameFile(const Cache& c, const std::string& path, bool exists, const struct stat& st) {
     if (!c.valid || c.path != path || c.exists != exists) return false;
@@ -94,13 +99,50 @@ bool SameFile(const Cache& c, const std::string& path, bool exists, const struct
            c.mtime.tv_sec == st.st_mtim.tv_sec && c.mtime.tv_nsec == st.st_mtim.tv_nsec;
 }
 
-bool ReadFile(const std::string& path, std::string& out, bool& exists) {
-    std::ifstream in(path, std::ios::binary);
-    exists = static_cast<bool>(in);
-    if (!in) return errno == ENOENT;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
+// A registry of many thousand classes stays far below this; anything larger is not one.
+constexpr std::size_t kMaxRegistrySize = 4u << 20;
+
+// Reads the file when it is a regular file of sane size. A missing file is an empty registry
+// (exists false); anything else unreadable returns false with the reason in problem.
+bool ReadFile(const std::string& path, std::string& out, bool& exists, std::string& problem) {
+    exists = false;
+    out.clear();
+    // O_NONBLOCK: a FIFO planted as the registry must not hang its opener.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return true;
+        problem = "the class registry " + path + " cannot be read: " + std::strerror(errno);
+        return false;
+    }
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } close{fd};
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem = "the class registry " + path + " is not a regular file";
+        return false;
+    }
+    exists = true;
+    auto tooLarge = [&] {
+        problem = "the class registry " + path + " is larger than " +
+                  std::to_string(kMaxRegistrySize) + " bytes";
+        return false;
+    };
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxRegistrySize) return tooLarge();
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            problem = "the class registry " + path + " cannot be read: " + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) break;
+        // The size can grow while it is read.
+        if (out.size() + static_cast<std::size_t>(n) > kMaxRegistrySize) return tooLarge();
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
     return true;
 }
 
@@ -112,6 +154,8 @@ bool RegistryData::Parse(std::string_view text, std::string* error) {
     keys_.clear();
     Key* current = nullptr;
     std::size_t lineNo = 0;
+    // Editors on the other platform start a UTF-8 file with a byte order mark.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     auto fail = [&](const char* what) {
         if (error) *error = "line " + std::to_string(lineNo) + ": " + what;
         keys_.clear();
@@ -227,16 +271,30 @@ std::vector<std::string> RegistryData::SubKeys(std::string_view key) const {
 
 namespace {
 
+// The user's own configuration folder. HOME may be unset (services, su -); the password
+// database still knows the home folder. A shared folder would let anyone plant classes, so
+// without a home there is no default registry ("").
 std::string DefaultRegistryPath() {
     std::string base;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
         base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
+    } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
         base = std::string(home) + "/.config";
     } else {
-        base = "/tmp";
+        struct passwd pw{};
+        struct passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &found) != 0 || !found ||
+            !found->pw_dir || found->pw_dir[0] != '/')
+            return {};
+        base = std::string(found->pw_dir) + "/.config";
     }
     return base + "/barlog/automation.reg";
+}
+
+std::string NoHomeProblem() {
+    return std::string("no class registry: the user has no home folder (set HOME or ") +
+           kRegistryEnvironmentVariable + ")";
 }
 
 // The current location; g_mutex held. Without allocation when a setting or the variable names it.
@@ -274,14 +332,22 @@ void Refresh() {
     std::string scratch;
     const std::string path(CurrentPath(scratch));
     struct stat st{};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
+    const bool exists = !path.empty() && ::stat(path.c_str(), &st) == 0;
     if (!SameFile(g_cache, path, exists, st)) {
         g_cache.data = RegistryData();
+        g_cache.problem.clear();
         std::string text;
         bool fileExists = false;
-        // An unreadable or malformed registry knows no class.
-        if (exists && ReadFile(path, text, fileExists) && fileExists && !g_cache.data.Parse(text))
+        std::string error;
+        // An unreadable or damaged registry knows no class; its problem says why.
+        if (path.empty()) {
+            g_cache.problem = NoHomeProblem();
+        } else if (!exists) {
+        } else if (!ReadFile(path, text, fileExists, g_cache.problem)) {
+        } else if (fileExists && !g_cache.data.Parse(text, &error)) {
+            g_cache.problem = "the class registry " + path + " is damaged: " + error;
             g_cache.data = RegistryData();
+        }
         g_cache.path = path;
         g_cache.exists = exists;
         g_cache.dev = st.st_dev;
@@ -296,10 +362,21 @@ void Refresh() {
 
 }  // namespace
 
+std::string RegistryEditProblem() {
+    std::lock_guard lock(g_mutex);
+    return g_editProblem;
+}
+
 std::uint64_t RegistryGeneration() {
     std::lock_guard lock(g_mutex);
     Refresh();
     return g_generation;
+}
+
+std::string RegistryProblem() {
+    std::lock_guard lock(g_mutex);
+    Refresh();
+    return g_cache.problem;
 }
 
 std::optional<std::string> RegQueryValue(std::string_view key, std::string_view name) {
@@ -311,26 +388,37 @@ std::optional<std::string> RegQueryValue(std::string_view key, std::string_view 
 HRESULT RegEdit(const std::function<HRESULT(RegistryData&)>& edit) {
     namespace fs = std::filesystem;
     std::string path = RegistryPath();
+    auto fail = [](HRESULT hr, std::string problem) {
+        std::lock_guard lock(g_mutex);
+        g_editProblem = std::move(problem);
+        return hr;
+    };
+    if (path.empty()) return fail(REGDB_E_WRITEREGDB, NoHomeProblem());
     std::error_code ec;
     fs::path parent = fs::path(path).parent_path();
     if (!parent.empty()) fs::create_directories(parent, ec);
 
     // Registrations from several processes at once must not lose each other's entries.
     std::string lockPath = path + ".lock";
-    int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd < 0) return REGDB_E_WRITEREGDB;
+    int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (lockFd < 0)
+        return fail(REGDB_E_WRITEREGDB, "the class registry's lock " + lockPath +
+                                            " cannot be opened: " + std::strerror(errno));
     struct Unlock {
         int fd;
         ~Unlock() { ::flock(fd, LOCK_UN); ::close(fd); }
     } unlock{lockFd};
     if (::flock(lockFd, LOCK_EX) != 0) return REGDB_E_WRITEREGDB;
 
-    std::string text;
+    std::string text, problem;
     bool exists = false;
-    if (!ReadFile(path, text, exists)) return REGDB_E_READREGDB;
+    if (!ReadFile(path, text, exists, problem)) return fail(REGDB_E_READREGDB, problem);
     RegistryData data;
-    if (exists && !data.Parse(text)) return REGDB_E_READREGDB;
+    // A damaged file is left for its owner to mend: rewriting it would drop what was not read.
+    if (exists && !data.Parse(text, &problem))
+        return fail(REGDB_E_READREGDB, "the class registry " + path + " is damaged: " + problem);
 
+    fail(S_OK, {});
     HRESULT hr = edit(data);
     if (FAILED(hr)) return hr;
 
@@ -341,12 +429,13 @@ HRESULT RegEdit(const std::function<HRESULT(RegistryData&)>& edit) {
         out.flush();
         if (!out) {
             fs::remove(tmp, ec);
-            return REGDB_E_WRITEREGDB;
+            return fail(REGDB_E_WRITEREGDB, "the class registry " + path + " cannot be written");
         }
     }
     if (std::rename(tmp.c_str(), path.c_str()) != 0) {
         fs::remove(tmp, ec);
-        return REGDB_E_WRITEREGDB;
+        return fail(REGDB_E_WRITEREGDB, "the class registry " + path + " cannot be replaced: " +
+                                            std::strerror(errno));
     }
     std::lock_guard lock(g_mutex);
     g_cache.valid = false;

@@ -5,7 +5,8 @@
 //
 // The file's location is a setting of the layer: SetRegistryPath() if called, else the
 // environment variable BARLOG_AUTOMATION_REGISTRY, else $XDG_CONFIG_HOME/barlog/automation.reg
-// (~/.config/barlog/automation.reg).
+// (~/.config/barlog/automation.reg, the home folder taken from the password database when HOME
+// is unset). Only a regular file of sane size is read; a byte order mark is allowed.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@ namespace automation {
 
 inline constexpr const char* kRegistryEnvironmentVariable = "BARLOG_AUTOMATION_REGISTRY";
 
+// Empty when there is no location: no setting, no variable and no home folder.
 std::string RegistryPath();
 // An empty path returns to the environment variable / per-user default.
 void SetRegistryPath(std::string path);
@@ -70,10 +72,17 @@ std::uint64_t RegistryGeneration();
 // the previous one.
 std::optional<std::string> RegQueryValue(std::string_view key, std::string_view name = {});
 
+// Why lookups find nothing although classes may be registered: no location, a file that is not
+// a regular file or too large, or a damaged file (with its line). "" when the file is usable or
+// simply absent.
+std::string RegistryProblem();
+
 // Changes the registry file under an exclusive lock: reads it, lets edit change it and, when
 // edit succeeds, writes it back atomically (a new file renamed over the old one). Returns edit's
 // failure, REGDB_E_READREGDB when the file cannot be read or REGDB_E_WRITEREGDB when it cannot
 // be written.
 HRESULT RegEdit(const std::function<HRESULT(RegistryData&)>& edit);
+// Why the last RegEdit of the process could not read or write the file ("" when it could).
+std::string RegistryEditProblem();
 
 }  // namespace automation

@@ -182,8 +182,14 @@ SAFEARRAY* ParseArray(std::string_view list, const std::vector<LONG>& lower) {
         probe = items[0];
     }
     std::vector<SAFEARRAYBOUND> bounds(extents.size());
-    for (std::size_t d = 0; d < extents.size(); ++d)
+    for (std::size_t d = 0; d < extents.size(); ++d) {
         bounds[d] = {extents[d], d < lower.size() ? lower[d] : 0};
+        // Every index, up to the last, must be a LONG.
+        if (extents[d] > 0 && static_cast<long long>(bounds[d].lLbound) + extents[d] - 1 >
+                                  std::numeric_limits<LONG>::max())
+            throw UsageError("the array's last index is past " +
+                             std::to_string(std::numeric_limits<LONG>::max()));
+    }
     SAFEARRAY* psa = SafeArrayCreate(VT_VARIANT, static_cast<UINT>(bounds.size()), bounds.data());
     if (!psa) throw UsageError("cannot create the array");
     std::vector<LONG> index(extents.size());  // leftmost dimension first
@@ -420,7 +426,8 @@ int Run(int argc, char** argv) {
         if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
-        } else if (a == "--registry" && i + 1 < argc) {
+        } else if (a == "--registry") {
+            if (i + 1 == argc) throw UsageError("--registry needs a FILE");
             SetRegistryPath(argv[++i]);
         } else if (a == "--lcid" && i + 1 < argc) {
             lcid = Integer<std::uint32_t>(argv[++i]);
@@ -454,6 +461,9 @@ int Run(int argc, char** argv) {
     if (FAILED(hr)) {
         std::fprintf(stderr, "autoinvoke: cannot create %s: %s %s\n", positional[0].c_str(),
                      HresultHex(hr).c_str(), HresultName(hr).c_str());
+        ErrorRecord why;
+        if (TakeErrorInfo(why) && !why.description.empty())
+            std::fprintf(stderr, "autoinvoke: %s\n", ToUtf8(why.description).c_str());
         std::fprintf(stderr, "autoinvoke: class registry: %s\n", RegistryPath().c_str());
         return 3;
     }

@@ -32,7 +32,12 @@ int main(int argc, char** argv) {
             unregister = true;
         } else if (a == "-s" || a == "/s" || a == "--silent") {
             silent = true;
-        } else if (a == "--registry" && i + 1 < argc) {
+        } else if (a == "--registry") {
+            if (i + 1 == argc) {
+                std::fprintf(stderr, "regsvr: --registry needs a FILE\n");
+                Usage(stderr);
+                return 2;
+            }
             automation::SetRegistryPath(argv[++i]);
         } else if (a.rfind("--registry=", 0) == 0) {
             automation::SetRegistryPath(a.substr(11));

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "automation/automation.h"
 #include "test_registry.h"
@@ -90,6 +94,122 @@ TEST(RegistryFile, MalformedFileIsAReadError) {
     std::ofstream(reg.path()) << "not a registry\n";
     EXPECT_FALSE(RegQueryValue("X"));
     EXPECT_EQ(RegEdit([](RegistryData&) { return S_OK; }), REGDB_E_READREGDB);
+    EXPECT_NE(RegistryEditProblem().find(reg.path() + " is damaged: line 1"), std::string::npos)
+        << RegistryEditProblem();
+}
+
+namespace {
+
+std::string Description() {
+    ErrorRecord rec;
+    return TakeErrorInfo(rec) ? ToUtf8(rec.description) : std::string();
+}
+
+}  // namespace
+
+TEST(RegistryFile, ByteOrderMarkIsAcceptedAndADamagedLineIsNamed) {
+    TempRegistry reg;
+    constexpr CLSID known = MakeGuid("{11111111-2222-3333-4444-555555555555}");
+    const std::string entry = "[Some.Class\\CLSID]\r\n@=\"" + GuidToString(known) + "\"\r\n";
+    std::ofstream(reg.path(), std::ios::binary) << "\xEF\xBB\xBF" << entry;
+    CLSID clsid{};
+    ClearErrorInfo();
+    EXPECT_EQ(CLSIDFromProgID(u"Some.Class", &clsid), S_OK);
+    EXPECT_EQ(clsid, known);
+    EXPECT_EQ(RegistryProblem(), "");
+
+    // One bad line: the caller hears that the registry is damaged, and where, not that the class
+    // is unknown; a missing class in a sound registry is still "class string".
+    std::filesystem::remove(reg.path());
+    std::ofstream(reg.path(), std::ios::binary) << entry << "[Other]\ngarbage\n";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(CLSIDFromProgID(u"Some.Class", &clsid), REGDB_E_READREGDB);
+    const std::string why = Description();
+    EXPECT_NE(why.find(reg.path()), std::string::npos) << why;
+    EXPECT_NE(why.find("damaged: line 4"), std::string::npos) << why;
+
+    std::filesystem::remove(reg.path());
+    std::ofstream(reg.path(), std::ios::binary) << entry;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(CLSIDFromProgID(u"Other.Class", &clsid), CO_E_CLASSSTRING);
+}
+
+// Only a regular file of sane size is read: a FIFO would block, a device or a huge file would
+// fill memory. Each answers at once with a problem naming the file.
+TEST(RegistryFile, OnlyRegularFilesOfSaneSizeAreRead) {
+    TempRegistry reg;
+    const std::string fifo = (reg.dir() / "fifo.reg").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = (reg.dir() / "huge.reg").string();
+    std::ofstream(huge).close();
+    std::filesystem::resize_file(huge, 64u << 20);  // sparse
+    struct Case {
+        std::string path;
+        const char* problem;
+    };
+    for (const Case& c : {Case{fifo, "is not a regular file"}, Case{"/dev/zero", "is not a regular file"},
+                          Case{huge, "is larger than"}}) {
+        SetRegistryPath(c.path);
+        EXPECT_FALSE(RegQueryValue("X\\CLSID")) << c.path;
+        const std::string problem = RegistryProblem();
+        EXPECT_NE(problem.find(c.path + " " + c.problem), std::string::npos) << problem;
+        EXPECT_EQ(RegEdit([](RegistryData&) { return S_OK; }), REGDB_E_READREGDB) << c.path;
+    }
+    SetRegistryPath({});
+}
+
+// Without HOME the default is still the user's own folder, from the password database; never a
+// folder that others can write to.
+TEST(RegistryFile, DefaultLocationWithoutHomeIsTheUsersOwn) {
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", kRegistryEnvironmentVariable}) {
+        const char* v = std::getenv(name);
+        saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+        ::unsetenv(name);
+    }
+    SetRegistryPath({});
+    const struct passwd* pw = ::getpwuid(::geteuid());
+    const std::string path = RegistryPath();
+    if (pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        EXPECT_EQ(path, std::string(pw->pw_dir) + "/.config/barlog/automation.reg");
+    else
+        EXPECT_EQ(path, "");
+    EXPECT_EQ(path.rfind("/tmp", 0), std::string::npos) << path;
+    ::setenv("HOME", "relative/home", 1);  // a relative HOME is no home either
+    EXPECT_EQ(RegistryPath().rfind("relative", 0), std::string::npos) << RegistryPath();
+    ::unsetenv("HOME");
+    for (const Saved& s : saved)
+        if (s.value) ::setenv(s.name, s.value->c_str(), 1);
+    SetRegistryPath({});
+}
+
+// A library named without its folder would be searched for on the library path or from the
+// current folder, where anyone may have put one.
+TEST(Creation, RelativeServerPathIsRefused) {
+    TempRegistry reg;
+    constexpr CLSID bare = MakeGuid("{11111111-2222-3333-4444-888888888888}");
+    constexpr CLSID relative = MakeGuid("{11111111-2222-3333-4444-999999999999}");
+    ASSERT_EQ(RegEdit([&](RegistryData& d) {
+                  d.SetValue("CLSID\\" + GuidToString(bare) + "\\InprocServer32", "", "libplanted.so");
+                  d.SetValue("CLSID\\" + GuidToString(relative) + "\\InprocServer32", "", "sub/libplanted.so");
+                  return S_OK;
+              }),
+              S_OK);
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    for (const CLSID& c : {bare, relative}) {
+        void* p = nullptr;
+        ClearErrorInfo();
+        EXPECT_EQ(CoCreateInstance(c, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, &p), CO_E_DLLNOTFOUND);
+        const std::string why = Description();
+        EXPECT_NE(why.find("without its full folder"), std::string::npos) << why;
+        EXPECT_NE(why.find("libplanted.so"), std::string::npos) << why;
+    }
+    EXPECT_EQ(LoadedServerLibraryCount(), 0);
+    CoUninitialize();
 }
 
 TEST(Creation, ApartmentInitialisationCounts) {
