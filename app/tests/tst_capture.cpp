@@ -243,7 +243,7 @@ private slots:
         QSqlQuery q(w.form->SQLite3Connection1);
         QVERIFY(q.exec(QStringLiteral("select fscan_chars, fscan_ms, fcheck from tmarka_scan where fid = 1")));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), text.size());
+        QCOMPARE(q.value(0).toLongLong(), qint64(text.size()));
         QVERIFY(q.value(1).toLongLong() >= 0);
         QCOMPARE(q.value(2).toString(), QStringLiteral("reads"));
     }
