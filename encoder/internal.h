@@ -25,6 +25,9 @@ void AppendByteSegment(std::string_view segment, Codewords& out);
 std::size_t DataCodewordsBound(ByteView text, std::size_t segmentCount);
 void AppendDataCodewords(ByteView text, std::span<const Segment> segments, Codewords& out);
 
+// The fewest data codewords over every sequence of modes and text sub-modes, appended to out.
+void AppendMinimalDataCodewords(ByteView text, Codewords& out);
+
 // Turns region = [any, data codewords...] into the data region at the final level: the pads
 // appended behind the data and the length descriptor written into region[0].
 void FinishDataRegion(Codewords& region, std::int16_t level, std::int16_t columns);

@@ -120,23 +120,29 @@ std::u16string BuildCodeString(std::span<const std::uint16_t> sequence, std::int
 }
 
 std::int16_t EncodeSymbol(ByteView bytes, std::int16_t& securityLevel, std::int16_t& columns,
-                          Symbol& out) {
+                          Symbol& out, Compaction compaction) {
     out.sequence.clear();
     out.rows = out.columns = out.level = 0;
     if (bytes.empty()) return kPdf417EmptyText;
 
-    std::vector<Segment> segments = SplitIntoSegments(bytes);
-    ReclassifyNumericSegments(segments);
-    MergeSegments(segments);
-    ReclassifyTextSegments(segments);
-    MergeSegments(segments);
     // The data codewords go straight into the symbol sequence behind a place for the length
     // descriptor; the region is finished and the error correction appended in the same buffer.
     Codewords& seq = out.sequence;
-    seq.reserve(detail::DataCodewordsBound(bytes, segments.size()) + 1 + kMinRows * kMaxColumns +
-                512);
-    seq.push_back(0);
-    detail::AppendDataCodewords(bytes, segments, seq);
+    if (compaction == Compaction::Minimal) {
+        seq.push_back(0);
+        detail::AppendMinimalDataCodewords(bytes, seq);
+        seq.reserve(seq.size() + kMinRows * kMaxColumns + 512);
+    } else {
+        std::vector<Segment> segments = SplitIntoSegments(bytes);
+        ReclassifyNumericSegments(segments);
+        MergeSegments(segments);
+        ReclassifyTextSegments(segments);
+        MergeSegments(segments);
+        seq.reserve(detail::DataCodewordsBound(bytes, segments.size()) + 1 +
+                    kMinRows * kMaxColumns + 512);
+        seq.push_back(0);
+        detail::AppendDataCodewords(bytes, segments, seq);
+    }
     if (seq.size() - 1 > 32767) throw Pdf417Overflow("too many data codewords");
     const auto n = static_cast<std::int16_t>(seq.size() - 1);
 
@@ -165,10 +171,11 @@ std::int16_t EncodeSymbol(ByteView bytes, std::int16_t& securityLevel, std::int1
 }
 
 std::u16string EncodePdf417Bytes(ByteView bytes, std::int16_t& securityLevel,
-                                  std::int16_t& columns, std::int16_t& errorCode) {
+                                  std::int16_t& columns, std::int16_t& errorCode,
+                                  Compaction compaction) {
     errorCode = kPdf417Ok;
     Symbol symbol;
-    const std::int16_t code = EncodeSymbol(bytes, securityLevel, columns, symbol);
+    const std::int16_t code = EncodeSymbol(bytes, securityLevel, columns, symbol, compaction);
     errorCode = code;
     if (code != kPdf417Ok && code != kPdf417LevelLowered) return {};
     return BuildCodeString(symbol.sequence, symbol.level, symbol.columns);
