@@ -16,6 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
 #include "encoder/image/image.h"
 #include "encoder/modules.h"
 #include "encoder/pdf417.h"
@@ -345,9 +352,41 @@ int Run(const Options& o) {
     return kExitOk;
 }
 
+#ifdef _WIN32
+// The arguments as UTF-8, like every other text this tool reads, rather than in the ANSI code
+// page (which may not hold the text at all).
+std::vector<std::string> Utf8Arguments() {
+    std::vector<std::string> args;
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wide) return args;
+    for (int i = 0; i < count; ++i) {
+        const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string a(static_cast<std::size_t>(n > 0 ? n : 1), '\0');
+        if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, a.data(), n, nullptr, nullptr);
+        a.pop_back();  // the terminating NUL
+        args.push_back(std::move(a));
+    }
+    ::LocalFree(wide);
+    return args;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The code string ends its lines with CR LF itself: nothing may add a CR on the way out.
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::vector<std::string> utf8 = Utf8Arguments();
+    std::vector<char*> utf8Argv;
+    for (std::string& a : utf8) utf8Argv.push_back(a.data());
+    utf8Argv.push_back(nullptr);
+    if (!utf8.empty()) {
+        argc = static_cast<int>(utf8.size());
+        argv = utf8Argv.data();
+    }
+#endif
     try {
         const Options options = ParseArguments(argc, argv);
         if (options.help) {
