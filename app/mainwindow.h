@@ -14,8 +14,11 @@
 #include "firebirdrecordstore.h"
 #include "querymodel.h"
 #include "report.h"
+#include "scanclock.h"
+#include "scantable.h"
 #include "settings.h"
 #include "sqliterecordstore.h"
+#include "statefolders.h"
 
 #include <QBuffer>
 #include <QSqlDatabase>
@@ -26,6 +29,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QCheckBox;
@@ -38,6 +42,7 @@ class QTabWidget;
 class QTableView;
 class QTimer;
 class DBNavigator;
+class ComparisonPage;
 namespace keyboard {
 class KeyboardLayout;
 }
@@ -74,7 +79,8 @@ class TForm1 : public QWidget {
 public:
     // dialogs: where message boxes go (null: real modal boxes owned by the window).
     // appFolder: the program's folder with a trailing separator (empty: the executable's folder).
-    // The settings file is always "barlog.ini" in the current folder.
+    // The settings file is "barlog.ini" in the current folder and the local database is in the
+    // program's folder, unless that folder is shared by the users of the machine (statefolders.h).
     explicit TForm1(Dialogs* dialogs = nullptr, const QString& appFolder = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -83,6 +89,9 @@ public:
     std::unique_ptr<QBuffer> PictureStream;  // picture of the capture in progress, BMP file image
     bool RussianLayoutSeen = false;
     bool EnglishLayoutLoaded = false;
+    // What the capture in progress learnt about its scan (timing, self-check); stored beside the
+    // record in the same transaction, released with PictureStream.
+    std::optional<ScanDetails> PendingScan;
 
     // --- pages ---
     QTabWidget* PageControl1 = nullptr;
@@ -105,6 +114,7 @@ public:
     QLabel* Label13 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;  // hidden; holds the code string and sizes the picture
     QLabel* Image1 = nullptr;
+    QLabel* CheckLabel = nullptr;  // the self-check of the symbol in Image1
     QPlainTextEdit* Memo4 = nullptr;  // operator instructions
 
     // --- local output page ---
@@ -131,6 +141,9 @@ public:
     QLabel* DBText1 = nullptr;
     QPushButton* BitBtn3 = nullptr;  // "Редактор"
     QPushButton* BitBtn2 = nullptr;  // "Вывести на печать"
+
+    // --- comparison page "Сравнение", after the output pages ---
+    ComparisonPage* ComparisonTab = nullptr;
 
     // --- settings page ---
     QLabel* Label5 = nullptr;
@@ -233,6 +246,7 @@ private:
     void BuildInputPage();
     void BuildLocalOutputPage();
     void BuildNetworkOutputPage();
+    void BuildComparisonPage();
     void BuildSettingsPage();
     void WireHandlers();
     void ResetDBGrid1Columns();
@@ -243,8 +257,13 @@ private:
     void ShowRowText(QLabel* label, const QueryModel* query, const QString& field, int row);
     void LoadRowPicture(const QueryModel* query, const QTableView* grid, QLabel* picture);
     void ShowUncaught(const QString& text) noexcept;
+    // The program's folder with a trailing separator.
+    QString ProgramFolder() const;
 
     QString appFolderOverride_;
+    StateFolders stateFolders_;
+    bool stateReady_ = true;
+    QString stateProblem_;
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_ = nullptr;
     QString ibName_;
@@ -252,6 +271,7 @@ private:
     std::unique_ptr<FirebirdRecordStore> networkStore_;
     std::unique_ptr<SqliteRecordStore> localStore_;
     bool edit2Pressed_ = false;
+    ScanClock scanClock_;
     keyboard::KeyboardLayout* keyboard_ = nullptr;
     std::shared_ptr<keyboard::KeyboardLayout> systemKeyboard_;
 };

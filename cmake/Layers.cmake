@@ -20,8 +20,9 @@ set(BARLOG_LAYERS
   "keyboard:"
   "barlog_report:"
   "barlog_capture:"
-  "barlog_app:barlog_capture,barlog_report,keyboard,automation"
-  "Barlog:barlog_app,barlog_capture,barlog_report,keyboard,automation"
+  "barlog_compare:"
+  "barlog_app:barlog_compare,barlog_capture,barlog_report,keyboard,automation"
+  "Barlog:barlog_app,barlog_compare,barlog_capture,barlog_report,keyboard,automation"
   "pdf417enc:glyphcoder_encoder,glyphcoder_image"
   "regsvr:automation"
   "autoinvoke:automation")

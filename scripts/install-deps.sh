@@ -12,7 +12,7 @@ fi
 
 PKGS=(
     build-essential cmake pkg-config ninja-build ccache git
-    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-ibase libqt6svg6
+    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-ibase libqt6svg6 qt6-translations-l10n
     libsqlite3-dev sqlite3
     firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
     libx11-dev x11-xkb-utils
@@ -22,6 +22,7 @@ PKGS=(
     libzxing-dev libzint-dev
     clang libclang-rt-14-dev
     xvfb xauth imagemagick poppler-utils
+    lintian xdotool
     mingw-w64 mingw-w64-tools wine wine64 wine32:i386
 )
 # shellcheck disable=SC2206
