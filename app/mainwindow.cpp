@@ -2,6 +2,7 @@
 
 #include "datetimefmt.h"
 #include "dbnavigator.h"
+#include "localschema.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -449,6 +450,7 @@ void TForm1::FormCreate()
             SQLite3Connection1.setDatabaseName(AppFolder + QStringLiteral("barlog.db"));
             if (!SQLite3Connection1.open())
                 throw BarlogError(SQLite3Connection1.lastError().text());
+            EnsureLocalSchema(SQLite3Connection1);
             frDBDataSet1.DataSet = SQLQuery5;
         } catch (...) {
             // The "e" that ends the first word is a Latin letter, as the operators know the text.
@@ -488,8 +490,16 @@ void TForm1::BitBtn4Click()
 {
     IniPropStorage1.SetFileName(kSettingsFile);
     IniPropStorage1.WriteString(kSection, QStringLiteral("NetWork"), CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    IniPropStorage1.WriteString(kSection, QStringLiteral("DataBaseName"), Edit9->text());
-    IniPropStorage1.WriteString(kSection, QStringLiteral("HostName"), Edit5->text());
+    // A field holds at most its limit: a longer stored value the operator left as shown is kept
+    // whole instead of being saved back cut.
+    const auto save = [this](const QString& key, const QLineEdit* edit) {
+        const QString stored = IniPropStorage1.ReadString(kSection, key, QString());
+        if (stored.size() > edit->maxLength() && edit->text() == stored.left(edit->maxLength()))
+            return;
+        IniPropStorage1.WriteString(kSection, key, edit->text());
+    };
+    save(QStringLiteral("DataBaseName"), Edit9);
+    save(QStringLiteral("HostName"), Edit5);
     dialogs_->ShowMessage(QStringLiteral("Записано"));
 }
 

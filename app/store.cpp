@@ -1,6 +1,7 @@
 // The store step: one captured record into the table of the current mode's back end.
 
 #include "datetimefmt.h"
+#include "localschema.h"
 #include "mainwindow.h"
 #include "recordtext.h"
 
@@ -99,7 +100,10 @@ void TForm1::StoreLocal(const QByteArray& picture)
     // unchecked since, and the record then belongs in the program's own database.
     if (db.databaseName().isEmpty())
         db.setDatabaseName(AppFolder + QStringLiteral("barlog.db"));
+    const bool opening = !db.isOpen();
     Connect(db);
+    if (opening)
+        EnsureLocalSchema(db);
     if (!db.transaction())
         Fail(db.lastError());
     try {
