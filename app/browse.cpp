@@ -188,24 +188,19 @@ void TForm1::ShowRowText(QLabel* label, const QueryModel* query, const QString& 
 void TForm1::BitBtn1Click()
 {
     SQLQuery2->Close();
-    // Dates and whole-minute times, each range on its own: the date must lie in the date range and
-    // the time of day in the time range (a record at 23:55:30 is after 23:55).
-    const QDateTime from = DateTimePicker1->dateTime();
-    const QDateTime to = DateTimePicker2->dateTime();
-    SQLQuery2->SQL = QStringLiteral("select * from tmarka_a where fdate between ? and ? and ftime between ? and ?");
-    SQLQuery2->Params = {from.date(), to.date(), QTime(from.time().hour(), from.time().minute()),
-                         QTime(to.time().hour(), to.time().minute())};
+    const RecordSelection selection = NetworkStore().Between(DateTimePicker1->dateTime(), DateTimePicker2->dateTime());
+    SQLQuery2->SQL = selection.sql;
+    SQLQuery2->Params = selection.params;
     SQLQuery2->Open();
 }
 
 void TForm1::BitBtn5Click()
 {
-    if (!SQLite3Connection1.isOpen() && !SQLite3Connection1.open())
-        throw BarlogError(SQLite3Connection1.lastError().text());
+    LocalStore().Connect();
     SQLQuery5->Close();
-    // One continuous range, to the second, compared as "YYYY-MM-DD hh:mm:ss" text.
-    SQLQuery5->SQL = QStringLiteral("select *,datetime(fdatetime) as d from tmarka_a where d between ? and ?");
-    SQLQuery5->Params = {FormatSqlDateTime(DateTimePicker3->dateTime()), FormatSqlDateTime(DateTimePicker4->dateTime())};
+    const RecordSelection selection = LocalStore().Between(DateTimePicker3->dateTime(), DateTimePicker4->dateTime());
+    SQLQuery5->SQL = selection.sql;
+    SQLQuery5->Params = selection.params;
     SQLQuery5->Open();
 }
 

@@ -23,8 +23,6 @@
 
 namespace {
 
-const QString kSettingsFile = QStringLiteral("barlog.ini");
-const QString kSection = QStringLiteral("DB");
 const QString kSelectAll = QStringLiteral("select * from tmarka_a");
 
 // The design's time of day of the range pickers; start-up replaces only their date.
@@ -163,6 +161,9 @@ TForm1::TForm1(Dialogs* dialogs, const QString& appFolder, QWidget* parent)
     SQLite3Connection1 = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), sqliteName_);
     SQLQuery2 = new QueryModel(ibName_, kSelectAll, this);
     SQLQuery5 = new QueryModel(sqliteName_, kSelectAll, this);
+    networkStore_ = std::make_unique<FirebirdRecordStore>(ibName_);
+    localStore_ = std::make_unique<SqliteRecordStore>(sqliteName_);
+    networkStore_->SetBeforeDisconnect([this] { SQLQuery2->Close(); });
     frDBDataSet1.DataSet = SQLQuery2;
     frDBDataSet2.DataSet = SQLQuery5;
 
@@ -197,6 +198,8 @@ TForm1::~TForm1()
     SQLQuery2 = nullptr;
     delete SQLQuery5;
     SQLQuery5 = nullptr;
+    networkStore_.reset();
+    localStore_.reset();
     IBConnection1.close();
     SQLite3Connection1.close();
     IBConnection1 = QSqlDatabase();
@@ -402,21 +405,19 @@ void TForm1::FormCreate()
 {
     RussianLayoutSeen = false;
 
-    IniPropStorage1.SetFileName(kSettingsFile);
-    if (IniPropStorage1.ReadString(kSection, QStringLiteral("NetWork"), QStringLiteral("0")) == u"1")
+    using Key = Settings::Key;
+    IniPropStorage1.SetFileName(QString::fromLatin1(Settings::kFileName));
+    if (IniPropStorage1.NetWork())
         CheckBox1->setChecked(true);
 
-    IBConnection1.setDatabaseName(
-        IniPropStorage1.ReadString(kSection, QStringLiteral("DataBaseName"), QStringLiteral("c:\\barlog\\barlog.db")));
+    IBConnection1.setDatabaseName(IniPropStorage1.Read(Key::DataBaseName));
     // A host may carry a port as "host/port"; the driver passes "host/port:path" to the client
     // library, which is the server's own connection syntax.
-    IBConnection1.setHostName(
-        IniPropStorage1.ReadString(kSection, QStringLiteral("HostName"), QStringLiteral("localhost")));
-    IBConnection1.setUserName(IniPropStorage1.ReadString(kSection, QStringLiteral("UserName"), QStringLiteral("SYSDBA")));
-    IBConnection1.setPassword(IniPropStorage1.ReadString(kSection, QStringLiteral("Password"), QString()));
-    Edit5->setText(IniPropStorage1.ReadString(kSection, QStringLiteral("HostName"), QStringLiteral("localhost")));
-    Edit9->setText(
-        IniPropStorage1.ReadString(kSection, QStringLiteral("DataBaseName"), QStringLiteral("c:\\barlog\\barlog.db")));
+    IBConnection1.setHostName(IniPropStorage1.Read(Key::HostName));
+    IBConnection1.setUserName(IniPropStorage1.Read(Key::UserName));
+    IBConnection1.setPassword(IniPropStorage1.Read(Key::Password));
+    Edit5->setText(IniPropStorage1.Read(Key::HostName));
+    Edit9->setText(IniPropStorage1.Read(Key::DataBaseName));
 
     if (!appFolderOverride_.isEmpty()) {
         AppFolder = appFolderOverride_;
@@ -425,6 +426,7 @@ void TForm1::FormCreate()
     } else {
         AppFolder = QCoreApplication::applicationDirPath() + u'/';
     }
+    localStore_->SetDefaultFile(AppFolder + QStringLiteral("barlog.db"));
 
     const int networkPage = PageControl1->indexOf(TabSheet2);
     const int localPage = PageControl1->indexOf(TabSheet5);
@@ -488,18 +490,18 @@ void TForm1::CheckBox1Click()
 
 void TForm1::BitBtn4Click()
 {
-    IniPropStorage1.SetFileName(kSettingsFile);
-    IniPropStorage1.WriteString(kSection, QStringLiteral("NetWork"), CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    IniPropStorage1.SetFileName(QString::fromLatin1(Settings::kFileName));
+    IniPropStorage1.WriteNetWork(CheckBox1->isChecked());
     // A field holds at most its limit: a longer stored value the operator left as shown is kept
     // whole instead of being saved back cut.
-    const auto save = [this](const QString& key, const QLineEdit* edit) {
-        const QString stored = IniPropStorage1.ReadString(kSection, key, QString());
+    const auto save = [this](Settings::Key key, const QLineEdit* edit) {
+        const QString stored = IniPropStorage1.Read(key);
         if (stored.size() > edit->maxLength() && edit->text() == stored.left(edit->maxLength()))
             return;
-        IniPropStorage1.WriteString(kSection, key, edit->text());
+        IniPropStorage1.Write(key, edit->text());
     };
-    save(QStringLiteral("DataBaseName"), Edit9);
-    save(QStringLiteral("HostName"), Edit5);
+    save(Settings::Key::DataBaseName, Edit9);
+    save(Settings::Key::HostName, Edit5);
     dialogs_->ShowMessage(QStringLiteral("Записано"));
 }
 

@@ -11,9 +11,11 @@
 
 #include "barlogerror.h"
 #include "dialogs.h"
-#include "inifile.h"
+#include "firebirdrecordstore.h"
 #include "querymodel.h"
 #include "report.h"
+#include "settings.h"
+#include "sqliterecordstore.h"
 
 #include <QBuffer>
 #include <QSqlDatabase>
@@ -140,7 +142,7 @@ public:
     QPlainTextEdit* Memo2 = nullptr;
 
     // --- non-visual components ---
-    IniFile IniPropStorage1;
+    Settings IniPropStorage1;
     QTimer* Timer1 = nullptr;
     QSqlDatabase IBConnection1;       // Firebird (QIBASE); its transaction is SQLTransaction1
     QSqlDatabase SQLite3Connection1;  // SQLite (QSQLITE); its transaction is SQLTransaction2
@@ -200,6 +202,11 @@ public:
 
     // Network mode as the store step and the pages see it: CheckBox1 is checked.
     bool NetworkMode() const;
+    // The record store of each back end, over IBConnection1 and SQLite3Connection1.
+    FirebirdRecordStore& NetworkStore() { return *networkStore_; }
+    SqliteRecordStore& LocalStore() { return *localStore_; }
+    // The store of the current mode.
+    RecordStore& CurrentStore();
     Dialogs& Messages() { return *dialogs_; }
 
     // Runs one handler; an exception leaving it is shown by the error display.
@@ -236,15 +243,14 @@ private:
     void ShowRowText(QLabel* label, const QueryModel* query, const QString& field, int row);
     void LoadRowPicture(const QueryModel* query, const QTableView* grid, QLabel* picture);
     void ShowUncaught(const QString& text) noexcept;
-    // The store step of each back end (store.cpp).
-    void StoreNetwork(const QByteArray& picture);
-    void StoreLocal(const QByteArray& picture);
 
     QString appFolderOverride_;
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_ = nullptr;
     QString ibName_;
     QString sqliteName_;
+    std::unique_ptr<FirebirdRecordStore> networkStore_;
+    std::unique_ptr<SqliteRecordStore> localStore_;
     bool edit2Pressed_ = false;
     keyboard::KeyboardLayout* keyboard_ = nullptr;
     std::shared_ptr<keyboard::KeyboardLayout> systemKeyboard_;

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -37,23 +38,37 @@ std::vector<int> SupportedCodePages() { return {1251, 1252, 866}; }
 
 std::string ToCodePageBytes(std::u16string_view text, int codePage) {
     const detail::CodePageTable& table = RequireCodePage(codePage);
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t ch = text[i];
+    std::string bytes(text.size(), '\0');
+    char* out = bytes.data();
+    const char16_t* p = text.data();
+    const char16_t* const end = p + text.size();
+    while (p < end) {
+        // Four characters below U+0080 at a time: the common case is plain ASCII.
+        while (end - p >= 4) {
+            std::uint64_t four;
+            std::memcpy(&four, p, sizeof four);
+            if ((four & 0xFF80FF80FF80FF80ull) != 0) break;
+            out[0] = static_cast<char>(p[0]);
+            out[1] = static_cast<char>(p[1]);
+            out[2] = static_cast<char>(p[2]);
+            out[3] = static_cast<char>(p[3]);
+            out += 4;
+            p += 4;
+        }
+        if (p == end) break;
+        const char16_t ch = *p++;
         if (ch < 0x80) {
-            bytes.push_back(static_cast<char>(ch));
+            *out++ = static_cast<char>(ch);
         } else if (ch >= 0xD800 && ch <= 0xDFFF) {
             // A character outside the basic plane is one character to the user: one '?', not
             // one per code unit. A lone surrogate is a broken character and also becomes '?'.
-            if (ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                text[i + 1] <= 0xDFFF)
-                ++i;
-            bytes.push_back('?');
+            if (ch <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) ++p;
+            *out++ = '?';
         } else {
-            bytes.push_back(ToByte(table, ch));
+            *out++ = ToByte(table, ch);
         }
     }
+    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
     return bytes;
 }
 

@@ -29,26 +29,32 @@ constexpr Latch kLatches[4][4] = {
     /* Punct */ {{1, {29}}, {2, {29, 27}}, {2, {29, 28}}, {0, {}}},
 };
 
-inline TextChar TextCharOf(char c) {
-    const TextChar tc = kTextCharTable[static_cast<std::uint8_t>(c)];
-    if (tc.mask == 0)
-        throw std::invalid_argument("byte " + std::to_string(static_cast<std::uint8_t>(c)) +
-                                    " cannot be text compacted");
-    return tc;
+template <class Overflowing>
+[[noreturn]] [[gnu::noinline]] void NotText(std::uint8_t byte, Overflowing& overflowing) {
+    overflowing();
+    throw std::invalid_argument("byte " + std::to_string(byte) + " cannot be text compacted");
 }
 
 // Writes the segment's value sequence (without the final pad) to sink, one value at a time.
-template <class Sink>
-void EmitTextValues(std::string_view segment, Sink&& sink) {
-    std::uint8_t current = kAlpha;
+// Throws for a byte that text compaction cannot hold; before that, overflowing(values so far)
+// is asked so that a too long sequence fails as it would have when it reached the limit.
+template <class Sink, class Overflowing>
+void EmitTextValues(std::string_view segment, Sink&& sink, Overflowing&& overflowing) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(segment.data());
     const std::size_t len = segment.size();
+    auto lookup = [&](std::size_t m) {
+        const TextChar tc = kTextCharTable[p[m]];
+        if (tc.mask == 0) [[unlikely]] NotText(p[m], overflowing);
+        return tc;
+    };
+    std::uint8_t current = kAlpha;
     for (std::size_t m = 0; m < len; ++m) {
-        const TextChar tc = TextCharOf(segment[m]);
-        if (tc.mask & current) {
+        const TextChar tc = lookup(m);
+        if (tc.mask & current) [[likely]] {
             sink(tc.value);
             continue;
         }
-        const std::uint8_t nextMask = m + 1 < len ? TextCharOf(segment[m + 1]).mask : 0;
+        const std::uint8_t nextMask = m + 1 < len ? lookup(m + 1).mask : 0;
         const bool lone = (tc.mask & nextMask) == 0;  // also true for the last character
         if (lone) {
             if ((tc.mask & kAlpha) && current == kLower) {
@@ -71,25 +77,43 @@ void EmitTextValues(std::string_view segment, Sink&& sink) {
     }
 }
 
-// Writes base-900 digits of the decimal digits d[0..len) (values 0..9, most significant
-// first) into out, least significant first; returns how many. d is used as scratch.
-int DivideBy900(std::uint8_t* d, int len, std::uint16_t* out) {
-    int count = 0;
-    do {
-        std::uint32_t r = 0;
-        int q = 0;  // the quotient is written over the dividend; it never overtakes the reading
-        for (int i = 0; i < len; ++i) {
-            r = r * 10 + d[i];
-            if (r >= 900)
-                d[q++] = static_cast<std::uint8_t>(r / 900);
-            else if (q > 0)
-                d[q++] = 0;
-            r %= 900;
+// Base-900 digits of the decimal digits d[0..len) (ASCII, most significant first) into out,
+// least significant first; returns how many, without leading zero digits (at least one).
+// The number is held in limbs of nine decimal digits, limb[0] the most significant, and
+// divided by 900^3 per pass: a pass yields three base-900 digits where dividing by 900 digit
+// by digit would need three passes over every decimal digit. limbs must hold (len + 8) / 9.
+int DecimalToBase900Digits(const char* d, std::size_t len, std::uint32_t* limbs,
+                           std::uint16_t* out) {
+    constexpr std::uint64_t kLimb = 1000000000;  // 10^9
+    constexpr std::uint64_t kCube = 729000000;   // 900^3
+    // The first limb takes the digits that do not fill a whole one.
+    std::size_t first = len % 9 == 0 ? 9 : len % 9;
+    std::size_t limbCount = 0;
+    for (std::size_t pos = 0; pos < len; first = 9) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < first; ++i) v = v * 10 + static_cast<std::uint32_t>(d[pos + i] - '0');
+        limbs[limbCount++] = v;
+        pos += first;
+    }
+    std::size_t lead = 0;  // limbs before this one are zero
+    int digits = 0;
+    while (lead < limbCount) {
+        std::uint64_t r = 0;
+        for (std::size_t i = lead; i < limbCount; ++i) {
+            const std::uint64_t x = r * kLimb + limbs[i];  // below 900^3 * 10^9 < 2^60
+            limbs[i] = static_cast<std::uint32_t>(x / kCube);
+            r = x % kCube;
         }
-        out[count++] = static_cast<std::uint16_t>(r);
-        len = q;
-    } while (len > 0);
-    return count;
+        while (lead < limbCount && limbs[lead] == 0) ++lead;
+        auto r32 = static_cast<std::uint32_t>(r);
+        out[digits++] = static_cast<std::uint16_t>(r32 % 900);
+        r32 /= 900;
+        out[digits++] = static_cast<std::uint16_t>(r32 % 900);
+        out[digits++] = static_cast<std::uint16_t>(r32 / 900);
+    }
+    while (digits > 1 && out[digits - 1] == 0) --digits;  // a value below 900 has one digit
+    if (digits == 0) out[digits++] = 0;                     // no digits at all: the value 0
+    return digits;
 }
 
 }  // namespace
@@ -101,33 +125,42 @@ std::string_view SegmentBytes(ByteView text, int start1, int length) {
 }
 
 void AppendTextSegment(std::string_view segment, Codewords& out) {
-    int count = 0;
-    int high = -1;
-    auto sink = [&](std::uint8_t value) {
-        if (++count > kMaxTextValues) throw Pdf417Overflow("text value sequence too long");
-        if (high < 0) {
-            high = value;
-        } else {
-            out.push_back(static_cast<std::uint16_t>(high * 30 + value));
-            high = -1;
-        }
-    };
-    EmitTextValues(segment, sink);
-    if (high >= 0) sink(29);
+    // At most three values per character (a two-value latch and the character) and the pad.
+    // The values are written one byte each into the room made for the codewords, then paired
+    // in place: codeword i takes the bytes of values 2i and 2i + 1, which it overwrites.
+    const std::size_t base = out.size();
+    out.resize(base + segment.size() * 3 / 2 + 2);
+    auto* const values = reinterpret_cast<unsigned char*>(out.data() + base);
+    unsigned char* v = values;
+    auto count = [&] { return v - values; };
+    EmitTextValues(
+        segment, [&](std::uint8_t value) { *v++ = value; },
+        [&] {
+            if (count() > kMaxTextValues) throw Pdf417Overflow("text value sequence too long");
+        });
+    if (count() % 2 != 0) *v++ = 29;
+    if (count() > kMaxTextValues) throw Pdf417Overflow("text value sequence too long");
+    const std::size_t pairs = static_cast<std::size_t>(count()) / 2;
+    std::uint16_t* const codewords = out.data() + base;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const unsigned high = values[2 * i];
+        const unsigned low = values[2 * i + 1];
+        codewords[i] = static_cast<std::uint16_t>(high * 30 + low);
+    }
+    out.resize(base + pairs);
 }
 
 void AppendNumericSegment(std::string_view segment, Codewords& out) {
-    std::uint8_t digits[45];
-    std::uint16_t base900[16];
+    for (const char c : segment)
+        if (c < '0' || c > '9') throw std::invalid_argument("numeric segment holds a non-digit");
+    char digits[45];
+    std::uint32_t limbs[5];
+    std::uint16_t base900[18];
     for (std::size_t pos = 0; pos < segment.size(); pos += 44) {
         const std::size_t group = std::min<std::size_t>(44, segment.size() - pos);
-        digits[0] = 1;  // keeps the group's leading zeros
-        for (std::size_t i = 0; i < group; ++i) {
-            const auto c = static_cast<std::uint8_t>(segment[pos + i]);
-            if (c < '0' || c > '9') throw std::invalid_argument("numeric segment holds a non-digit");
-            digits[i + 1] = static_cast<std::uint8_t>(c - '0');
-        }
-        const int count = DivideBy900(digits, static_cast<int>(group) + 1, base900);
+        digits[0] = '1';  // keeps the group's leading zeros
+        segment.copy(digits + 1, group, pos);
+        const int count = DecimalToBase900Digits(digits, group + 1, limbs, base900);
         for (int i = count - 1; i >= 0; --i) out.push_back(base900[i]);
     }
 }
@@ -162,16 +195,14 @@ std::vector<std::uint8_t> TextValueSequence(ByteView text, std::int16_t start,
     const std::string_view segment = detail::SegmentBytes(text, start, length);
     std::vector<std::uint8_t> values;
     values.reserve(static_cast<std::size_t>(length) * 3 + 1);
-    detail::EmitTextValues(segment, [&](std::uint8_t v) {
-        if (values.size() >= static_cast<std::size_t>(detail::kMaxTextValues))
+    auto overflowing = [&] {
+        if (values.size() > static_cast<std::size_t>(detail::kMaxTextValues))
             throw Pdf417Overflow("text value sequence too long");
-        values.push_back(v);
-    });
-    if (values.size() % 2 != 0) {
-        if (values.size() >= static_cast<std::size_t>(detail::kMaxTextValues))
-            throw Pdf417Overflow("text value sequence too long");
-        values.push_back(29);
-    }
+    };
+    detail::EmitTextValues(
+        segment, [&](std::uint8_t v) { values.push_back(v); }, overflowing);
+    if (values.size() % 2 != 0) values.push_back(29);
+    overflowing();
     return values;
 }
 
@@ -190,18 +221,15 @@ Codewords CompactByteSegment(ByteView text, std::int16_t start, std::int16_t len
 }
 
 Codewords DecimalToBase900(std::string_view decimal) {
-    std::vector<std::uint8_t> digits;
-    digits.reserve(decimal.size());
-    for (const char c : decimal) {
+    if (decimal.empty()) throw std::invalid_argument("not a decimal digit text");
+    for (const char c : decimal)
         if (c < '0' || c > '9') throw std::invalid_argument("not a decimal digit text");
-        digits.push_back(static_cast<std::uint8_t>(c - '0'));
-    }
-    // n decimal digits never need more than n / 2 + 1 base-900 digits.
-    std::vector<std::uint16_t> reversed(decimal.size() / 2 + 1);
-    const int count =
-        detail::DivideBy900(digits.data(), static_cast<int>(digits.size()), reversed.data());
-    return Codewords(reversed.rbegin() + (static_cast<int>(reversed.size()) - count),
-                     reversed.rend());
+    std::vector<std::uint32_t> limbs((decimal.size() + 8) / 9);
+    // Three base-900 digits per 29 bits: n decimal digits never need more than n / 2 + 3.
+    std::vector<std::uint16_t> reversed(decimal.size() / 2 + 3);
+    const int count = detail::DecimalToBase900Digits(decimal.data(), decimal.size(),
+                                                     limbs.data(), reversed.data());
+    return Codewords(reversed.rend() - count, reversed.rend());
 }
 
 }  // namespace glyphcoder

@@ -1,6 +1,10 @@
 // Error-correction level rules and the Reed-Solomon codewords over the integers modulo 929.
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "encoder/internal.h"
 #include "encoder/pdf417.h"
 #include "encoder/tables.h"
@@ -115,27 +119,108 @@ std::int16_t FitSecurityLevel(std::int16_t dataCount, std::int16_t& level, std::
 
 namespace detail {
 
+namespace {
+
+// x mod 929 for x below 2^30 with one multiply for the quotient: the compiler's division by
+// a constant must serve every 32-bit x and needs a longer sequence, and this sits on the chain
+// from one codeword to the next. 2^40 / 929 rounded up errs by less than x / 2^40 < 1/1024,
+// below the 1/929 that would change the quotient.
+inline std::uint32_t Mod929(std::uint32_t x) {
+    constexpr std::uint64_t kReciprocal = ((std::uint64_t{1} << 40) + 928) / 929;
+    const auto q = static_cast<std::uint32_t>((x * kReciprocal) >> 40);
+    return x - q * 929;
+}
+static_assert(((std::uint64_t{1} << 30) - 1) * (((std::uint64_t{1} << 40) + 928) / 929) >> 40 ==
+                  ((std::uint64_t{1} << 30) - 1) / 929,
+              "the quotient is exact up to 2^30");
+
+// r[p] += u * coefficient[p] for p < k.
+template <std::size_t k>
+inline void AddProducts(std::uint32_t* r, std::uint16_t u, const std::uint16_t* coefficient) {
+#if defined(__SSE2__)
+    if constexpr (k >= 8) {
+        // The low and high halves of eight 16-bit products, interleaved into 32-bit lanes: the
+        // plain loop below would be widened to 32-bit multiplies, which SSE2 lacks.
+        const __m128i uu = _mm_set1_epi16(static_cast<short>(u));
+        for (std::size_t p = 0; p < k; p += 8) {
+            const __m128i c =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficient + p));
+            const __m128i lo = _mm_mullo_epi16(c, uu);
+            const __m128i hi = _mm_mulhi_epu16(c, uu);
+            auto* r0 = reinterpret_cast<__m128i*>(r + p);
+            auto* r1 = reinterpret_cast<__m128i*>(r + p + 4);
+            _mm_store_si128(r0, _mm_add_epi32(_mm_load_si128(r0), _mm_unpacklo_epi16(lo, hi)));
+            _mm_store_si128(r1, _mm_add_epi32(_mm_load_si128(r1), _mm_unpackhi_epi16(lo, hi)));
+        }
+        return;
+    }
+#endif
+    for (std::size_t p = 0; p < k; ++p) r[p] += static_cast<std::uint32_t>(u) * coefficient[p];
+}
+
+// k = 2^(level+1) as a constant, so that the register update is straight-line vector code.
+template <std::size_t k>
+void AppendErrorCorrectionOf(std::span<const std::uint16_t> dataRegion, const std::uint16_t* neg,
+                             Codewords& out) {
+    // The register never moves: e_j lives at r[(j - t) mod k] after t codewords, so the step
+    // e_j = e_(j-1) + u * (-a_j) only adds a product in place, and the e_(k-1) that u consumed
+    // becomes the new e_0. The coefficient for place p after the step is -a_((p + t + 1) mod k):
+    // a window into the coefficients written twice in a row. Products of two 16-bit values
+    // into 32-bit sums is what even the oldest vector units of 64-bit processors multiply
+    // eight at a time.
+    //
+    // The registers are kept unreduced: a value enters as one product below 929^2 and gains
+    // one more product per codeword until, k codewords later, it is reduced into u. At most
+    // 512 products of 928 * 928 stay below 2^29, so 32 bits never overflow. Every register is
+    // congruent to the step-by-step reduced one, so the codewords are the same.
+    alignas(64) std::uint32_t r[k] = {};
+    alignas(64) std::uint16_t twice[2 * k];
+    for (std::size_t i = 0; i < k; ++i) twice[i] = twice[i + k] = neg[i];
+    // A consumed place is not set back to 0: a scalar store into what the next step loads as a
+    // vector would stall that load every step. Instead base[p] remembers what place p held when
+    // it was last consumed, and the register is r[p] - base[p], in wrapping 32-bit arithmetic,
+    // which is exact because the true value stays below 2^29.
+    std::uint32_t base[k] = {};
+    std::size_t top = k - 1;  // place of e_(k-1)
+    std::size_t shift = 1;    // (t + 1) mod k
+    // The chain from one u to the next is the whole cost of a long region: the next e_(k-1) is
+    // e_(k-2) + u * (-a_(k-1)), computed here in a scalar register while the vector update of
+    // the other places runs beside it, instead of waiting for that update to be stored.
+    std::uint32_t high = 0;  // e_(k-1)
+    const std::uint32_t lastCoefficient = neg[k - 1];
+    for (const std::uint16_t d : dataRegion) {
+        const std::size_t below = top == 0 ? k - 1 : top - 1;
+        const std::uint32_t beneath = r[below] - base[below];  // e_(k-2) before this step
+        const auto u = static_cast<std::uint16_t>(Mod929(d + high));
+        high = beneath + u * lastCoefficient;
+        base[top] = r[top];  // e_(k-1) leaves; the place starts again as e_0
+        AddProducts<k>(r, u, twice + shift);
+        top = below;
+        shift = shift + 1 == k ? 0 : shift + 1;
+    }
+    // e_(k-1) first: it sits at top, e_(k-2) one place lower, and so on around the ring.
+    for (std::size_t i = 0; i < k; ++i) {
+        const std::size_t place = (top + k - i) % k;
+        const std::uint32_t v = (r[place] - base[place]) % 929;
+        out.push_back(static_cast<std::uint16_t>(v == 0 ? 0 : 929 - v));
+    }
+}
+
+}  // namespace
+
 void AppendErrorCorrection(std::span<const std::uint16_t> dataRegion, int level, Codewords& out) {
     CheckLevel(level);
-    const int k = 2 << level;
     const std::uint16_t* neg = kNegatedCoefficients.data() + EcOffset(level);
-    // The registers are kept unreduced: a value enters e_0 as one product below 929^2 and
-    // gains one more product per codeword on its way up to e_(k-1), where it is reduced into
-    // u. At most 512 products of 928 * 928 stay below 2^29, so 32 bits never overflow, and
-    // the inner loop is a plain multiply-add the compiler vectorises. Every register is
-    // congruent to the step-by-step reduced one, so the codewords are the same. They are
-    // stored highest first, r[i] = e_(k-1-i), so a step reads ahead of where it writes.
-    std::uint32_t r[512] = {};
-    std::uint32_t negReversed[512];
-    for (int i = 0; i < k; ++i) negReversed[i] = neg[k - 1 - i];
-    for (const std::uint16_t d : dataRegion) {
-        const std::uint32_t u = (d + r[0]) % 929;
-        for (int i = 0; i < k - 1; ++i) r[i] = r[i + 1] + u * negReversed[i];
-        r[k - 1] = u * negReversed[k - 1];
-    }
-    for (int i = 0; i < k; ++i) {
-        const std::uint32_t v = r[i] % 929;
-        out.push_back(static_cast<std::uint16_t>(v == 0 ? 0 : 929 - v));
+    switch (level) {
+        case 0: return AppendErrorCorrectionOf<2>(dataRegion, neg, out);
+        case 1: return AppendErrorCorrectionOf<4>(dataRegion, neg, out);
+        case 2: return AppendErrorCorrectionOf<8>(dataRegion, neg, out);
+        case 3: return AppendErrorCorrectionOf<16>(dataRegion, neg, out);
+        case 4: return AppendErrorCorrectionOf<32>(dataRegion, neg, out);
+        case 5: return AppendErrorCorrectionOf<64>(dataRegion, neg, out);
+        case 6: return AppendErrorCorrectionOf<128>(dataRegion, neg, out);
+        case 7: return AppendErrorCorrectionOf<256>(dataRegion, neg, out);
+        default: return AppendErrorCorrectionOf<512>(dataRegion, neg, out);
     }
 }
 

@@ -8,7 +8,7 @@
 namespace glyphcoder::detail {
 
 // clang-format off
-const char kClusterGlyphs[3][kGlyphTableLetters + 1] = {
+constexpr char kClusterGlyphs[3][kGlyphTableLetters + 1] = {
     // cluster 0
     "urAxfsypyunkxdwyozpDAulspBkeBApAseAkprAuvsxhypnkutwxgzfDAplsfBkfrApvsuxyfnk"
     "ptwuwzflspsyfvspxyftwpwzfxyyrxufkxFwymzonAudsxEyolkucwdBAoksucidAkokgdAcovk"
@@ -131,5 +131,17 @@ const char kClusterGlyphs[3][kGlyphTableLetters + 1] = {
     ,
 };
 // clang-format on
+
+constexpr std::array<std::array<GlyphQuad, 929>, 3> MakeGlyphQuads() {
+    std::array<std::array<GlyphQuad, 929>, 3> quads{};
+    for (std::size_t t = 0; t < 3; ++t)
+        for (std::size_t w = 0; w < 929; ++w)
+            quads[t][w] = {{static_cast<char16_t>(kClusterGlyphs[t][3 * w]),
+                            static_cast<char16_t>(kClusterGlyphs[t][3 * w + 1]),
+                            static_cast<char16_t>(kClusterGlyphs[t][3 * w + 2]), u'*'}};
+    return quads;
+}
+
+const std::array<std::array<GlyphQuad, 929>, 3> kGlyphQuads = MakeGlyphQuads();
 
 }  // namespace glyphcoder::detail

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "encoder/pdf417.h"
@@ -19,6 +20,17 @@ std::string_view SegmentBytes(ByteView text, int start1, int length);
 void AppendTextSegment(std::string_view segment, Codewords& out);
 void AppendNumericSegment(std::string_view segment, Codewords& out);
 void AppendByteSegment(std::string_view segment, Codewords& out);
+
+// The data codeword list of the segments, appended to out; DataCodewordsBound is room enough.
+std::size_t DataCodewordsBound(ByteView text, std::size_t segmentCount);
+void AppendDataCodewords(ByteView text, std::span<const Segment> segments, Codewords& out);
+
+// The fewest data codewords over every sequence of modes and text sub-modes, appended to out.
+void AppendMinimalDataCodewords(ByteView text, Codewords& out);
+
+// Turns region = [any, data codewords...] into the data region at the final level: the pads
+// appended behind the data and the length descriptor written into region[0].
+void FinishDataRegion(Codewords& region, std::int16_t level, std::int16_t columns);
 
 // T(L) = n + 1 + 2^(L+1), failing with Pdf417Overflow where the 16-bit total cannot hold it.
 std::int16_t TotalCodewords(std::int32_t dataCount, std::int32_t level);

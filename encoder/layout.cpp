@@ -1,5 +1,6 @@
 // Column count, row limit, data region, row indicators and the code string; the whole encoder.
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "encoder/internal.h"
@@ -40,16 +41,26 @@ std::int16_t ChooseColumnCount(std::int16_t columns, std::int16_t total) {
     return static_cast<std::int16_t>(c);
 }
 
-Codewords CompleteDataRegion(const Codewords& data, std::int16_t level, std::int16_t columns) {
+namespace detail {
+
+void FinishDataRegion(Codewords& region, std::int16_t level, std::int16_t columns) {
     if (columns < 1) throw std::invalid_argument("column count below 1");
-    if (data.size() > 32767) throw Pdf417Overflow("too many data codewords");
-    const int total = detail::TotalCodewords(static_cast<std::int32_t>(data.size()), level);
+    const std::size_t n = region.size() - 1;
+    if (n > 32767) throw Pdf417Overflow("too many data codewords");
+    const int total = TotalCodewords(static_cast<std::int32_t>(n), level);
     const int pads = PadCount(total, columns);
-    Codewords region;
-    region.reserve(data.size() + 1 + static_cast<std::size_t>(pads));
-    region.push_back(static_cast<std::uint16_t>(data.size() + 1 + pads));
-    region.insert(region.end(), data.begin(), data.end());
     region.insert(region.end(), static_cast<std::size_t>(pads), kModeText);
+    region[0] = static_cast<std::uint16_t>(n + 1 + static_cast<std::size_t>(pads));
+}
+
+}  // namespace detail
+
+Codewords CompleteDataRegion(const Codewords& data, std::int16_t level, std::int16_t columns) {
+    Codewords region;
+    region.reserve(data.size() + 1 + static_cast<std::size_t>(columns > 0 ? 3 * columns : 0));
+    region.push_back(0);
+    region.insert(region.end(), data.begin(), data.end());
+    detail::FinishDataRegion(region, level, columns);
     return region;
 }
 
@@ -69,23 +80,19 @@ std::u16string BuildCodeString(std::span<const std::uint16_t> sequence, std::int
     const int c = columns;
     const int rows = static_cast<int>(sequence.size()) / c;
     if (rows > kMaxRows) throw std::invalid_argument("symbol sequence has more than 90 rows");
-    for (const std::uint16_t w : sequence)
-        if (w > 928) throw std::invalid_argument("codeword above 928");
-
     const int a = (rows - 1) / 3;
     const int b = 3 * level + (rows - 1) % 3;
     const int cc = c - 1;
     const std::size_t lineLength = static_cast<std::size_t>(4 * c + 13);
     std::u16string out(lineLength * static_cast<std::size_t>(rows), u'\0');
     char16_t* p = out.data();
-    auto put = [&p](const char* group) {
-        p[0] = static_cast<char16_t>(group[0]);
-        p[1] = static_cast<char16_t>(group[1]);
-        p[2] = static_cast<char16_t>(group[2]);
-        p[3] = u'*';
+    // A codeword's three letters and the '*' behind it are one 8-byte copy.
+    auto put = [&p](const detail::GlyphQuad& quad) {
+        std::memcpy(p, quad.c, sizeof quad.c);
         p += 4;
     };
-    for (int i = 0; i < rows; ++i) {
+    const std::uint16_t* row = sequence.data();
+    for (int i = 0; i < rows; ++i, row += c) {
         const int t = i % 3;
         const int base = 30 * (i / 3);
         int left = 0;
@@ -95,13 +102,16 @@ std::u16string BuildCodeString(std::span<const std::uint16_t> sequence, std::int
             case 1: left = base + b; right = base + a; break;
             default: left = base + cc; right = base + b; break;
         }
-        const char* glyphs = detail::kClusterGlyphs[t];
+        const detail::GlyphQuad* quads = detail::kGlyphQuads[static_cast<std::size_t>(t)].data();
         *p++ = u'+';
         *p++ = u'*';
-        put(glyphs + 3 * left);
-        const std::uint16_t* row = sequence.data() + static_cast<std::ptrdiff_t>(i) * c;
-        for (int j = 0; j < c; ++j) put(glyphs + 3 * row[j]);
-        put(glyphs + 3 * right);
+        put(quads[left]);
+        for (int j = 0; j < c; ++j) {
+            const std::uint16_t w = row[j];
+            if (w > 928) throw std::invalid_argument("codeword above 928");
+            put(quads[w]);
+        }
+        put(quads[right]);
         *p++ = u'-';
         *p++ = u'\r';
         *p++ = u'\n';
@@ -110,19 +120,31 @@ std::u16string BuildCodeString(std::span<const std::uint16_t> sequence, std::int
 }
 
 std::int16_t EncodeSymbol(ByteView bytes, std::int16_t& securityLevel, std::int16_t& columns,
-                          Symbol& out) {
+                          Symbol& out, Compaction compaction) {
     out.sequence.clear();
     out.rows = out.columns = out.level = 0;
     if (bytes.empty()) return kPdf417EmptyText;
 
-    std::vector<Segment> segments = SplitIntoSegments(bytes);
-    ReclassifyNumericSegments(segments);
-    MergeSegments(segments);
-    ReclassifyTextSegments(segments);
-    MergeSegments(segments);
-    const Codewords data = AssembleDataCodewords(bytes, segments);
-    if (data.size() > 32767) throw Pdf417Overflow("too many data codewords");
-    const auto n = static_cast<std::int16_t>(data.size());
+    // The data codewords go straight into the symbol sequence behind a place for the length
+    // descriptor; the region is finished and the error correction appended in the same buffer.
+    Codewords& seq = out.sequence;
+    if (compaction == Compaction::Minimal) {
+        seq.push_back(0);
+        detail::AppendMinimalDataCodewords(bytes, seq);
+        seq.reserve(seq.size() + kMinRows * kMaxColumns + 512);
+    } else {
+        std::vector<Segment> segments = SplitIntoSegments(bytes);
+        ReclassifyNumericSegments(segments);
+        MergeSegments(segments);
+        ReclassifyTextSegments(segments);
+        MergeSegments(segments);
+        seq.reserve(detail::DataCodewordsBound(bytes, segments.size()) + 1 +
+                    kMinRows * kMaxColumns + 512);
+        seq.push_back(0);
+        detail::AppendDataCodewords(bytes, segments, seq);
+    }
+    if (seq.size() - 1 > 32767) throw Pdf417Overflow("too many data codewords");
+    const auto n = static_cast<std::int16_t>(seq.size() - 1);
 
     std::int16_t level = ChooseSecurityLevel(securityLevel, n);
     const std::int16_t c = ChooseColumnCount(columns, detail::TotalCodewords(n, level));
@@ -130,17 +152,16 @@ std::int16_t EncodeSymbol(ByteView bytes, std::int16_t& securityLevel, std::int1
     std::int16_t code = kPdf417Ok;
     const std::int16_t size = FitSecurityLevel(n, level, c, code);
     securityLevel = level;
-    if (code == kPdf417TooManyCodewords) return code;
-    if (size / c > kMaxRows) return kPdf417TooManyRows;
+    if (code == kPdf417TooManyCodewords) {
+        seq.clear();
+        return code;
+    }
+    if (size / c > kMaxRows) {
+        seq.clear();
+        return kPdf417TooManyRows;
+    }
 
-    const int total = detail::TotalCodewords(n, level);
-    const int pads = PadCount(total, c);
-    const int regionSize = n + 1 + pads;
-    Codewords& seq = out.sequence;
-    seq.reserve(static_cast<std::size_t>(total + pads));
-    seq.push_back(static_cast<std::uint16_t>(regionSize));
-    seq.insert(seq.end(), data.begin(), data.end());
-    seq.insert(seq.end(), static_cast<std::size_t>(pads), kModeText);
+    detail::FinishDataRegion(seq, level, c);
     detail::AppendErrorCorrection(std::span<const std::uint16_t>(seq.data(), seq.size()), level,
                                   seq);
     out.columns = c;
@@ -150,10 +171,11 @@ std::int16_t EncodeSymbol(ByteView bytes, std::int16_t& securityLevel, std::int1
 }
 
 std::u16string EncodePdf417Bytes(ByteView bytes, std::int16_t& securityLevel,
-                                  std::int16_t& columns, std::int16_t& errorCode) {
+                                  std::int16_t& columns, std::int16_t& errorCode,
+                                  Compaction compaction) {
     errorCode = kPdf417Ok;
     Symbol symbol;
-    const std::int16_t code = EncodeSymbol(bytes, securityLevel, columns, symbol);
+    const std::int16_t code = EncodeSymbol(bytes, securityLevel, columns, symbol, compaction);
     errorCode = code;
     if (code != kPdf417Ok && code != kPdf417LevelLowered) return {};
     return BuildCodeString(symbol.sequence, symbol.level, symbol.columns);

@@ -84,6 +84,15 @@ Codewords CompactByteSegment(ByteView text, std::int16_t start, std::int16_t len
 // Base-900 digits of a decimal text, most significant first, no leading zero digits.
 Codewords DecimalToBase900(std::string_view decimal);
 
+// How the text becomes data codewords. Standard is the encoder's fixed segmentation rules, what
+// the component and every tool use unless asked; Minimal searches every sequence of modes and
+// text sub-modes for the fewest data codewords (a shortest path over positions and states),
+// for the smallest symbol a reader accepts.
+enum class Compaction { Standard, Minimal };
+
+// The data codeword list of the minimal compaction.
+Codewords MinimalDataCodewords(ByteView bytes);
+
 // ---- Error correction ---------------------------------------------------------------------------
 
 // The generator coefficients a_0 .. a_(k-1) of level 0..8 (k = 2^(level+1)).
@@ -116,11 +125,12 @@ struct Symbol {
 // Everything up to the code string, on a byte view. Returns the error code (0, 1, 2, 3 or 10);
 // out is filled for 0 and 10. securityLevel and columns are written back as EncodePdf417 does.
 std::int16_t EncodeSymbol(ByteView bytes, std::int16_t& securityLevel, std::int16_t& columns,
-                          Symbol& out);
+                          Symbol& out, Compaction compaction = Compaction::Standard);
 
 // The code string of a byte view.
 std::u16string EncodePdf417Bytes(ByteView bytes, std::int16_t& securityLevel,
-                                  std::int16_t& columns, std::int16_t& errorCode);
+                                  std::int16_t& columns, std::int16_t& errorCode,
+                                  Compaction compaction = Compaction::Standard);
 
 // The encoder's entry: text read as bytes of codePage (default Windows-1251).
 std::u16string EncodePdf417(std::u16string_view text, std::int16_t& securityLevel,

@@ -25,8 +25,6 @@ constexpr std::array<std::int16_t, 256> MakeClassTable() {
 }
 constexpr std::array<std::int16_t, 256> kClassTable = MakeClassTable();
 
-inline std::int16_t ClassOf(char c) { return kClassTable[static_cast<std::uint8_t>(c)]; }
-
 }  // namespace
 
 std::int16_t ClassifyCharacter(std::uint8_t byte) { return kClassTable[byte]; }
@@ -36,18 +34,27 @@ std::vector<Segment> SplitIntoSegments(ByteView text) {
         throw Pdf417Overflow("text too long: the position counter overflows");
     std::vector<Segment> segments;
     if (text.empty()) return segments;
-    // Count the runs first so the list is allocated once.
-    std::size_t runs = 1;
-    for (std::size_t i = 1; i < text.size(); ++i) runs += ClassOf(text[i]) != ClassOf(text[i - 1]);
-    segments.reserve(runs);
-    segments.push_back({1, ClassOf(text[0])});
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        const std::int16_t mode = ClassOf(text[i]);
-        if (mode == segments.back().Mode)
-            ++segments.back().Length;
-        else
-            segments.push_back({1, mode});
+    // Room for the worst case (every character its own run). The loop has no branch on the
+    // data, since mixed texts change class at every other character: each character writes
+    // its position and class into the next free slot, which only a change of class keeps.
+    // Lengths follow from the starts afterwards.
+    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t n = text.size();
+    segments.resize(n);
+    Segment* s = segments.data();
+    std::int16_t mode = kClassTable[p[0]];
+    s[0] = {0, mode};
+    std::size_t count = 1;  // never above i, so s[count] stays inside
+    for (std::size_t i = 1; i < n; ++i) {
+        const std::int16_t m = kClassTable[p[i]];
+        s[count] = {static_cast<std::int16_t>(i), m};
+        count += m != mode;
+        mode = m;
     }
+    for (std::size_t j = 0; j + 1 < count; ++j)
+        s[j].Length = static_cast<std::int16_t>(s[j + 1].Length - s[j].Length);
+    s[count - 1].Length = static_cast<std::int16_t>(n - static_cast<std::size_t>(s[count - 1].Length));
+    segments.resize(count);
     return segments;
 }
 
@@ -121,11 +128,15 @@ void MergeSegments(std::vector<Segment>& segments) {
     segments.resize(last + 1);
 }
 
-Codewords AssembleDataCodewords(ByteView text, const std::vector<Segment>& segments) {
-    Codewords out;
-    // An upper bound: text compaction writes at most 1.5 codewords per character, every
-    // segment at most two more (mode codeword, pad or a one-byte shift).
-    out.reserve(text.size() * 3 / 2 + segments.size() * 2 + 2);
+namespace detail {
+
+std::size_t DataCodewordsBound(ByteView text, std::size_t segmentCount) {
+    // Text compaction writes at most 1.5 codewords per character, every segment at most two
+    // more (mode codeword, pad or a one-byte shift).
+    return text.size() * 3 / 2 + segmentCount * 2 + 2;
+}
+
+void AppendDataCodewords(ByteView text, std::span<const Segment> segments, Codewords& out) {
     int start = 1;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const Segment& s = segments[i];
@@ -158,6 +169,14 @@ Codewords AssembleDataCodewords(ByteView text, const std::vector<Segment>& segme
         }
         start += s.Length;
     }
+}
+
+}  // namespace detail
+
+Codewords AssembleDataCodewords(ByteView text, const std::vector<Segment>& segments) {
+    Codewords out;
+    out.reserve(detail::DataCodewordsBound(text, segments.size()));
+    detail::AppendDataCodewords(text, segments, out);
     return out;
 }
 

@@ -63,6 +63,13 @@ extern const std::array<std::uint16_t, kEcCoefficientCount> kEcCoefficients;
 inline constexpr int kGlyphTableLetters = 929 * 3;
 extern const char kClusterGlyphs[3][kGlyphTableLetters + 1];
 
+// A codeword's group with the '*' that follows it in the code string, as UTF-16 characters.
+struct GlyphQuad {
+    char16_t c[4];
+};
+// kGlyphQuads[table][codeword], the same letters as kClusterGlyphs.
+extern const std::array<std::array<GlyphQuad, 929>, 3> kGlyphQuads;
+
 // ---- Code pages -------------------------------------------------------------------------------------
 
 struct CodePageTable {

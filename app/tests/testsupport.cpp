@@ -117,6 +117,43 @@ QByteArray NetworkSettings(const FirebirdServer& server, const QString& database
         .toUtf8();
 }
 
+SecondConnection::SecondConnection(const QString& driver, const QString& host, const QString& database,
+                                   const QString& user, const QString& password)
+    : name_(QStringLiteral("second-%1").arg(QRandomGenerator::global()->generate()))
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, name_);
+    db.setHostName(host);
+    db.setDatabaseName(database);
+    db.setUserName(user);
+    db.setPassword(password);
+    if (!db.open())
+        qFatal("cannot open %s: %s", qPrintable(database), qPrintable(db.lastError().text()));
+}
+
+SecondConnection::~SecondConnection()
+{
+    QSqlDatabase::database(name_, false).close();
+    QSqlDatabase::removeDatabase(name_);
+}
+
+QList<QSqlRecord> SecondConnection::Rows(const QString& sql) const
+{
+    QList<QSqlRecord> rows;
+    QSqlQuery q(Database());
+    if (!q.exec(sql))
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    while (q.next())
+        rows << q.record();
+    return rows;
+}
+
+void SecondConnection::Exec(const QString& sql) const
+{
+    QSqlQuery q(Database());
+    if (!q.exec(sql))
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+}
+
 // ---------------------------------------------------------------------------------------------
 // TcpRelay
 

@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -47,6 +50,30 @@ std::optional<FirebirdServer> TestFirebirdServer();
 bool FirebirdRequired();
 // Creates a fresh database with the network schema under the server's folder; returns its path.
 QString CreateFirebirdDatabase(const FirebirdServer& server, const QString& name);
+
+// A connection of its own to a test database, as another program would hold it: it reads what
+// the program wrote and prepares what the program finds. Fails the test program on any error.
+class SecondConnection {
+public:
+    SecondConnection(const QString& driver, const QString& host, const QString& database, const QString& user = {},
+                     const QString& password = {});
+    static SecondConnection Local(const QString& file) { return SecondConnection(QStringLiteral("QSQLITE"), {}, file); }
+    static SecondConnection Network(const FirebirdServer& server, const QString& database)
+    {
+        return SecondConnection(QStringLiteral("QIBASE"), server.host, database, server.user, server.password);
+    }
+    ~SecondConnection();
+    SecondConnection(const SecondConnection&) = delete;
+    SecondConnection& operator=(const SecondConnection&) = delete;
+
+    QSqlDatabase Database() const { return QSqlDatabase::database(name_, false); }
+    QString Name() const { return name_; }
+    QList<QSqlRecord> Rows(const QString& sql) const;
+    void Exec(const QString& sql) const;
+
+private:
+    QString name_;
+};
 
 // The barlog.ini text that selects network mode on the given database.
 QByteArray NetworkSettings(const FirebirdServer& server, const QString& databasePath);

@@ -40,19 +40,9 @@ template <class F>
 void WithConnection(const QString& driver, const QString& host, const QString& database, const QString& user,
                     const QString& password, F&& fn)
 {
-    const QString name = QStringLiteral("writer-%1").arg(QRandomGenerator::global()->generate());
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
-        db.setHostName(host);
-        db.setDatabaseName(database);
-        db.setUserName(user);
-        db.setPassword(password);
-        if (!db.open())
-            qFatal("cannot open %s: %s", qPrintable(database), qPrintable(db.lastError().text()));
-        fn(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    const SecondConnection connection(driver, host, database, user, password);
+    QSqlDatabase db = connection.Database();
+    fn(db);
 }
 
 inline void Exec(QSqlQuery& q)

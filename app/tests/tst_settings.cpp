@@ -2,6 +2,7 @@
 
 #include "barlogerror.h"
 #include "inifile.h"
+#include "settings.h"
 #include "testsupport.h"
 
 #include <sys/stat.h>
@@ -17,6 +18,9 @@ private slots:
     void unreadableOrUnwritableFileRaises();
     void legacyCodePageFileRoundTrips();
     void onlyRegularFilesOfSaneSizeAreRead();
+    void programSettings_data();
+    void programSettings();
+    void programSettingsWrite();
 };
 
 void TstSettings::read_data()
@@ -181,6 +185,54 @@ void TstSettings::onlyRegularFilesOfSaneSizeAreRead()
         }
         QVERIFY_THROWS_EXCEPTION(BarlogError, ini.WriteString("DB", "NetWork", "1"));
     }
+}
+
+void TstSettings::programSettings_data()
+{
+    using Key = Settings::Key;
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("network");
+
+    const QByteArray none;  // no file at all
+    QTest::newRow("no file: NetWork") << none << int(Key::NetWork) << "0" << false;
+    QTest::newRow("no file: DataBaseName") << none << int(Key::DataBaseName) << "c:\\barlog\\barlog.db" << false;
+    QTest::newRow("no file: HostName") << none << int(Key::HostName) << "localhost" << false;
+    QTest::newRow("no file: UserName") << none << int(Key::UserName) << "SYSDBA" << false;
+    QTest::newRow("no file: Password") << none << int(Key::Password) << "" << false;
+    QTest::newRow("other section only") << QByteArray("[Other]\nUserName=x\n") << int(Key::UserName) << "SYSDBA" << false;
+    QTest::newRow("value as written") << QByteArray("[db]\nusername=tester\n") << int(Key::UserName) << "tester" << false;
+    // Network mode only for exactly "1".
+    QTest::newRow("NetWork=1") << QByteArray("[DB]\nNetWork=1\n") << int(Key::NetWork) << "1" << true;
+    QTest::newRow("NetWork with a blank") << QByteArray("[DB]\nNetWork= 1\n") << int(Key::NetWork) << " 1" << false;
+    QTest::newRow("NetWork=true") << QByteArray("[DB]\nNetWork=true\n") << int(Key::NetWork) << "true" << false;
+}
+
+void TstSettings::programSettings()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, key);
+    ScopedCurrentDir cwd;
+    if (!content.isNull())
+        cwd.Write("barlog.ini", content);
+    const Settings settings;
+    QTEST(settings.Read(static_cast<Settings::Key>(key)), "expected");
+    QTEST(settings.NetWork(), "network");
+    QVERIFY(!content.isNull() || !QFile::exists(cwd.File("barlog.ini")));  // reading creates nothing
+}
+
+void TstSettings::programSettingsWrite()
+{
+    ScopedCurrentDir cwd;
+    cwd.Write("barlog.ini", "; kept\n[DB]\nUserName=tester\nNetWork=0\n");
+    const Settings settings;
+    settings.WriteNetWork(true);
+    settings.Write(Settings::Key::HostName, " 10.0.0.5/3050 ");
+    QCOMPARE(cwd.Read("barlog.ini"), QByteArray("; kept\n[DB]\nUserName=tester\nNetWork=1\nHostName= 10.0.0.5/3050 \n"));
+    QVERIFY(settings.NetWork());
+    settings.WriteNetWork(false);
+    QCOMPARE(settings.Read(Settings::Key::NetWork), QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TstSettings)

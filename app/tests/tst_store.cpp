@@ -14,50 +14,9 @@
 
 namespace {
 
-// A second connection that reads what the window wrote, as another program would.
-class Reader {
-public:
-    Reader(const QString& driver, const QString& host, const QString& database, const QString& user = {},
-           const QString& password = {})
-        : name_(QStringLiteral("reader-%1").arg(QRandomGenerator::global()->generate()))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(driver, name_);
-        db.setHostName(host);
-        db.setDatabaseName(database);
-        db.setUserName(user);
-        db.setPassword(password);
-        if (!db.open())
-            qFatal("reader cannot open %s: %s", qPrintable(database), qPrintable(db.lastError().text()));
-    }
-    ~Reader()
-    {
-        QSqlDatabase::database(name_).close();
-        QSqlDatabase::removeDatabase(name_);
-    }
-    QList<QSqlRecord> Rows(const QString& sql) const
-    {
-        QList<QSqlRecord> rows;
-        QSqlQuery q(QSqlDatabase::database(name_));
-        if (!q.exec(sql))
-            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        while (q.next())
-            rows << q.record();
-        return rows;
-    }
-    void Exec(const QString& sql) const
-    {
-        QSqlQuery q(QSqlDatabase::database(name_));
-        if (!q.exec(sql))
-            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    }
-
-private:
-    QString name_;
-};
-
-Reader LocalReader(const TForm1& form)
+SecondConnection LocalReader(const TForm1& form)
 {
-    return Reader(QStringLiteral("QSQLITE"), {}, form.AppFolder + QStringLiteral("barlog.db"));
+    return SecondConnection::Local(form.AppFolder + QStringLiteral("barlog.db"));
 }
 
 const QString kLocalRows = QStringLiteral("SELECT fid, fmarka, fshkod, fmarka_image, fdescr, fdatetime, "
@@ -236,7 +195,7 @@ void TstStore::networkTexts()
     Store(form, text, code, comment);
     QVERIFY(dialogs.entries.empty());
     const QList<QSqlRecord> rows =
-        Reader("QIBASE", server.host, db, server.user, server.password).Rows(kNetworkRows);
+        SecondConnection::Network(server, db).Rows(kNetworkRows);
     QVERIFY(!rows.isEmpty());
     const QSqlRecord& last = rows.last();
     QTEST(RightTrimmed(last.value("FMARKA")), "storedText");
@@ -294,7 +253,7 @@ void TstStore::localDateSelectionSearchesTheIndex()
 {
     QTemporaryDir bin;
     const QString folder = CreateLocalDatabase(bin.path());
-    Reader reader("QSQLITE", {}, folder + "barlog.db");
+    SecondConnection reader(SecondConnection::Local(folder + "barlog.db"));
     // The selection of the local output page, as it is sent: the range compares the rendered text.
     QStringList plan;
     for (const QSqlRecord& r : reader.Rows("EXPLAIN QUERY PLAN select *,datetime(fdatetime) as d from tmarka_a "
@@ -321,7 +280,7 @@ void TstStore::networkIdsDateTimeAndPicture()
     const QDateTime after = QDateTime::currentDateTime().addMSecs(1000);
     QVERIFY(!form.PictureStream);
 
-    const QList<QSqlRecord> rows = Reader("QIBASE", server.host, db, server.user, server.password).Rows(kNetworkRows);
+    const QList<QSqlRecord> rows = SecondConnection::Network(server, db).Rows(kNetworkRows);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].value("FID").toInt(), 1);
     QCOMPARE(rows[1].value("FID").toInt(), 2);
@@ -336,7 +295,7 @@ void TstStore::networkGeneratorGapAfterFailedWrite()
 {
     REQUIRE_FIREBIRD(server);
     const QString db = CreateFirebirdDatabase(server, "gap");
-    Reader admin("QIBASE", server.host, db, server.user, server.password);
+    SecondConnection admin(SecondConnection::Network(server, db));
     // A rule of the database that rejects one record after the generator has moved.
     admin.Exec("ALTER TABLE tmarka_a ADD CONSTRAINT no_reject CHECK (FSHKOD <> 'reject')");
     ScopedCurrentDir cwd;
@@ -366,7 +325,7 @@ void TstStore::networkMissingTableTakesNoId()
 {
     REQUIRE_FIREBIRD(server);
     const QString db = CreateFirebirdDatabase(server, "notable");
-    Reader admin("QIBASE", server.host, db, server.user, server.password);
+    SecondConnection admin(SecondConnection::Network(server, db));
     admin.Exec("DROP TABLE tmarka_a");
     ScopedCurrentDir cwd;
     cwd.Write("barlog.ini", NetworkSettings(server, db));
@@ -414,7 +373,7 @@ void TstStore::networkServerDownThenBack()
     form.IBConnection1.setHostName(server.host);
     Store(form, "kept");
     QVERIFY(form.IBConnection1.isOpen());
-    const QList<QSqlRecord> rows = Reader("QIBASE", server.host, db, server.user, server.password).Rows(kNetworkRows);
+    const QList<QSqlRecord> rows = SecondConnection::Network(server, db).Rows(kNetworkRows);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(RightTrimmed(rows[0].value("FMARKA")), QStringLiteral("kept"));
     QCOMPARE(rows[0].value("FID").toInt(), 1);
@@ -451,7 +410,7 @@ void TstStore::networkConnectionLostThenBack()
     Store(form, "after");
     QCOMPARE(dialogs.Errors().size(), 1);
     QStringList texts;
-    for (const QSqlRecord& r : Reader("QIBASE", server.host, db, server.user, server.password).Rows(kNetworkRows))
+    for (const QSqlRecord& r : SecondConnection::Network(server, db).Rows(kNetworkRows))
         texts << RightTrimmed(r.value("FMARKA"));
     QCOMPARE(texts, (QStringList{"before", "after"}));
 }
@@ -482,7 +441,7 @@ void TstStore::checkBoxSwitchesBackEndDuringRun()
         QStringList local, network;
         for (const QSqlRecord& r : LocalReader(form).Rows(kLocalRows))
             local << r.value("fmarka").toString();
-        for (const QSqlRecord& r : Reader("QIBASE", server.host, db, server.user, server.password).Rows(kNetworkRows))
+        for (const QSqlRecord& r : SecondConnection::Network(server, db).Rows(kNetworkRows))
             if (RightTrimmed(r.value("FMARKA")).startsWith(tag))
                 network << RightTrimmed(r.value("FMARKA"));
         const QStringList odd{tag + "-1", tag + "-3"}, even{tag + "-2"};

@@ -1,7 +1,9 @@
 // glyphcoder against two well-known PDF417 encoders on the same inputs: libzint
-// (ZBarcode_Encode, automatic level, the same number of columns, no output file) and
-// zxing-cpp's writer. Prints Google Benchmark's figures, then the time per symbol of each
-// library, the ratios, and the symbols' sizes as read back from their modules.
+// (ZBarcode_Encode, the same level and number of columns, no output file) and zxing-cpp, both
+// its writer as the project's tools call it and its compaction step alone. Prints Google
+// Benchmark's figures, then the time per symbol of each library, the ratios, and the symbols'
+// sizes as read back from their modules. The runs are interleaved unless asked otherwise, so
+// that a burst of load on a shared machine does not fall on one library's runs only.
 //
 //   bench_peers --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -33,7 +35,7 @@ struct Input {
     std::u16string text;          // the same as EncodePdf417 gets it (Windows-1251)
     std::int16_t columns = 5;     // asked of glyphcoder
     int peer_columns = 5;         // given to zint: the count glyphcoder settled on
-    int level = -1;               // the level glyphcoder chose; zxing-cpp is given the same
+    int level = -1;               // the level glyphcoder chose; both peers are given the same
 };
 
 std::string ReadFile(const std::string& path) {
@@ -83,10 +85,12 @@ std::vector<Input> MakeInputs() {
 
 struct ZintSymbol {
     std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> p{ZBarcode_Create(), ZBarcode_Delete};
-    explicit ZintSymbol(int columns) {
+    ZintSymbol(int level, int columns) {
         p->symbology = BARCODE_PDF417;
         p->input_mode = DATA_MODE;  // bytes as they are, no character set conversion
-        p->option_1 = -1;           // automatic error-correction level
+        // The level glyphcoder settled on: zint's automatic choice differs on some inputs, and
+        // a level more or less is twice or half the error-correction work.
+        p->option_1 = level;
         p->option_2 = columns;
     }
     int Encode(const std::string& bytes) {
@@ -128,7 +132,7 @@ void BM_glyphcoder_bytes(benchmark::State& state, const Input* in) {
 }
 
 void BM_zint(benchmark::State& state, const Input* in) {
-    ZintSymbol symbol(in->peer_columns);
+    ZintSymbol symbol(in->level, in->peer_columns);
     for (auto _ : state) {
         const int rc = symbol.Encode(in->bytes);
         if (rc >= ZINT_ERROR) {
@@ -148,6 +152,32 @@ void BM_zxing(benchmark::State& state, const Input* in) {
     }
 }
 
+// zxing-cpp's compaction step alone: text to data codewords, as its writer does it first. The
+// function is exported by the library but declared in no installed header; main() checks that
+// it answers as many codewords as the writer's symbol holds before timing it.
+}  // namespace
+namespace ZXing::Pdf417 {
+enum class Compaction { Auto = 0 };
+struct HighLevelEncoder {
+    static std::vector<int> EncodeHighLevel(const std::wstring& msg, Compaction compaction,
+                                            CharacterSet encoding);
+};
+}  // namespace ZXing::Pdf417
+namespace {
+
+std::vector<int> ZxingCompaction(const std::wstring& text) {
+    return ZXing::Pdf417::HighLevelEncoder::EncodeHighLevel(text, ZXing::Pdf417::Compaction::Auto,
+                                                            ZXing::CharacterSet::ISO8859_1);
+}
+
+void BM_zxing_compaction(benchmark::State& state, const Input* in) {
+    const std::wstring text = Widen(in->bytes);
+    for (auto _ : state) {
+        std::vector<int> codewords = ZxingCompaction(text);
+        benchmark::DoNotOptimize(codewords.data());
+    }
+}
+
 // ---- symbol sizes -----------------------------------------------------------------------------
 
 peers::SymbolShape GlyphcoderShape(const Input& in, glyphcoder::Symbol* truth) {
@@ -161,7 +191,7 @@ peers::SymbolShape GlyphcoderShape(const Input& in, glyphcoder::Symbol* truth) {
 }
 
 peers::SymbolShape ZintShape(const Input& in) {
-    ZintSymbol symbol(in.peer_columns);
+    ZintSymbol symbol(in.level, in.peer_columns);
     if (symbol.Encode(in.bytes) >= ZINT_ERROR) {
         peers::SymbolShape s;
         s.error = symbol.p->errtxt;
@@ -239,12 +269,22 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    bool interleavingGiven = false;
+    for (const char* a : args)
+        interleavingGiven |= std::string(a).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!interleavingGiven) args.push_back(interleave);
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     const std::vector<Input> inputs = MakeInputs();
     bool consistent = true;
     std::string sizes;
+    std::set<std::string> compactionChecked;
     for (const Input& in : inputs) {
         glyphcoder::Symbol truth;
         const peers::SymbolShape ours = GlyphcoderShape(in, &truth);
@@ -257,7 +297,16 @@ int main(int argc, char** argv) {
             consistent = false;
         }
         const peers::SymbolShape zint = ZintShape(in), zxing = ZxingShape(in);
-        sizes += in.name + " (" + std::to_string(in.bytes.size()) + " bytes)\n";
+        const std::size_t compacted = ZxingCompaction(Widen(in.bytes)).size();
+        if (!zxing.error.empty() || static_cast<int>(compacted) != zxing.data_codewords) {
+            std::fprintf(stderr, "%s: zxing-cpp's compaction step gives %zu codewords, its symbol "
+                                 "holds %d: not timed alone\n",
+                         in.name.c_str(), compacted, zxing.data_codewords);
+        } else {
+            compactionChecked.insert(in.name);
+        }
+        sizes += in.name + " (" + std::to_string(in.bytes.size()) + " bytes, level " +
+                 std::to_string(in.level) + " for all three)\n";
         sizes += "  glyphcoder  " + Describe(ours) + "\n";
         sizes += "  zint        " + Describe(zint) + "\n";
         sizes += "  zxing-cpp   " + Describe(zxing) + "\n";
@@ -275,23 +324,27 @@ int main(int argc, char** argv) {
                                      &in);
         benchmark::RegisterBenchmark(("zint/" + in.name).c_str(), BM_zint, &in);
         benchmark::RegisterBenchmark(("zxing/" + in.name).c_str(), BM_zxing, &in);
+        if (compactionChecked.count(in.name))
+            benchmark::RegisterBenchmark(("zxing_compaction/" + in.name).c_str(),
+                                         BM_zxing_compaction, &in);
     }
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nCPU ns per symbol (median when repeated); ratio = peer time / glyphcoder time\n");
-    std::printf("%-18s %12s %12s %12s %12s %10s %10s\n", "input", "glyphcoder", "(bytes)",
-                "zint", "zxing-cpp", "zint/ours", "zxing/ours");
+    std::printf("\nCPU ns per symbol (median when repeated); ratio = peer time / glyphcoder time;\n"
+                "every library encodes each input at the same error-correction level\n");
+    std::printf("%-18s %5s %11s %11s %11s %11s %11s %9s %10s\n", "input", "level", "glyphcoder",
+                "(bytes)", "zint", "zxing-cpp", "(compact)", "zint/ours", "zxing/ours");
     for (const Input& in : inputs) {
         auto get = [&](const char* lib) {
             const auto it = reporter.ns.find(std::string(lib) + "/" + in.name);
             return it == reporter.ns.end() ? 0.0 : it->second;
         };
         const double g = get("glyphcoder"), gb = get("glyphcoder_bytes"), z = get("zint"),
-                     x = get("zxing");
-        if (g == 0 && gb == 0 && z == 0 && x == 0) continue;  // filtered out
-        std::printf("%-18s %12.0f %12.0f %12.0f %12.0f %10.2f %10.2f\n", in.name.c_str(), g, gb, z,
-                    x, g > 0 ? z / g : 0.0, g > 0 ? x / g : 0.0);
+                     x = get("zxing"), xc = get("zxing_compaction");
+        if (g == 0 && gb == 0 && z == 0 && x == 0 && xc == 0) continue;  // filtered out
+        std::printf("%-18s %5d %11.0f %11.0f %11.0f %11.0f %11.0f %9.2f %10.2f\n", in.name.c_str(),
+                    in.level, g, gb, z, x, xc, g > 0 ? z / g : 0.0, g > 0 ? x / g : 0.0);
     }
     std::printf("\nsymbol sizes (read back from each library's modules)\n%s", sizes.c_str());
     benchmark::Shutdown();

@@ -1,15 +1,19 @@
-// Preparing a report of N records (default 1,000 and 10,000): pages of positioned text with one
-// PDF417 symbol per record.
+// Preparing a report of N records (default 10,000 and 100,000; a million with
+// --records=1000000): pages of positioned text with one PDF417 symbol per record.
 //
-//   BM_PrepareEngine   the engine over rows in memory, symbols straight from the encoder
+//   BM_PrepareEngine   the engine over rows made as they are read (the source holds nothing),
+//                      symbols straight from the encoder; past its memory limit the report
+//                      spools its pages to a file
+//   BM_ExportPdf       the prepared report of BM_PrepareEngine written to a PDF file, page by page
 //   BM_PrepareWindow   the window's local report (frReport2, template2.lrf) over a real SQLite
 //                      table: the engine opens the closed query, walks the grid's rows, and
 //                      frReport2GetValue asks codestr, which creates the registered component
 //                      for every record
 //
-// Counters: pages, and the process's peak resident memory so far (MB).
+// Counters: pages, and peak_rss_MB, the peak resident memory of the process during that benchmark
+// (the peak is reset before each one where the system allows, else it is the process's so far).
 //
-// usage: bench_report [--records=N] [benchmark options]
+// usage: bench_report [--records=N[,M...]] [benchmark options]
 
 #include "automation/com.h"
 #include "automation/registry.h"
@@ -24,7 +28,9 @@
 
 #include <QApplication>
 #include <QTabWidget>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -41,7 +47,7 @@
 
 namespace {
 
-std::vector<long long> g_sizes = {1000, 10000};
+std::vector<long long> g_sizes = {10000, 100000};
 QTemporaryDir* g_dir = nullptr;
 
 [[noreturn]] void Die(const QString& what)
@@ -50,8 +56,20 @@ QTemporaryDir* g_dir = nullptr;
     std::exit(1);
 }
 
+// Starts a new peak of resident memory for this process (Linux: "5" to clear_refs).
+void ResetPeakRss()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
 double PeakRssMb()
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
@@ -79,15 +97,43 @@ QByteArray StoredPicture()
 
 // ---- engine alone -------------------------------------------------------------------------------
 
-void BM_PrepareEngine(benchmark::State& state)
+// The local table's rows, each made from its number when it is read: a million rows cost nothing
+// before the report runs, so the figures are the engine's own.
+class GeneratedRows : public report::DataSource {
+public:
+    explicit GeneratedRows(long long rows) : rows_(rows) {}
+
+    bool IsOpen() const override { return open_; }
+    void Open() override { open_ = true; }
+    int RowCount() override { return open_ ? int(rows_) : 0; }
+    void SetCurrentRow(int row) override { current_ = row; }
+    int CurrentRow() const override { return current_; }
+    QStringList FieldNames() const override { return kFields; }
+    QVariant Value(const QString& field) const override
+    {
+        const long long i = current_;
+        switch (kFields.indexOf(field.toLower())) {
+        case 0: return i + 1;
+        case 1: return MarkingCode(i);
+        case 2: return QStringLiteral("4601234567890");
+        case 3: return StoredPicture();
+        case 4: return QStringLiteral("Сканер %1").arg(i % 7);
+        case 5: return start_.addSecs(60 * i);
+        default: return {};
+        }
+    }
+
+private:
+    inline static const QStringList kFields = {"fid", "fmarka", "fshkod", "fmarka_image", "fdescr", "fdatetime"};
+    long long rows_;
+    bool open_ = false;
+    int current_ = -1;
+    QDateTime start_ = QDateTime::currentDateTime();
+};
+
+report::PreparedReport PrepareEngine(long long n)
 {
-    const long long n = state.range(0);
-    std::vector<std::vector<QVariant>> rows;
-    rows.reserve(size_t(n));
-    for (long long i = 0; i < n; ++i)
-        rows.push_back({i + 1, MarkingCode(i), QStringLiteral("4601234567890"), StoredPicture(),
-                        QStringLiteral("Сканер %1").arg(i % 7), QDateTime::currentDateTime()});
-    report::MemoryDataSource source({"fid", "fmarka", "fshkod", "fmarka_image", "fdescr", "fdatetime"}, std::move(rows));
+    GeneratedRows source(n);
     report::DataLink link(QStringLiteral("frDBDataSet2"));
     link.SetDataSet(&source);
     report::Report r;
@@ -97,14 +143,37 @@ void BM_PrepareEngine(benchmark::State& state)
             value = CodeString(source.Value(QStringLiteral("fmarka")).toString());
     });
     r.LoadFromFile(QStringLiteral(BARLOG_PROGRAM_DIR "/template2.lrf"));
-    size_t pages = 0;
+    return r.Prepare();
+}
+
+void BM_PrepareEngine(benchmark::State& state)
+{
+    const long long n = state.range(0);
+    ResetPeakRss();
+    int pages = 0;
+    bool spooled = false;
     for (auto _ : state) {
-        report::PreparedReport prepared = r.Prepare();
-        pages = prepared.pages.size();
+        report::PreparedReport prepared = PrepareEngine(n);
+        pages = prepared.PageCount();
+        spooled = prepared.IsSpooled();
         benchmark::DoNotOptimize(prepared);
     }
     state.counters["pages"] = double(pages);
+    state.counters["spooled"] = spooled ? 1 : 0;
     state.counters["peak_rss_MB"] = PeakRssMb();
+}
+
+void BM_ExportPdf(benchmark::State& state)
+{
+    const report::PreparedReport prepared = PrepareEngine(state.range(0));
+    const QString pdf = g_dir->filePath(QStringLiteral("report.pdf"));
+    ResetPeakRss();
+    for (auto _ : state)
+        report::ExportPdf(prepared, pdf);
+    state.counters["pages"] = double(prepared.PageCount());
+    state.counters["pdf_MB"] = double(QFileInfo(pdf).size()) / (1024.0 * 1024.0);
+    state.counters["peak_rss_MB"] = PeakRssMb();
+    QFile::remove(pdf);
 }
 
 // ---- the window's report --------------------------------------------------------------------------
@@ -159,12 +228,13 @@ void BM_PrepareWindow(benchmark::State& state)
     form.PageControl1->setCurrentWidget(form.TabSheet5);
     QCoreApplication::processEvents();
     form.frReport2->LoadFromFile(form.AppFolder + QStringLiteral("template2.lrf"));
-    size_t pages = 0;
+    ResetPeakRss();
+    int pages = 0;
     for (auto _ : state) {
         // As before the first selection: the query is closed and the report opens it.
         form.SQLQuery5->Close();
         report::PreparedReport prepared = form.frReport2->Prepare();
-        pages = prepared.pages.size();
+        pages = prepared.PageCount();
         benchmark::DoNotOptimize(prepared);
     }
     if (!dialogs.entries.empty())
@@ -189,7 +259,9 @@ int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--records=", 10) == 0) {
-            g_sizes = {std::atoll(argv[i] + 10)};
+            g_sizes.clear();
+            for (const QByteArray& n : QByteArray(argv[i] + 10).split(','))
+                g_sizes.push_back(n.toLongLong());
             for (int j = i; j + 1 < argc; ++j)
                 argv[j] = argv[j + 1];
             --argc;
@@ -219,6 +291,12 @@ int main(int argc, char** argv)
     dlclose(lib);
 
     benchmark::RegisterBenchmark("BM_PrepareEngine", BM_PrepareEngine)->Apply(Sizes);
+    // One run each: a PDF of every page takes a while and its figures hardly vary.
+    benchmark::RegisterBenchmark("BM_ExportPdf", BM_ExportPdf)->Apply([](benchmark::internal::Benchmark* b) {
+        for (long long n : g_sizes)
+            b->Arg(n);
+        b->Unit(benchmark::kMillisecond)->Iterations(1);
+    });
     benchmark::RegisterBenchmark("BM_PrepareWindow", BM_PrepareWindow)->Apply(Sizes);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -7,6 +7,19 @@ usage: make_glyph_tables.py LETTERS.tsv > encoder/glyph_tables.cpp
 """
 import sys
 
+QUADS = """constexpr std::array<std::array<GlyphQuad, 929>, 3> MakeGlyphQuads() {
+    std::array<std::array<GlyphQuad, 929>, 3> quads{};
+    for (std::size_t t = 0; t < 3; ++t)
+        for (std::size_t w = 0; w < 929; ++w)
+            quads[t][w] = {{static_cast<char16_t>(kClusterGlyphs[t][3 * w]),
+                            static_cast<char16_t>(kClusterGlyphs[t][3 * w + 1]),
+                            static_cast<char16_t>(kClusterGlyphs[t][3 * w + 2]), u'*'}};
+    return quads;
+}
+
+const std::array<std::array<GlyphQuad, 929>, 3> kGlyphQuads = MakeGlyphQuads();
+"""
+
 def main():
     groups = {0: [None] * 929, 3: [None] * 929, 6: [None] * 929}
     with open(sys.argv[1], encoding="ascii") as f:
@@ -24,7 +37,7 @@ def main():
     out.write("// modules of the codeword's bar-space pattern as three 5-bit letters (A..F = 0..5,\n")
     out.write("// a..z = 6..31). Group w starts at letter 3w.\n")
     out.write('#include "encoder/tables.h"\n\nnamespace glyphcoder::detail {\n\n')
-    out.write("// clang-format off\nconst char kClusterGlyphs[3][kGlyphTableLetters + 1] = {\n")
+    out.write("// clang-format off\nconstexpr char kClusterGlyphs[3][kGlyphTableLetters + 1] = {\n")
     for cluster in (0, 3, 6):
         table = groups[cluster]
         assert all(g is not None for g in table)
@@ -32,7 +45,9 @@ def main():
         for row in range(0, 929, 25):
             out.write('    "%s"\n' % "".join(table[row:row + 25]))
         out.write("    ,\n")
-    out.write("};\n// clang-format on\n\n}  // namespace glyphcoder::detail\n")
+    out.write("};\n// clang-format on\n\n")
+    out.write(QUADS)
+    out.write("\n}  // namespace glyphcoder::detail\n")
 
 if __name__ == "__main__":
     main()

@@ -37,10 +37,11 @@ Decoded Decode(const test::LumImage& img) {
 
 // Encodes the bytes, draws the code string and decodes it; reports the first difference.
 ::testing::AssertionResult RoundTrips(const std::string& bytes, std::int16_t level = -1,
-                                      std::int16_t columns = 5) {
+                                      std::int16_t columns = 5,
+                                      Compaction compaction = Compaction::Standard) {
     std::int16_t code = 0;
     const std::int16_t askedLevel = level, askedColumns = columns;
-    const std::u16string s = EncodePdf417Bytes(bytes, level, columns, code);
+    const std::u16string s = EncodePdf417Bytes(bytes, level, columns, code, compaction);
     if (code != kPdf417Ok && code != kPdf417LevelLowered)
         return ::testing::AssertionFailure() << "encoder error " << code << " for " << bytes.size()
                                              << " bytes, level " << askedLevel << ", columns "
@@ -116,30 +117,38 @@ TEST(Decode, LevelsColumnsAndSizes) {
 
 // Random texts built from runs that favour each mode, so the segment rules meet every
 // neighbourhood; the generator starts from a fixed state so every run checks the same texts.
+// Up to maxRuns runs of capitals, small letters, digits, punctuation, Cyrillic or any bytes,
+// one run in four up to longRun characters long, the others up to shortRun.
+template <class Pick>
+std::string MixedRuns(Pick& pick, int maxRuns, int longRun, int shortRun) {
+    const std::string punct = " !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~\t\r\n";
+    std::string text;
+    const int runs = pick(1, maxRuns);
+    for (int r = 0; r < runs; ++r) {
+        const int len = pick(1, pick(0, 3) == 0 ? longRun : shortRun);
+        const int kind = pick(0, 5);
+        for (int i = 0; i < len; ++i) {
+            switch (kind) {
+                case 0: text.push_back(static_cast<char>('A' + pick(0, 25))); break;
+                case 1: text.push_back(static_cast<char>('a' + pick(0, 25))); break;
+                case 2: text.push_back(static_cast<char>('0' + pick(0, 9))); break;
+                case 3: text.push_back(punct[static_cast<std::size_t>(pick(0, 35))]); break;
+                case 4: text.push_back(static_cast<char>(pick(192, 255))); break;
+                default: text.push_back(static_cast<char>(pick(0, 255))); break;
+            }
+        }
+    }
+    return text;
+}
+
 TEST(Decode, PseudoRandomTexts) {
     std::mt19937 gen(20240417);
     auto pick = [&gen](int lo, int hi) {
         return std::uniform_int_distribution<int>(lo, hi)(gen);
     };
-    const std::string punct = " !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~\t\r\n";
     int checked = 0;
     for (int round = 0; round < 500; ++round) {
-        std::string text;
-        const int runs = pick(1, 12);
-        for (int r = 0; r < runs; ++r) {
-            const int len = pick(1, pick(0, 3) == 0 ? 60 : 9);
-            const int kind = pick(0, 5);
-            for (int i = 0; i < len; ++i) {
-                switch (kind) {
-                    case 0: text.push_back(static_cast<char>('A' + pick(0, 25))); break;
-                    case 1: text.push_back(static_cast<char>('a' + pick(0, 25))); break;
-                    case 2: text.push_back(static_cast<char>('0' + pick(0, 9))); break;
-                    case 3: text.push_back(punct[static_cast<std::size_t>(pick(0, 35))]); break;
-                    case 4: text.push_back(static_cast<char>(pick(192, 255))); break;
-                    default: text.push_back(static_cast<char>(pick(0, 255))); break;
-                }
-            }
-        }
+        const std::string text = MixedRuns(pick, 12, 60, 9);
         const auto level = static_cast<std::int16_t>(pick(0, 3) == 0 ? pick(0, 6) : -1);
         const auto columns = static_cast<std::int16_t>(pick(0, 2) == 0 ? pick(0, 30) : 5);
         std::int16_t l = level, c = columns, code = 0;
@@ -151,6 +160,49 @@ TEST(Decode, PseudoRandomTexts) {
         (void)code;
     }
     EXPECT_GT(checked, 400);
+}
+
+// The minimal compaction mixes modes and sub-modes in ways the standard rules never do: text
+// that shifts single bytes and carries on in its sub-mode, byte runs cut at any length,
+// digit runs of any length. Every such symbol must read back, and it is never larger.
+TEST(Decode, MinimalCompactionMixedInputs) {
+    const std::string cyr = ToCodePageBytes(u"Накладная 13272 Цена 41061, НДС 20%", 1251);
+    const std::vector<std::string> inputs = {
+        "PDF417",
+        "a", "0", "00", "000000000000000",  // a lone character in every mode
+        "AB1234567CD", "ab1234567890123456cd",
+        "aAb aB a;<b ab;cd A;<B a1b",  // shifts and latches of every sub-mode
+        Bytes({65, 66, 192, 67, 68}),  // one byte in text: 913 and back to Alpha without a latch
+        Bytes({97, 98, 192, 99, 100}),  // the same in Lower: Lower must still hold after it
+        Bytes({97, 192, 98, 193, 99, 194, 100}),  // shifted bytes between single text values
+        Bytes({192, 193, 49, 50, 51, 52, 194}),
+        Bytes({49, 192}),                            // a digit, then a byte
+        Bytes({49, 50, 51, 192, 65}),                // 913 is not allowed after digits
+        Bytes({192, 193, 194, 195, 196, 197}),       // six bytes: 924
+        Bytes({192, 193, 194, 195, 196, 197, 198}),  // seven bytes: 901
+        cyr,
+        cyr + "0104600439931256" + cyr,
+        "Tab\tand\r\nline\nends\r",
+        std::string(200, '7') + "x" + std::string(100, '8'),  // digit groups of 44 across text
+        AllBytes(),
+    };
+    for (const std::string& in : inputs) {
+        EXPECT_TRUE(RoundTrips(in, -1, 12, Compaction::Minimal)) << "input of " << in.size();
+        EXPECT_LE(MinimalDataCodewords(in).size(), test::DataCodewords(in).size()) << in;
+    }
+}
+
+TEST(Decode, MinimalCompactionPseudoRandom) {
+    std::mt19937 gen(417);
+    auto pick = [&gen](int lo, int hi) {
+        return lo + static_cast<int>(gen() % static_cast<unsigned>(hi - lo + 1));
+    };
+    for (int round = 0; round < 300; ++round) {
+        const std::string text = MixedRuns(pick, 10, 40, 7);
+        ASSERT_TRUE(RoundTrips(text, -1, 0, Compaction::Minimal)) << "round " << round;
+        EXPECT_LE(MinimalDataCodewords(text).size(), test::DataCodewords(text).size())
+            << "round " << round;
+    }
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include "preview.h"
 
+#include "dialogrunner.h"
 #include "render.h"
-#include "report.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -24,15 +26,17 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace report {
 
 namespace {
 constexpr int kGap = 12;  // pixels around and between pages
+constexpr int kEventsEveryMs = 100;
 }
 
-// All pages one under the other; only the pages in the exposed area are drawn.
+// All pages one under the other; only the pages in the exposed area are read and drawn.
 class PageView : public QWidget {
 public:
     explicit PageView(QWidget* parent) : QWidget(parent) { setAutoFillBackground(false); }
@@ -43,21 +47,20 @@ public:
     void SetHit(int page, int item) { hitPage_ = page; hitItem_ = item; update(); }
 
     int PageTop(int page) const { return page >= 0 && page < int(tops_.size()) ? tops_[size_t(page)] : 0; }
+    // The last page starting at or above y (the first page above them all).
     int PageAt(int y) const
     {
-        int page = 0;
-        for (size_t i = 0; i < tops_.size(); ++i)
-            if (tops_[i] <= y) page = int(i);
-        return page;
+        const auto after = std::upper_bound(tops_.begin(), tops_.end(), y);
+        return after == tops_.begin() ? 0 : int(after - tops_.begin()) - 1;
     }
     QRect ItemRect(int page, int item) const
     {
-        if (!report_ || page < 0 || page >= int(report_->pages.size())) return {};
-        const auto& p = report_->pages[size_t(page)];
+        if (!report_ || page < 0 || page >= report_->PageCount()) return {};
+        const PreparedPage p = report_->Page(page);
         if (item < 0 || item >= int(p.items.size())) return {};
         const QRectF r = p.items[size_t(item)].rect;
-        return QRectF(PageLeft(p) + r.x() * pxPerMm_, PageTop(page) + r.y() * pxPerMm_, r.width() * pxPerMm_,
-                      r.height() * pxPerMm_)
+        return QRectF(PageLeft(p.sizeMm) + r.x() * pxPerMm_, PageTop(page) + r.y() * pxPerMm_,
+                      r.width() * pxPerMm_, r.height() * pxPerMm_)
             .toAlignedRect();
     }
 
@@ -67,15 +70,16 @@ protected:
         QPainter p(this);
         p.fillRect(event->rect(), QColor(128, 128, 128));
         if (!report_) return;
-        for (size_t i = 0; i < report_->pages.size(); ++i) {
-            const auto& page = report_->pages[i];
-            const QRect r(int(PageLeft(page)), tops_[i], int(std::lround(page.sizeMm.width() * pxPerMm_)),
-                          int(std::lround(page.sizeMm.height() * pxPerMm_)));
+        const int pages = int(tops_.size());
+        for (int i = PageAt(event->rect().top() - 4); i < pages && tops_[size_t(i)] <= event->rect().bottom() + 4; ++i) {
+            const QSizeF size = report_->PageSize(i);
+            const QRect r(int(PageLeft(size)), tops_[size_t(i)], int(std::lround(size.width() * pxPerMm_)),
+                          int(std::lround(size.height() * pxPerMm_)));
             if (!r.adjusted(-4, -4, 4, 4).intersects(event->rect())) continue;
             p.fillRect(r.translated(3, 3), QColor(60, 60, 60));
             p.fillRect(r, Qt::white);
-            PaintPage(p, page, pxPerMm_, r.topLeft());
-            if (int(i) == hitPage_) {
+            PaintPage(p, report_->Page(i), pxPerMm_, r.topLeft());
+            if (i == hitPage_) {
                 const QRect hr = ItemRect(hitPage_, hitItem_).adjusted(-2, -2, 2, 2);
                 p.setPen(QPen(QColor(230, 120, 0), 2));
                 p.setBrush(QColor(255, 230, 0, 90));
@@ -85,9 +89,9 @@ protected:
     }
 
 private:
-    double PageLeft(const PreparedPage& page) const
+    double PageLeft(QSizeF pageMm) const
     {
-        const double w = page.sizeMm.width() * pxPerMm_;
+        const double w = pageMm.width() * pxPerMm_;
         return std::max<double>(kGap, (width() - w) / 2);
     }
     void Relayout()
@@ -96,10 +100,12 @@ private:
         int y = kGap;
         int maxWidth = 0;
         if (report_) {
-            for (const auto& page : report_->pages) {
+            tops_.reserve(size_t(report_->PageCount()));
+            for (int i = 0; i < report_->PageCount(); ++i) {
+                const QSizeF size = report_->PageSize(i);
                 tops_.push_back(y);
-                y += int(std::lround(page.sizeMm.height() * pxPerMm_)) + kGap;
-                maxWidth = std::max(maxWidth, int(std::lround(page.sizeMm.width() * pxPerMm_)));
+                y += int(std::lround(size.height() * pxPerMm_)) + kGap;
+                maxWidth = std::max(maxWidth, int(std::lround(size.width() * pxPerMm_)));
             }
         }
         resize(maxWidth + 2 * kGap, y);
@@ -181,9 +187,18 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent)
         }
     });
 
-    progress_ = new QProgressBar(this);
+    progressRow_ = new QWidget(this);
+    progress_ = new QProgressBar(progressRow_);
     progress_->setObjectName(QStringLiteral("progress"));
     progress_->setFormat(tr("Подготовка отчёта: %v из %m"));
+    cancel_ = new QPushButton(tr("Отмена"), progressRow_);
+    cancel_->setObjectName(QStringLiteral("cancel"));
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    auto* progressLayout = new QHBoxLayout(progressRow_);
+    progressLayout->setContentsMargins(4, 2, 4, 2);
+    progressLayout->addWidget(progress_, 1);
+    progressLayout->addWidget(cancel_);
+    progressRow_->hide();
     progress_->hide();
 
     auto* layout = new QVBoxLayout(this);
@@ -191,7 +206,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent)
     layout->setSpacing(0);
     layout->addWidget(toolbar_);
     layout->addWidget(scroll_, 1);
-    layout->addWidget(progress_);
+    layout->addWidget(progressRow_);
     UpdateView();
 }
 
@@ -213,11 +228,59 @@ void PreviewWindow::ShowProgress(int done, int total)
     progress_->setMaximum(std::max(total, 0));
     progress_->setValue(std::max(done, 0));
     progress_->show();
+    progressRow_->show();
+    SetPreparing(true);
 }
 
 void PreviewWindow::HideProgress()
 {
     progress_->hide();
+    progressRow_->hide();
+    SetPreparing(false);
+}
+
+void PreviewWindow::SetPreparing(bool preparing)
+{
+    // Until the pages are there the toolbar has nothing to act on; closing stays possible.
+    for (QAction* a : toolbar_->actions())
+        if (a->objectName() != u"exit") a->setEnabled(!preparing);
+    zoomBox_->setEnabled(!preparing);
+    pageBox_->setEnabled(!preparing);
+    findEdit_->setEnabled(!preparing);
+}
+
+void PreviewWindow::BeginPreparing(const QString& title)
+{
+    setWindowTitle(title);
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    ShowProgress(0, 0);
+    QCoreApplication::processEvents();
+    sinceEvents_.start();
+}
+
+bool PreviewWindow::Progress(int done, int total)
+{
+    if (sinceEvents_.elapsed() >= kEventsEveryMs || done == total) {
+        sinceEvents_.restart();
+        ShowProgress(done, total);
+        // All events: Cancel and the window's close button are user input. The window is
+        // application-modal, so nothing else of the program can be used meanwhile.
+        QCoreApplication::processEvents();
+    }
+    return !closeRequested_;
+}
+
+void PreviewWindow::Present(PreparedReport report)
+{
+    HideProgress();
+    SetReport(std::move(report));
+    RunDialog(*this);
+}
+
+std::unique_ptr<ReportView> MakePreviewView(QWidget* parent)
+{
+    return std::make_unique<PreviewWindow>(parent);
 }
 
 void PreviewWindow::SetZoom(double zoom)
@@ -233,10 +296,10 @@ double PreviewWindow::Zoom() const
     const double screenPxPerMm = logicalDpiX() / 25.4;
     // A widget is at most 16,777,215 pixels high: a very long report caps the zoom.
     double totalMm = 0;
-    for (const auto& page : report_.pages) totalMm += page.sizeMm.height();
+    for (int i = 0; i < PageCount(); ++i) totalMm += report_.PageSize(i).height();
     const double cap = totalMm > 0 ? (16000000.0 - kGap * (PageCount() + 1)) / (totalMm * screenPxPerMm) : 1e9;
-    if (zoomSetting_ > 0 || report_.pages.empty()) return std::min(zoomSetting_ > 0 ? zoomSetting_ : 1.0, cap);
-    const QSizeF page = report_.pages[size_t(currentPage_)].sizeMm;
+    if (zoomSetting_ > 0 || report_.IsEmpty()) return std::min(zoomSetting_ > 0 ? zoomSetting_ : 1.0, cap);
+    const QSizeF page = report_.PageSize(currentPage_);
     const QSize area = scroll_->viewport()->size() - QSize(2 * kGap, 2 * kGap);
     const double byWidth = area.width() / (page.width() * screenPxPerMm);
     if (zoomSetting_ == kFitWidth) return std::min(cap, std::max(0.05, byWidth));
@@ -278,7 +341,7 @@ void PreviewWindow::GoToPage(int page)
 
 bool PreviewWindow::Find(const QString& text)
 {
-    if (text.isEmpty() || report_.pages.empty()) return false;
+    if (text.isEmpty() || report_.IsEmpty()) return false;
     if (text.compare(lastFind_, Qt::CaseInsensitive) != 0) hit_ = {currentPage_, -1};
     lastFind_ = text;
     // Flat positions after the current hit, wrapping around once.
@@ -287,7 +350,8 @@ bool PreviewWindow::Find(const QString& text)
     int startPage = hit_.page < 0 ? 0 : hit_.page;
     for (int step = 0; step <= pages; ++step) {
         const int page = (startPage + step) % pages;
-        const auto& items = report_.pages[size_t(page)].items;
+        const PreparedPage pageRead = report_.Page(page);
+        const auto& items = pageRead.items;
         const int from = step == 0 ? hit_.item + 1 : 0;
         const int to = step == pages ? hit_.item + 1 : int(items.size());
         for (int i = from; i < to && i < int(items.size()); ++i) {
@@ -347,7 +411,7 @@ void PreviewWindow::OnSave()
 
 void PreviewWindow::OnPrint()
 {
-    if (report_.pages.empty()) return;
+    if (report_.IsEmpty()) return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(report_.title);
     printer.setFromTo(1, PageCount());

@@ -1,10 +1,14 @@
 // The preview window of a prepared report: pages one under the other, zoom, page navigation,
 // find with highlight, load and save of prepared reports, PDF export, print, help and exit.
+// Only the pages in view are read and drawn, so a spooled report of any length previews as fast
+// as a short one.
 #pragma once
 
 #include "prepared.h"
+#include "reportview.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <vector>
 
@@ -12,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class QToolBar;
@@ -20,7 +25,7 @@ namespace report {
 
 class PageView;
 
-class PreviewWindow : public QDialog {
+class PreviewWindow : public QDialog, public ReportView {
     Q_OBJECT
 public:
     explicit PreviewWindow(QWidget* parent = nullptr);
@@ -29,11 +34,19 @@ public:
     void SetReport(PreparedReport report);
     const PreparedReport& Report() const { return report_; }
 
-    // Preparation progress shown in the window while the report is being prepared.
+    // Preparation progress shown in the window while the report is being prepared, with a
+    // Cancel button; the toolbar waits until the pages are there.
     void ShowProgress(int done, int total);
     void HideProgress();
-    // Set when the user closed the window during preparation.
+    // Set when the user cancelled or closed the window during preparation.
     bool CloseRequested() const { return closeRequested_; }
+
+    // ReportView: shown application-modal while preparing; Progress lets the window answer the
+    // user at most every 100 ms, so that preparing stays fast.
+    void BeginPreparing(const QString& title) override;
+    bool Progress(int done, int total) override;
+    bool Cancelled() const override { return closeRequested_; }
+    void Present(PreparedReport report) override;
 
     // Zoom: a factor (1 = 100 %), or fit the page width / the whole page into the window.
     static constexpr double kFitWidth = -1;
@@ -41,7 +54,7 @@ public:
     void SetZoom(double zoom);
     double Zoom() const;  // the effective factor
 
-    int PageCount() const { return int(report_.pages.size()); }
+    int PageCount() const { return report_.PageCount(); }
     int CurrentPage() const { return currentPage_; }  // 0-based
     void GoToPage(int page);
 
@@ -75,6 +88,7 @@ private:
     void UpdateView();
     void UpdatePageLabel();
     void ScrollToPage(int page);
+    void SetPreparing(bool preparing);
 
     PreparedReport report_;
     int currentPage_ = 0;
@@ -82,6 +96,7 @@ private:
     QString lastFind_;
     double zoomSetting_ = 1.0;
     bool closeRequested_ = false;
+    QElapsedTimer sinceEvents_;
 
     QToolBar* toolbar_ = nullptr;
     QComboBox* zoomBox_ = nullptr;
@@ -89,6 +104,8 @@ private:
     QLabel* pageLabel_ = nullptr;
     QLineEdit* findEdit_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QWidget* progressRow_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     PageView* view_ = nullptr;
 };

@@ -24,10 +24,10 @@ namespace {
 constexpr double kUnitsPerMm = 100.0;
 constexpr double kMmPerPoint = 25.4 / 72.0;
 
-QPageLayout LayoutFor(const PreparedPage& page)
+QPageLayout LayoutFor(QSizeF pageMm)
 {
-    const double w = page.sizeMm.width();
-    const double h = page.sizeMm.height();
+    const double w = pageMm.width();
+    const double h = pageMm.height();
     const bool landscape = w > h;
     const QPageSize size(landscape ? QSizeF(h, w) : QSizeF(w, h), QPageSize::Millimeter, QString(),
                          QPageSize::FuzzyMatch);
@@ -131,17 +131,18 @@ void ExportPdf(const PreparedReport& report, const QString& path)
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("Barlog"));
     writer.setTitle(report.title);
-    if (!report.pages.empty()) writer.setPageLayout(LayoutFor(report.pages.front()));
+    if (!report.IsEmpty()) writer.setPageLayout(LayoutFor(report.PageSize(0)));
     QPainter painter;
     if (!painter.begin(&writer))
         throw std::runtime_error(QStringLiteral("%1: cannot write the PDF file").arg(path).toStdString());
     const double pxPerMm = writer.resolution() / 25.4;
-    for (size_t i = 0; i < report.pages.size(); ++i) {
+    // One page at a time: a spooled report is read back page by page.
+    for (int i = 0; i < report.PageCount(); ++i) {
         if (i > 0) {
-            writer.setPageLayout(LayoutFor(report.pages[i]));
+            writer.setPageLayout(LayoutFor(report.PageSize(i)));
             writer.newPage();
         }
-        PaintPage(painter, report.pages[i], pxPerMm);
+        PaintPage(painter, report.Page(i), pxPerMm);
     }
     if (!painter.end())
         throw std::runtime_error(QStringLiteral("%1: cannot write the PDF file").arg(path).toStdString());
@@ -149,26 +150,25 @@ void ExportPdf(const PreparedReport& report, const QString& path)
 
 void PrintReport(const PreparedReport& report, QPrinter& printer)
 {
-    if (report.pages.empty()) return;
+    if (report.IsEmpty()) return;
     printer.setFullPage(true);
     int first = 1;
-    int last = int(report.pages.size());
+    int last = report.PageCount();
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         first = std::max(1, printer.fromPage());
         last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
     }
     if (first > last) return;
-    printer.setPageLayout(LayoutFor(report.pages[size_t(first - 1)]));
+    printer.setPageLayout(LayoutFor(report.PageSize(first - 1)));
     QPainter painter;
     if (!painter.begin(&printer)) throw std::runtime_error("cannot start printing");
     const double pxPerMm = printer.resolution() / 25.4;
     for (int n = first; n <= last; ++n) {
-        const PreparedPage& page = report.pages[size_t(n - 1)];
         if (n > first) {
-            printer.setPageLayout(LayoutFor(page));
+            printer.setPageLayout(LayoutFor(report.PageSize(n - 1)));
             printer.newPage();
         }
-        PaintPage(painter, page, pxPerMm);
+        PaintPage(painter, report.Page(n - 1), pxPerMm);
     }
     painter.end();
 }

@@ -1,13 +1,12 @@
 #include "report.h"
 
 #include "designer/designer.h"
-#include "preview.h"
 #include "render.h"
+#include "reportview.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QTextLayout>
@@ -26,14 +25,6 @@ namespace {
 // resolution or hinting.
 constexpr double kMeasurePx = 1000.0;
 constexpr double kMmPerPoint = 25.4 / 72.0;
-// Stands for the page count until the last page is known.
-const QString kPagesMark = QStringLiteral("\uE000PAGES\uE000");
-
-DialogRunner& Runner()
-{
-    static DialogRunner runner;
-    return runner;
-}
 
 struct FontMetrics {
     QFont font;  // at the measuring size
@@ -117,6 +108,7 @@ public:
     PreparedReport Run(DataSource* source, const Report::ProgressHandler& progress)
     {
         out_.title = report_.Title().isEmpty() ? tpl_.title : report_.Title();
+        out_.SetMemoryLimit(report_.PagesMemoryLimit());
         body_ = tpl_.page.BodyRectMm();
         source_ = source;
         const Band* title = tpl_.FindBand(BandKind::ReportTitle);
@@ -138,12 +130,7 @@ public:
             }
         }
         FinishPage();
-
-        const QString count = QString::number(out_.pages.size());
-        for (auto& page : out_.pages)
-            for (auto& item : page.items)
-                if (item.kind == PreparedItem::Kind::Text && item.text.contains(kPagesMark))
-                    item.text.replace(kPagesMark, count);
+        out_.FinishPages();
         return std::move(out_);
     }
 
@@ -236,12 +223,12 @@ private:
 
     QString Lookup(const QString& name, DataSource* source)
     {
-        if (name.compare(u"PAGE", Qt::CaseInsensitive) == 0) return QString::number(out_.pages.size());
-        if (name.compare(u"PAGES", Qt::CaseInsensitive) == 0) return kPagesMark;
+        if (name.compare(u"PAGE", Qt::CaseInsensitive) == 0) return QString::number(pageNumber_);
+        if (name.compare(u"PAGES", Qt::CaseInsensitive) == 0) return PreparedReport::PageCountMark();
         if (name.compare(u"DATE", Qt::CaseInsensitive) == 0) return QDate::currentDate().toString(u"dd.MM.yyyy");
         if (name.compare(u"TIME", Qt::CaseInsensitive) == 0) return QTime::currentTime().toString(u"hh:mm:ss");
         if (name.compare(u"LINE", Qt::CaseInsensitive) == 0) return QString::number(line_);
-        return FormatValue(resolve_(name, source, int(out_.pages.size())));
+        return FormatValue(resolve_(name, source, pageNumber_));
     }
 
     void Place(const Band& band, DataSource* source)
@@ -257,7 +244,7 @@ private:
 
     void Put(Instance& inst, double top)
     {
-        auto& items = out_.pages.back().items;
+        auto& items = page_.items;
         for (auto& item : inst.items) {
             item.rect.translate(body_.left(), top);
             items.push_back(std::move(item));
@@ -267,9 +254,9 @@ private:
     // The report title opens the first page, above that page's header.
     void NewPage(const Band* title = nullptr)
     {
-        PreparedPage page;
-        page.sizeMm = QSizeF(tpl_.page.PageWidthMm(), tpl_.page.PageHeightMm());
-        out_.pages.push_back(std::move(page));
+        page_ = PreparedPage();
+        page_.sizeMm = QSizeF(tpl_.page.PageWidthMm(), tpl_.page.PageHeightMm());
+        ++pageNumber_;
         y_ = body_.top();
         if (title) {
             Instance inst = Evaluate(*title, source_);
@@ -290,6 +277,7 @@ private:
             Instance inst = Evaluate(*footer, source_);
             Put(inst, body_.bottom() - footer->heightMm);
         }
+        out_.AppendPage(std::move(page_));
     }
 
     Report& report_;
@@ -297,6 +285,8 @@ private:
     std::function<QVariant(const QString&, DataSource*, int)> resolve_;
     FontCache fonts_;
     PreparedReport out_;
+    PreparedPage page_;  // the page being filled; finished pages go to out_
+    int pageNumber_ = 0;
     DataSource* source_ = nullptr;
     QRectF body_;
     double bottom_ = 0;
@@ -315,19 +305,6 @@ void EnsureProgramFonts()
 }
 
 }  // namespace
-
-DialogRunner SetDialogRunner(DialogRunner runner)
-{
-    DialogRunner previous = std::move(Runner());
-    Runner() = std::move(runner);
-    return previous;
-}
-
-int RunDialog(QDialog& dialog)
-{
-    if (Runner()) return Runner()(dialog);
-    return dialog.exec();
-}
 
 QString FormatValue(const QVariant& value)
 {
@@ -416,26 +393,11 @@ PreparedReport Report::Prepare(const ProgressHandler& progress)
 
 void Report::ShowReport(QWidget* parent)
 {
-    PreviewWindow preview(parent);
-    preview.setWindowTitle(title_.isEmpty() ? template_.title : title_);
-    preview.setWindowModality(Qt::ApplicationModal);
-    preview.show();
-    preview.ShowProgress(0, 0);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    QElapsedTimer clock;
-    clock.start();
-    PreparedReport prepared = Prepare([&](int done, int total) {
-        if (clock.elapsed() >= 100 || done == total) {
-            clock.restart();
-            preview.ShowProgress(done, total);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-        return !preview.CloseRequested();
-    });
-    if (preview.CloseRequested()) return;
-    preview.HideProgress();
-    preview.SetReport(std::move(prepared));
-    RunDialog(preview);
+    const std::unique_ptr<ReportView> view = MakePreviewView(parent);
+    view->BeginPreparing(title_.isEmpty() ? template_.title : title_);
+    PreparedReport prepared = Prepare([&](int done, int total) { return view->Progress(done, total); });
+    if (view->Cancelled()) return;
+    view->Present(std::move(prepared));
 }
 
 void Report::DesignReport(QWidget* parent)

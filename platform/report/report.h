@@ -8,6 +8,7 @@
 #pragma once
 
 #include "datalink.h"
+#include "dialogrunner.h"
 #include "prepared.h"
 #include "template.h"
 
@@ -18,7 +19,6 @@
 #include <functional>
 #include <vector>
 
-class QDialog;
 class QWidget;
 
 namespace report {
@@ -67,8 +67,11 @@ public:
     // Runs the template over the master band's data link: opens the source if it is closed, makes
     // each row current from first to last and leaves the source open. Throws on a data error.
     PreparedReport Prepare(const ProgressHandler& progress = {});
+    // How many bytes of pages a prepared report holds in memory before it spools them to a file.
+    void SetPagesMemoryLimit(qint64 bytes) { pagesMemoryLimit_ = bytes; }
+    qint64 PagesMemoryLimit() const { return pagesMemoryLimit_; }
 
-    // Prepares with a progress indication in the preview, then shows the preview modally.
+    // Prepares with progress and Cancel in the preview, then shows the preview modally.
     void ShowReport(QWidget* parent = nullptr);
     // Opens the visual designer on the loaded template (modal).
     void DesignReport(QWidget* parent = nullptr);
@@ -83,13 +86,8 @@ private:
     ReportTemplate template_;
     GetValueHandler onGetValue_;
     QStringList variables_;
+    qint64 pagesMemoryLimit_ = PreparedReport::kDefaultMemoryLimit;
 };
-
-// How the engine runs its modal windows (preview, designer). Tests replace it to look at a window
-// instead of waiting for a user; the default calls QDialog::exec(). Returns the previous runner.
-using DialogRunner = std::function<int(QDialog& dialog)>;
-DialogRunner SetDialogRunner(DialogRunner runner);
-int RunDialog(QDialog& dialog);
 
 // Text of a field value as a report prints it (dates as DD.MM.YYYY, times as hh:mm:ss, CHAR
 // padding removed).

@@ -53,6 +53,8 @@ options:
   --level N         error-correction level 0..8, negative: automatic (default -1)
   --columns N       data columns 1..30, 0 or negative: automatic (default 5)
   --codepage N      code page the text is read in: 1251 (default), 1252 or 866
+  --compaction M    standard (default): the component's segmentation rules; minimal: the
+                    fewest data codewords over every sequence of modes, a smaller symbol
   --codewords       print the symbol's codewords instead (length descriptor, data, pads,
                     error correction) as decimal numbers on one line
   -h, --help        show this help
@@ -78,6 +80,7 @@ struct Options {
     std::int16_t level = -1;
     std::int16_t columns = 5;
     int codePage = 1251;
+    Compaction compaction = Compaction::Standard;
     bool codewords = false;
     bool help = false;
     std::optional<std::string> pngFile;  // --png
@@ -156,6 +159,14 @@ Options ParseArguments(int argc, char** argv) {
                 throw UsageError{"code page " + std::to_string(page) +
                                  " is not supported (1251, 1252 or 866)"};
             o.codePage = page;
+        } else if (a == "--compaction") {
+            const std::string& m = value();
+            if (m == "standard")
+                o.compaction = Compaction::Standard;
+            else if (m == "minimal")
+                o.compaction = Compaction::Minimal;
+            else
+                throw UsageError{"--compaction is standard or minimal, not '" + m + "'"};
         } else if (a == "--codewords") {
             o.codewords = true;
         } else if (a == "--png") {
@@ -308,7 +319,7 @@ int Run(const Options& o) {
     Symbol symbol;
     std::int16_t code = kPdf417Ok;
     try {
-        code = EncodeSymbol(bytes, level, columns, symbol);
+        code = EncodeSymbol(bytes, level, columns, symbol, o.compaction);
     } catch (const Pdf417Overflow& e) {
         throw Failure{kExitOverflow, std::string("the input exceeds the encoder's 16-bit counts: ") +
                                          e.what()};

@@ -136,18 +136,10 @@ TEST(Prepare, PagesBreakBetweenRecordsWithHeaderAndFooterOnEveryPage)
     Report report;
     report.SetDataLink(&link);
     ReportTemplate tpl;  // A4, 10 mm margins: a 277 mm body
-    auto add = [&](BandKind kind, double height, const QString& text) {
-        Band& band = tpl.EnsureBand(kind);
-        band.heightMm = height;
-        ReportObject o;
-        o.rect = QRectF(0, 0, 100, height);
-        o.text = text;
-        band.objects.push_back(o);
-    };
-    add(BandKind::ReportTitle, 20, QStringLiteral("Title [DATE]"));
-    add(BandKind::PageHeader, 10, QStringLiteral("Header [PAGE]"));
-    add(BandKind::MasterData, 10, QStringLiteral("Row [FID]"));
-    add(BandKind::PageFooter, 7, QStringLiteral("Page [PAGE] of [PAGES]"));
+    test::AddTextBand(tpl, BandKind::ReportTitle, 20, QStringLiteral("Title [DATE]"));
+    test::AddTextBand(tpl, BandKind::PageHeader, 10, QStringLiteral("Header [PAGE]"));
+    test::AddTextBand(tpl, BandKind::MasterData, 10, QStringLiteral("Row [FID]"));
+    test::AddTextBand(tpl, BandKind::PageFooter, 7, QStringLiteral("Page [PAGE] of [PAGES]"));
     tpl.FindBand(BandKind::MasterData)->dataLink = QStringLiteral("FRDBDATASET1");  // any letter case
     report.SetTemplate(tpl);
 

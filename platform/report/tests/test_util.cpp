@@ -76,11 +76,21 @@ std::vector<QString> DecodeAll(const QImage& source)
     return texts;
 }
 
+void AddTextBand(ReportTemplate& tpl, BandKind kind, double heightMm, const QString& text)
+{
+    Band& band = tpl.EnsureBand(kind);
+    band.heightMm = heightMm;
+    ReportObject o;
+    o.rect = QRectF(0, 0, 100, heightMm);
+    o.text = text;
+    band.objects.push_back(o);
+}
+
 std::vector<QString> Texts(const PreparedReport& report)
 {
     std::vector<QString> out;
-    for (const auto& page : report.pages)
-        for (const auto& item : page.items)
+    for (int i = 0; i < report.PageCount(); ++i)
+        for (const auto& item : report.Page(i).items)
             if (item.kind == PreparedItem::Kind::Text) out.push_back(item.text);
     return out;
 }

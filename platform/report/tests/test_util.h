@@ -31,7 +31,10 @@ ReportTemplate SymbolTemplate();
 // Every PDF417 symbol zxing-cpp finds in the image, as the text bytes read as Windows-1251.
 std::vector<QString> DecodeAll(const QImage& image);
 
-// All text of the prepared report's pages, item by item.
+// Adds a band of kind and height holding one text object of its full height.
+void AddTextBand(ReportTemplate& tpl, BandKind kind, double heightMm, const QString& text);
+
+// All text of the prepared report's pages, item by item (held in memory or spooled).
 std::vector<QString> Texts(const PreparedReport& report);
 
 }  // namespace report::test
