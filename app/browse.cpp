@@ -4,9 +4,11 @@
 
 #include "barlogerror.h"
 #include "datetimefmt.h"
+#include "gridcolumns.h"
 
 #include <QDateTimeEdit>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -15,6 +17,7 @@
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +54,21 @@ class GridDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // A capped column shows the start of a long text; its tool tip shows the whole of it.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString text = TForm1::GridText(index);
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(event->globalPos(), text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")), view,
+                               view->visualRect(index));
+        return true;
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
@@ -58,6 +76,7 @@ protected:
         option->text = TForm1::GridText(index);
     }
 };
+
 
 QDateTime FromJulianDay(double julian)
 {
@@ -138,7 +157,7 @@ void TForm1::SetUpBrowsing()
             for (int c = 0; c < record.count(); ++c)
                 DBGrid2->setColumnHidden(c, record.fieldName(c) == kLocalRangeColumn);
             if (record.count() > 0)
-                DBGrid2->resizeColumnsToContents();
+                FitGridColumns(DBGrid2);
             if (SQLQuery5->rowCount() > 0)
                 DBGrid2->setCurrentIndex(SQLQuery5->index(0, 0));
             else
@@ -172,7 +191,7 @@ void TForm1::ApplyDBGrid1Columns()
         header->resizeSection(logical, col.width);
     }
     // The widths above are where the columns start; they then fit their contents.
-    DBGrid1->resizeColumnsToContents();
+    FitGridColumns(DBGrid1);
 }
 
 void TForm1::ShowRowText(QLabel* label, const QueryModel* query, const QString& field, int row)

@@ -7,6 +7,7 @@
 #include "keyboardlayout.h"
 #include "picture.h"
 #include "render.h"
+#include "selfcheck.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -88,6 +89,7 @@ void TForm1::Edit1KeyDown(int key)
 void TForm1::Edit2Enter()
 {
     EnglishLayoutLoaded = false;
+    scanClock_.Reset();
     LayoutTest(*this);
 }
 
@@ -106,6 +108,7 @@ void TForm1::Edit2KeyPress(QChar key)
     // to Russian for the operator, and its character must not switch to English again at once.
     if (key == QChar(u'\r'))
         return;
+    scanClock_.Character();
     if (!EnglishLayoutLoaded && RussianLayoutSeen) {
         Keyboard().LoadLayout(keyboard::kUsEnglishLayoutName);
         EnglishLayoutLoaded = true;
@@ -116,6 +119,8 @@ void TForm1::Edit2KeyDown(int key)
 {
     if (key != VK_RETURN)
         return;
+    // The scan ends at this Enter, before any work of the capture.
+    const std::optional<compare::ScanTiming> timing = scanClock_.Finish();
 
     if (RussianLayoutSeen)
         Keyboard().LoadLayout(keyboard::kRussianLayoutName);
@@ -124,15 +129,28 @@ void TForm1::Edit2KeyDown(int key)
     Memo1->setPlainText(codestr(Edit2->text()));
     const QString code = codestr(Edit2->text());
 
+    capture::SelfCheck check = capture::SelfCheck::Unreadable;
     {
         // The bitmap lives only until Image1 has its own copy.
-        const QImage bitmap =
-            capture::RenderCodeImage(code, Memo1->height(), Memo1->width(), kSymbolFontSize);
+        // The memo's height, grown in whole rows when the symbol has more rows than it holds.
+        const int height = capture::PictureHeight(code, Memo1->height(), kSymbolFontSize);
+        const QImage bitmap = capture::RenderCodeImage(code, height, Memo1->width(), kSymbolFontSize);
         Image1->setPixmap(QPixmap::fromImage(bitmap));
+        check = capture::CheckPicture(bitmap, Edit2->text());
     }
+    CheckLabel->setText(capture::SelfCheckText(check));
+    CheckLabel->setStyleSheet(check == capture::SelfCheck::Reads ? QStringLiteral("color: #17692b")
+                                                                  : QStringLiteral("color: #b3161b; font-weight: bold"));
+
+    // The next scan must replace this one, not be appended to it, whatever becomes of the store.
+    auto selectForNextScan = qScopeGuard([this] { Edit2->selectAll(); });
 
     // From here on the stream exists; it is released whether or not the store succeeds.
-    auto release = qScopeGuard([this] { PictureStream.reset(); });
+    auto release = qScopeGuard([this] {
+        PictureStream.reset();
+        PendingScan.reset();
+    });
+    PendingScan = ScanDetails{timing, capture::SelfCheckCode(check)};
     PictureStream = std::make_unique<QBuffer>();
     PictureStream->open(QIODevice::ReadWrite);
     PictureStream->write(capture::SaveMonoBmp(Image1->pixmap().toImage()));

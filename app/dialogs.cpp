@@ -1,14 +1,28 @@
 #include "dialogs.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
-void MessageBoxDialogs::ShowMessage(const QString& text)
+namespace {
+
+// A box as wide as its title needs (window managers cut a short box's title to its first letter)
+// and with only the close button: there is nothing to minimise or maximise in a message.
+void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
 {
-    QMessageBox::information(parent_, QApplication::applicationName(), text);
+    QMessageBox box(icon, QApplication::applicationName(), text, QMessageBox::Ok, parent);
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleRoom = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 160;
+        grid->addItem(new QSpacerItem(titleRoom, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0,
+                      1, grid->columnCount());
+    }
+    box.exec();
 }
 
-void MessageBoxDialogs::ShowError(const QString& text)
-{
-    QMessageBox::critical(parent_, QApplication::applicationName(), text);
-}
+}  // namespace
+
+void MessageBoxDialogs::ShowMessage(const QString& text) { ShowBox(parent_, QMessageBox::Information, text); }
+
+void MessageBoxDialogs::ShowError(const QString& text) { ShowBox(parent_, QMessageBox::Critical, text); }

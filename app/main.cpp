@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "qtrussian.h"
 
 #include "codefont.h"
 #include "automation/com.h"
@@ -9,6 +10,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Barlog"));
+    InstallQtRussian(app);
     // The symbol font ships beside the program; without it every picture would be unreadable.
     capture::EnsureCodeFont(QCoreApplication::applicationDirPath() + u'/');
     // The encoder component lives in this thread's apartment for the whole run.

@@ -1,14 +1,18 @@
 #include "mainwindow.h"
 
+#include "comparisonpage.h"
 #include "datetimefmt.h"
 #include "dbnavigator.h"
 #include "localschema.h"
+#include "gridcolumns.h"
+#include "pictureview.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -69,7 +73,7 @@ QDateTimeEdit* MakePicker(QWidget* page, int x, int y, const QTime& timeOfDay)
 
 QLabel* MakePicture(QWidget* page, int x, int y, int w, int h)
 {
-    auto* p = new QLabel(page);
+    auto* p = new PictureView(page);
     p->setGeometry(x, y, w, h);
     p->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return p;
@@ -111,6 +115,21 @@ const char* const kMemo4Lines[] = {
     "(после считывания он выполняет нажатие клавиши Enter, посылает код #13, то будет ",
     "произведена запись в базу данных, если нет, нажмите Enter сами.",
 };
+
+// The help text's lines were broken by hand for one font; a line ending in a blank goes on in the
+// next one. Joined into paragraphs, the box wraps them at its own width without stray short lines.
+template <size_t N>
+QString HelpParagraphs(const char* const (&lines)[N])
+{
+    QString text;
+    for (const char* line : lines) {
+        const QString l = QString::fromUtf8(line);
+        text += l;
+        if (!l.endsWith(u' '))
+            text += u'\n';
+    }
+    return text.trimmed();
+}
 
 const char kMemo2Text[] =
     "Программное обеспечение Barlog ведёт коллекцию считанных 2D-штрихкодов (PDF417), по которой "
@@ -172,6 +191,7 @@ TForm1::TForm1(Dialogs* dialogs, const QString& appFolder, QWidget* parent)
     BuildInputPage();
     BuildLocalOutputPage();
     BuildNetworkOutputPage();
+    BuildComparisonPage();
     BuildSettingsPage();
     PageControl1->setCurrentWidget(TabSheet1);
 
@@ -235,14 +255,13 @@ void TForm1::BuildInputPage()
     Memo1->setVisible(false);
 
     Image1 = MakePicture(p, 30, 232, 484, 136);
+    CheckLabel = new QLabel(p);
+    CheckLabel->setGeometry(30, 370, 484, 20);
 
     Memo4 = new QPlainTextEdit(p);
     Memo4->setGeometry(36, 393, 478, 90);
     Memo4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QStringList lines;
-    for (const char* line : kMemo4Lines)
-        lines << QString::fromUtf8(line);
-    Memo4->setPlainText(lines.join(u'\n'));
+    Memo4->setPlainText(HelpParagraphs(kMemo4Lines));
 }
 
 void TForm1::BuildLocalOutputPage()
@@ -284,6 +303,19 @@ void TForm1::BuildNetworkOutputPage()
     DBText1 = MakeDBText(p, 0, 416);
     BitBtn3 = MakeButton(p, 24, 440, 184, 30, "Редактор");
     BitBtn2 = MakeButton(p, 336, 440, 184, 30, "Вывести на печать");
+}
+
+void TForm1::BuildComparisonPage()
+{
+    ComparisonTab = new ComparisonPage;
+    PageControl1->addTab(ComparisonTab, QStringLiteral("Сравнение"));
+    ComparisonTab->TemplateFolder = [this] { return AppFolder; };
+    ComparisonTab->Run = [this](const std::function<void()>& handler) { Guarded(handler); };
+    // The mode's connection as the store uses it: the check box as it is now.
+    ComparisonTab->Database = [this]() -> QSqlDatabase& {
+        CurrentStore().Connect();
+        return NetworkMode() ? IBConnection1 : SQLite3Connection1;
+    };
 }
 
 void TForm1::BuildSettingsPage()
@@ -355,10 +387,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
-    case QEvent::FocusIn:
-        if (watched == Edit2)
+    case QEvent::FocusIn: {
+        // Entering the field, not the window coming back to the front (Alt-Tab) or a menu
+        // closing: those leave the focus where it was.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (watched == Edit2 && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             Guarded([this] { Edit2Enter(); });
         break;
+    }
     case QEvent::MouseButtonPress:
         if (watched == Edit2)
             edit2Pressed_ = true;
@@ -366,11 +402,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonRelease: {
         auto* me = static_cast<QMouseEvent*>(event);
         if (watched == Edit2) {
-            const bool click = edit2Pressed_ && Edit2->rect().contains(me->position().toPoint());
+            // The field grabs the mouse while a button is down, so it also hears a release
+            // outside it; only a release over it counts.
+            const bool over = Edit2->rect().contains(me->position().toPoint());
+            const bool click = edit2Pressed_ && over;
             edit2Pressed_ = false;
             if (click)
                 Guarded([this] { Edit2Click(); });
-            Guarded([this] { Edit2MouseUp(); });
+            if (over)
+                Guarded([this] { Edit2MouseUp(); });
         } else if ((watched == Image2 || watched == Image3) && me->button() == Qt::LeftButton) {
             auto* picture = static_cast<QWidget*>(watched);
             if (picture->rect().contains(me->position().toPoint()))
@@ -509,5 +549,5 @@ void TForm1::ResetDBGrid1Columns()
 {
     // The grid's columns fit their contents again; its rows are not read anew.
     if (DBGrid1->model() && DBGrid1->model()->columnCount() > 0)
-        DBGrid1->resizeColumnsToContents();
+        FitGridColumns(DBGrid1);
 }

@@ -14,6 +14,8 @@
 #include "firebirdrecordstore.h"
 #include "querymodel.h"
 #include "report.h"
+#include "scanclock.h"
+#include "scantable.h"
 #include "settings.h"
 #include "sqliterecordstore.h"
 
@@ -26,6 +28,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QCheckBox;
@@ -38,6 +41,7 @@ class QTabWidget;
 class QTableView;
 class QTimer;
 class DBNavigator;
+class ComparisonPage;
 namespace keyboard {
 class KeyboardLayout;
 }
@@ -83,6 +87,9 @@ public:
     std::unique_ptr<QBuffer> PictureStream;  // picture of the capture in progress, BMP file image
     bool RussianLayoutSeen = false;
     bool EnglishLayoutLoaded = false;
+    // What the capture in progress learnt about its scan (timing, self-check); stored beside the
+    // record in the same transaction, released with PictureStream.
+    std::optional<ScanDetails> PendingScan;
 
     // --- pages ---
     QTabWidget* PageControl1 = nullptr;
@@ -105,6 +112,7 @@ public:
     QLabel* Label13 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;  // hidden; holds the code string and sizes the picture
     QLabel* Image1 = nullptr;
+    QLabel* CheckLabel = nullptr;  // the self-check of the symbol in Image1
     QPlainTextEdit* Memo4 = nullptr;  // operator instructions
 
     // --- local output page ---
@@ -131,6 +139,9 @@ public:
     QLabel* DBText1 = nullptr;
     QPushButton* BitBtn3 = nullptr;  // "Редактор"
     QPushButton* BitBtn2 = nullptr;  // "Вывести на печать"
+
+    // --- comparison page "Сравнение", after the output pages ---
+    ComparisonPage* ComparisonTab = nullptr;
 
     // --- settings page ---
     QLabel* Label5 = nullptr;
@@ -233,6 +244,7 @@ private:
     void BuildInputPage();
     void BuildLocalOutputPage();
     void BuildNetworkOutputPage();
+    void BuildComparisonPage();
     void BuildSettingsPage();
     void WireHandlers();
     void ResetDBGrid1Columns();
@@ -252,6 +264,7 @@ private:
     std::unique_ptr<FirebirdRecordStore> networkStore_;
     std::unique_ptr<SqliteRecordStore> localStore_;
     bool edit2Pressed_ = false;
+    ScanClock scanClock_;
     keyboard::KeyboardLayout* keyboard_ = nullptr;
     std::shared_ptr<keyboard::KeyboardLayout> systemKeyboard_;
 };

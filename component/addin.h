@@ -3,7 +3,7 @@
 // (not through IDispatch); BOOL-like answers are 32-bit integers.
 #pragma once
 
-#include "automation/interfaces.h"
+#include "automation_api.h"
 
 namespace glyphcoder {
 
@@ -24,9 +24,9 @@ inline constexpr automation::IID IID_ILanguageExtender =
 
 class IInitDone : public IUnknown {
 public:
-    virtual HRESULT Init(IDispatch* pConnection) = 0;
-    virtual HRESULT Done() = 0;
-    virtual HRESULT GetInfo(SAFEARRAY** pInfo) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Init(IDispatch* pConnection) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Done() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetInfo(SAFEARRAY** pInfo) = 0;
 
 protected:
     ~IInitDone() = default;
@@ -34,22 +34,22 @@ protected:
 
 class ILanguageExtender : public IUnknown {
 public:
-    virtual HRESULT RegisterExtensionAs(BSTR* bstrExtensionName) = 0;
-    virtual HRESULT GetNProps(LONG* plProps) = 0;
-    virtual HRESULT FindProp(BSTR bstrPropName, LONG* plPropNum) = 0;
-    virtual HRESULT GetPropName(LONG lPropNum, LONG lPropAlias, BSTR* pbstrPropName) = 0;
-    virtual HRESULT GetPropVal(LONG lPropNum, VARIANT* pvarPropVal) = 0;
-    virtual HRESULT SetPropVal(LONG lPropNum, VARIANT* varPropVal) = 0;
-    virtual HRESULT IsPropReadable(LONG lPropNum, LONG* pboolPropRead) = 0;
-    virtual HRESULT IsPropWritable(LONG lPropNum, LONG* pboolPropWrite) = 0;
-    virtual HRESULT GetNMethods(LONG* plMethods) = 0;
-    virtual HRESULT FindMethod(BSTR bstrMethodName, LONG* plMethodNum) = 0;
-    virtual HRESULT GetMethodName(LONG lMethodNum, LONG lMethodAlias, BSTR* pbstrMethodName) = 0;
-    virtual HRESULT GetNParams(LONG lMethodNum, LONG* plParams) = 0;
-    virtual HRESULT GetParamDefValue(LONG lMethodNum, LONG lParamNum, VARIANT* pvarParamDefValue) = 0;
-    virtual HRESULT HasRetVal(LONG lMethodNum, LONG* pboolRetValue) = 0;
-    virtual HRESULT CallAsProc(LONG lMethodNum, SAFEARRAY** paParams) = 0;
-    virtual HRESULT CallAsFunc(LONG lMethodNum, VARIANT* pvarRetValue, SAFEARRAY** paParams) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RegisterExtensionAs(BSTR* bstrExtensionName) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetNProps(LONG* plProps) = 0;
+    virtual HRESULT STDMETHODCALLTYPE FindProp(BSTR bstrPropName, LONG* plPropNum) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPropName(LONG lPropNum, LONG lPropAlias, BSTR* pbstrPropName) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPropVal(LONG lPropNum, VARIANT* pvarPropVal) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPropVal(LONG lPropNum, VARIANT* varPropVal) = 0;
+    virtual HRESULT STDMETHODCALLTYPE IsPropReadable(LONG lPropNum, LONG* pboolPropRead) = 0;
+    virtual HRESULT STDMETHODCALLTYPE IsPropWritable(LONG lPropNum, LONG* pboolPropWrite) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetNMethods(LONG* plMethods) = 0;
+    virtual HRESULT STDMETHODCALLTYPE FindMethod(BSTR bstrMethodName, LONG* plMethodNum) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetMethodName(LONG lMethodNum, LONG lMethodAlias, BSTR* pbstrMethodName) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetNParams(LONG lMethodNum, LONG* plParams) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetParamDefValue(LONG lMethodNum, LONG lParamNum, VARIANT* pvarParamDefValue) = 0;
+    virtual HRESULT STDMETHODCALLTYPE HasRetVal(LONG lMethodNum, LONG* pboolRetValue) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CallAsProc(LONG lMethodNum, SAFEARRAY** paParams) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CallAsFunc(LONG lMethodNum, VARIANT* pvarRetValue, SAFEARRAY** paParams) = 0;
 
 protected:
     ~ILanguageExtender() = default;

@@ -1,11 +1,10 @@
 #include "pdf417class.h"
 
 #include <atomic>
-#include <charconv>
 #include <new>
 #include <string>
 
-#include "automation/automation.h"
+#include "dispatch.h"
 #include "encoder/pdf417.h"
 
 namespace glyphcoder {
@@ -24,7 +23,7 @@ thread_local IDispatch* t_hostObject = nullptr;
 HRESULT Fail(HRESULT code) { return RaiseError(code, kErrorSource, ErrorText(code)); }
 
 HRESULT SetText(BSTR* target, std::u16string_view text) {
-    if (!SysReAllocStringLen(target, text.data(), static_cast<UINT>(text.size())))
+    if (!SysReAllocStringLen(target, OleChars(text.data()), static_cast<UINT>(text.size())))
         return Fail(E_OUTOFMEMORY);
     return S_OK;
 }
@@ -104,61 +103,12 @@ HRESULT ElementInt16(SAFEARRAY** array, LONG index, std::int16_t& out) {
     return FAILED(hr) ? Fail(hr) : S_OK;
 }
 
-// The members of _PDF417 as the type library describes them.
-constexpr ParamDesc kTermString[] = {{u"strName", VT_BSTR, true}, {u"Alias", VT_I4, true}};
-constexpr ParamDesc kInit[] = {{u"Obj", VT_DISPATCH, false}};
-constexpr ParamDesc kGetInfo[] = {{u"pInfoItems", VT_ARRAY | VT_VARIANT, true}};
-constexpr ParamDesc kRegisterExtensionAs[] = {{u"strExtName", VT_BSTR, true}};
-constexpr ParamDesc kGetNProps[] = {{u"lProps", VT_I4, true}};
-constexpr ParamDesc kFindProp[] = {{u"strPropName", VT_BSTR, false}, {u"lPropNum", VT_I4, true}};
-constexpr ParamDesc kGetPropName[] = {
-    {u"lPropNum", VT_I4, false}, {u"lPropAlias", VT_I4, false}, {u"strPropName", VT_BSTR, true}};
-constexpr ParamDesc kGetPropVal[] = {{u"lPropNum", VT_I4, false}, {u"retVal", VT_VARIANT, true}};
-constexpr ParamDesc kIsProp[] = {{u"lPropNum", VT_I4, false}, {u"retVal", VT_I4, true}};
-constexpr ParamDesc kGetNMethods[] = {{u"lMethods", VT_I4, true}};
-constexpr ParamDesc kFindMethod[] = {{u"strMethodName", VT_BSTR, false}, {u"lMethodNum", VT_I4, true}};
-constexpr ParamDesc kGetMethodName[] = {
-    {u"lMethodNum", VT_I4, false}, {u"MethAlias", VT_I4, false}, {u"strMethodName", VT_BSTR, true}};
-constexpr ParamDesc kGetNParams[] = {{u"lMethodNum", VT_I4, false}, {u"lMethodParams", VT_I4, true}};
-constexpr ParamDesc kGetParamDefValue[] = {
-    {u"lMethodNum", VT_I4, false}, {u"lParamNum", VT_I4, false}, {u"retVal", VT_VARIANT, true}};
-constexpr ParamDesc kHasRetVal[] = {{u"lMethodNum", VT_I4, false}, {u"boolRet", VT_I4, true}};
-constexpr ParamDesc kCallAsProc[] = {
-    {u"lMethodNum", VT_I4, false}, {u"ParamVal", VT_ARRAY | VT_VARIANT, true}};
-constexpr ParamDesc kCallAsFunc[] = {{u"lMethodNum", VT_I4, false},
-                                     {u"retVal", VT_VARIANT, true},
-                                     {u"ParamVal", VT_ARRAY | VT_VARIANT, true}};
-
-constexpr MemberDesc kMembers[] = {
-    {u"TermString", MemberDispid(0), kTermString, VT_BSTR},
-    {u"IInitDone_Init", MemberDispid(1), kInit, VT_EMPTY},
-    {u"IInitDone_Done", MemberDispid(2), {}, VT_EMPTY},
-    {u"IInitDone_GetInfo", MemberDispid(3), kGetInfo, VT_EMPTY},
-    {u"ILanguageExtender_RegisterExtensionAs", MemberDispid(4), kRegisterExtensionAs, VT_EMPTY},
-    {u"ILanguageExtender_GetNProps", MemberDispid(5), kGetNProps, VT_EMPTY},
-    {u"ILanguageExtender_FindProp", MemberDispid(6), kFindProp, VT_EMPTY},
-    {u"ILanguageExtender_GetPropName", MemberDispid(7), kGetPropName, VT_EMPTY},
-    {u"ILanguageExtender_GetPropVal", MemberDispid(8), kGetPropVal, VT_EMPTY},
-    {u"ILanguageExtender_SetPropVal", MemberDispid(9), kGetPropVal, VT_EMPTY},
-    {u"ILanguageExtender_IsPropReadable", MemberDispid(10), kIsProp, VT_EMPTY},
-    {u"ILanguageExtender_IsPropWritable", MemberDispid(11), kIsProp, VT_EMPTY},
-    {u"ILanguageExtender_GetNMethods", MemberDispid(12), kGetNMethods, VT_EMPTY},
-    {u"ILanguageExtender_FindMethod", MemberDispid(13), kFindMethod, VT_EMPTY},
-    {u"ILanguageExtender_GetMethodName", MemberDispid(14), kGetMethodName, VT_EMPTY},
-    {u"ILanguageExtender_GetNParams", MemberDispid(15), kGetNParams, VT_EMPTY},
-    {u"ILanguageExtender_GetParamDefValue", MemberDispid(16), kGetParamDefValue, VT_EMPTY},
-    {u"ILanguageExtender_HasRetVal", MemberDispid(17), kHasRetVal, VT_EMPTY},
-    {u"ILanguageExtender_CallAsProc", MemberDispid(18), kCallAsProc, VT_EMPTY},
-    {u"ILanguageExtender_CallAsFunc", MemberDispid(19), kCallAsFunc, VT_EMPTY},
-};
-static_assert(std::size(kMembers) == 20);
-
 class Pdf417Object final : public _PDF417, public IInitDone, public ILanguageExtender {
 public:
     Pdf417Object() { ++g_objects; }
 
     // ---- IUnknown ----
-    HRESULT QueryInterface(const IID& riid, void** ppv) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__PDF417)
             *ppv = static_cast<_PDF417*>(this);
@@ -173,36 +123,33 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
         ULONG n = --refs_;
         if (n == 0) delete this;
         return n;
     }
 
     // ---- IDispatch ----
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        if (!count) return E_POINTER;
-        *count = 0;
-        return S_OK;
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        return DispatchTypeInfoCount(count);
     }
-    HRESULT GetTypeInfo(UINT, LCID, automation::ITypeInfo** info) override {
-        if (info) *info = nullptr;
-        return DISP_E_BADINDEX;
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, automation::ITypeInfo** info) override {
+        return DispatchTypeInfo(index, lcid, info);
     }
-    HRESULT GetIDsOfNames(const IID& riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
+                                            DISPID* ids) override {
         if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-        return DispGetIDsOfNames(kMembers, names, count, ids);
+        return DispatchIDsOfNames(names, count, lcid, ids);
     }
-    HRESULT Invoke(DISPID id, const IID& riid, LCID lcid, WORD flags, DISPPARAMS* params,
-                   VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) override {
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
+                                     VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) override {
         if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-        return DispInvoke(kMembers, static_cast<_PDF417*>(this), &CallMember, id, lcid, flags,
-                          params, result, excepInfo, argErr);
+        return DispatchInvoke(this, id, lcid, flags, params, result, excepInfo, argErr);
     }
 
     // ---- _PDF417 ----
-    HRESULT TermString(BSTR* strName, LONG* Alias, BSTR* result) override {
+    HRESULT STDMETHODCALLTYPE TermString(BSTR* strName, LONG* Alias, BSTR* result) override {
         if (!strName || !Alias || !result) return E_POINTER;
         *result = nullptr;
         std::u16string_view name = BstrView(*strName);
@@ -217,13 +164,13 @@ public:
         return *result ? S_OK : Fail(E_OUTOFMEMORY);
     }
 
-    HRESULT IInitDone_Init(IDispatch* Obj) override {
+    HRESULT STDMETHODCALLTYPE IInitDone_Init(IDispatch* Obj) override {
         if (Obj) Obj->AddRef();
         if (t_hostObject) t_hostObject->Release();
         t_hostObject = Obj;
         if (!Obj) return Fail(CTL_E_OBJECTNOTSET);
 
-        LPOLESTR name = const_cast<LPOLESTR>(u"RegisterProfileAs");
+        LPOLESTR name = const_cast<LPOLESTR>(OleChars(u"RegisterProfileAs"));
         DISPID id = DISPID_UNKNOWN;
         HRESULT hr = Obj->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
         if (FAILED(hr)) return Fail(hr == DISP_E_UNKNOWNNAME ? CTL_E_OBJECTDOESNTSUPPORT : hr);
@@ -247,7 +194,7 @@ public:
         return FAILED(hr) ? Fail(hr) : S_OK;
     }
 
-    HRESULT IInitDone_Done() override {
+    HRESULT STDMETHODCALLTYPE IInitDone_Done() override {
         if (IDispatch* host = t_hostObject) {
             t_hostObject = nullptr;
             host->Release();
@@ -255,7 +202,7 @@ public:
         return S_OK;
     }
 
-    HRESULT IInitDone_GetInfo(SAFEARRAY** pInfoItems) override {
+    HRESULT STDMETHODCALLTYPE IInitDone_GetInfo(SAFEARRAY** pInfoItems) override {
         VARIANT* first = nullptr;
         HRESULT hr = ArrayElement(pInfoItems, 0, first);
         if (FAILED(hr)) return hr;
@@ -268,48 +215,48 @@ public:
         return S_OK;
     }
 
-    HRESULT ILanguageExtender_RegisterExtensionAs(BSTR* strExtName) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_RegisterExtensionAs(BSTR* strExtName) override {
         if (!strExtName) return E_POINTER;
         return SetText(strExtName, u"PDF417");
     }
-    HRESULT ILanguageExtender_GetNProps(LONG* lProps) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_GetNProps(LONG* lProps) override {
         if (!lProps) return E_POINTER;
         *lProps = LastProp;
         return S_OK;
     }
-    HRESULT ILanguageExtender_FindProp(BSTR, LONG* lPropNum) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_FindProp(BSTR, LONG* lPropNum) override {
         if (!lPropNum) return E_POINTER;
         *lPropNum = -1;
         return S_OK;
     }
-    HRESULT ILanguageExtender_GetPropName(LONG, LONG, BSTR* strPropName) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_GetPropName(LONG, LONG, BSTR* strPropName) override {
         if (!strPropName) return E_POINTER;
         return SetText(strPropName, u"");
     }
-    HRESULT ILanguageExtender_GetPropVal(LONG, VARIANT* retVal) override { return SetNull(retVal); }
-    HRESULT ILanguageExtender_SetPropVal(LONG, VARIANT*) override { return S_OK; }
-    HRESULT ILanguageExtender_IsPropReadable(LONG, LONG* retVal) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_GetPropVal(LONG, VARIANT* retVal) override { return SetNull(retVal); }
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_SetPropVal(LONG, VARIANT*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_IsPropReadable(LONG, LONG* retVal) override {
         if (!retVal) return E_POINTER;
         *retVal = 0;
         return S_OK;
     }
-    HRESULT ILanguageExtender_IsPropWritable(LONG, LONG* retVal) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_IsPropWritable(LONG, LONG* retVal) override {
         if (!retVal) return E_POINTER;
         *retVal = -1;
         return S_OK;
     }
-    HRESULT ILanguageExtender_GetNMethods(LONG* lMethods) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_GetNMethods(LONG* lMethods) override {
         if (!lMethods) return E_POINTER;
         *lMethods = LastMethod;
         return S_OK;
     }
-    HRESULT ILanguageExtender_FindMethod(BSTR strMethodName, LONG* lMethodNum) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_FindMethod(BSTR strMethodName, LONG* lMethodNum) override {
         if (!lMethodNum) return E_POINTER;
         std::u16string_view name = BstrView(strMethodName);
         *lMethodNum = name == u"Create" || name == u"Создать" ? mPDF417 : -1;
         return S_OK;
     }
-    HRESULT ILanguageExtender_GetMethodName(LONG lMethodNum, LONG MethAlias, BSTR* strMethodName) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_GetMethodName(LONG lMethodNum, LONG MethAlias, BSTR* strMethodName) override {
         if (!strMethodName) return E_POINTER;
         HRESULT hr = SetText(strMethodName, u"");
         if (FAILED(hr) || lMethodNum != mPDF417) return hr;
@@ -328,22 +275,22 @@ public:
         *strMethodName = name;
         return S_OK;
     }
-    HRESULT ILanguageExtender_GetNParams(LONG lMethodNum, LONG* lMethodParams) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_GetNParams(LONG lMethodNum, LONG* lMethodParams) override {
         if (!lMethodParams) return E_POINTER;
         *lMethodParams = lMethodNum == mPDF417 ? 3 : 0;
         return S_OK;
     }
-    HRESULT ILanguageExtender_GetParamDefValue(LONG, LONG, VARIANT* retVal) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_GetParamDefValue(LONG, LONG, VARIANT* retVal) override {
         return SetNull(retVal);
     }
-    HRESULT ILanguageExtender_HasRetVal(LONG, LONG* boolRet) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_HasRetVal(LONG, LONG* boolRet) override {
         if (!boolRet) return E_POINTER;
         *boolRet = -1;
         return S_OK;
     }
-    HRESULT ILanguageExtender_CallAsProc(LONG, SAFEARRAY**) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_CallAsProc(LONG, SAFEARRAY**) override { return S_OK; }
 
-    HRESULT ILanguageExtender_CallAsFunc(LONG lMethodNum, VARIANT* retVal, SAFEARRAY** ParamVal) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_CallAsFunc(LONG lMethodNum, VARIANT* retVal, SAFEARRAY** ParamVal) override {
         if (lMethodNum != mPDF417) return S_OK;
         std::u16string storage;
         std::u16string_view text;
@@ -357,8 +304,9 @@ public:
         int codePage = ConfiguredCodePage();
         if (codePage < 0)
             return RaiseError(E_INVALIDARG, kErrorSource,
-                              u"The code page set in the registry (Software\\glyphcoder, CodePage) "
-                              u"is not one the encoder supports");
+                              u"The code page the text is read in (registry value CodePage of "
+                              u"Software\\glyphcoder, else the default) is not one the encoder "
+                              u"supports: 1251, 1252 or 866");
         VARIANT result;
         VariantInit(&result);
         try {
@@ -386,72 +334,45 @@ public:
     }
 
     // ---- IInitDone ----
-    HRESULT Init(IDispatch* pConnection) override { return IInitDone_Init(pConnection); }
-    HRESULT Done() override { return IInitDone_Done(); }
-    HRESULT GetInfo(SAFEARRAY** pInfo) override { return IInitDone_GetInfo(pInfo); }
+    HRESULT STDMETHODCALLTYPE Init(IDispatch* pConnection) override { return IInitDone_Init(pConnection); }
+    HRESULT STDMETHODCALLTYPE Done() override { return IInitDone_Done(); }
+    HRESULT STDMETHODCALLTYPE GetInfo(SAFEARRAY** pInfo) override { return IInitDone_GetInfo(pInfo); }
 
     // ---- ILanguageExtender ----
-    HRESULT RegisterExtensionAs(BSTR* name) override { return ILanguageExtender_RegisterExtensionAs(name); }
-    HRESULT GetNProps(LONG* n) override { return ILanguageExtender_GetNProps(n); }
-    HRESULT FindProp(BSTR name, LONG* n) override { return ILanguageExtender_FindProp(name, n); }
-    HRESULT GetPropName(LONG n, LONG alias, BSTR* name) override {
+    HRESULT STDMETHODCALLTYPE RegisterExtensionAs(BSTR* name) override { return ILanguageExtender_RegisterExtensionAs(name); }
+    HRESULT STDMETHODCALLTYPE GetNProps(LONG* n) override { return ILanguageExtender_GetNProps(n); }
+    HRESULT STDMETHODCALLTYPE FindProp(BSTR name, LONG* n) override { return ILanguageExtender_FindProp(name, n); }
+    HRESULT STDMETHODCALLTYPE GetPropName(LONG n, LONG alias, BSTR* name) override {
         return ILanguageExtender_GetPropName(n, alias, name);
     }
-    HRESULT GetPropVal(LONG n, VARIANT* v) override { return ILanguageExtender_GetPropVal(n, v); }
-    HRESULT SetPropVal(LONG n, VARIANT* v) override { return ILanguageExtender_SetPropVal(n, v); }
-    HRESULT IsPropReadable(LONG n, LONG* r) override { return ILanguageExtender_IsPropReadable(n, r); }
-    HRESULT IsPropWritable(LONG n, LONG* r) override { return ILanguageExtender_IsPropWritable(n, r); }
-    HRESULT GetNMethods(LONG* n) override { return ILanguageExtender_GetNMethods(n); }
-    HRESULT FindMethod(BSTR name, LONG* n) override { return ILanguageExtender_FindMethod(name, n); }
-    HRESULT GetMethodName(LONG n, LONG alias, BSTR* name) override {
+    HRESULT STDMETHODCALLTYPE GetPropVal(LONG n, VARIANT* v) override { return ILanguageExtender_GetPropVal(n, v); }
+    HRESULT STDMETHODCALLTYPE SetPropVal(LONG n, VARIANT* v) override { return ILanguageExtender_SetPropVal(n, v); }
+    HRESULT STDMETHODCALLTYPE IsPropReadable(LONG n, LONG* r) override { return ILanguageExtender_IsPropReadable(n, r); }
+    HRESULT STDMETHODCALLTYPE IsPropWritable(LONG n, LONG* r) override { return ILanguageExtender_IsPropWritable(n, r); }
+    HRESULT STDMETHODCALLTYPE GetNMethods(LONG* n) override { return ILanguageExtender_GetNMethods(n); }
+    HRESULT STDMETHODCALLTYPE FindMethod(BSTR name, LONG* n) override { return ILanguageExtender_FindMethod(name, n); }
+    HRESULT STDMETHODCALLTYPE GetMethodName(LONG n, LONG alias, BSTR* name) override {
         return ILanguageExtender_GetMethodName(n, alias, name);
     }
-    HRESULT GetNParams(LONG n, LONG* count) override { return ILanguageExtender_GetNParams(n, count); }
-    HRESULT GetParamDefValue(LONG n, LONG p, VARIANT* v) override {
+    HRESULT STDMETHODCALLTYPE GetNParams(LONG n, LONG* count) override { return ILanguageExtender_GetNParams(n, count); }
+    HRESULT STDMETHODCALLTYPE GetParamDefValue(LONG n, LONG p, VARIANT* v) override {
         return ILanguageExtender_GetParamDefValue(n, p, v);
     }
-    HRESULT HasRetVal(LONG n, LONG* r) override { return ILanguageExtender_HasRetVal(n, r); }
-    HRESULT CallAsProc(LONG n, SAFEARRAY** p) override { return ILanguageExtender_CallAsProc(n, p); }
-    HRESULT CallAsFunc(LONG n, VARIANT* r, SAFEARRAY** p) override {
+    HRESULT STDMETHODCALLTYPE HasRetVal(LONG n, LONG* r) override { return ILanguageExtender_HasRetVal(n, r); }
+    HRESULT STDMETHODCALLTYPE CallAsProc(LONG n, SAFEARRAY** p) override { return ILanguageExtender_CallAsProc(n, p); }
+    HRESULT STDMETHODCALLTYPE CallAsFunc(LONG n, VARIANT* r, SAFEARRAY** p) override {
         return ILanguageExtender_CallAsFunc(n, r, p);
     }
 
 private:
     ~Pdf417Object() { --g_objects; }
 
-    static HRESULT CallMember(void* object, std::size_t index, DispArg* a, DispResult* r) {
-        auto* o = static_cast<_PDF417*>(object);
-        switch (index) {
-        case 0: return o->TermString(a[0].pbstr, a[1].pi4, &r->bstr);
-        case 1: return o->IInitDone_Init(a[0].disp);
-        case 2: return o->IInitDone_Done();
-        case 3: return o->IInitDone_GetInfo(a[0].pparray);
-        case 4: return o->ILanguageExtender_RegisterExtensionAs(a[0].pbstr);
-        case 5: return o->ILanguageExtender_GetNProps(a[0].pi4);
-        case 6: return o->ILanguageExtender_FindProp(a[0].bstr, a[1].pi4);
-        case 7: return o->ILanguageExtender_GetPropName(a[0].i4, a[1].i4, a[2].pbstr);
-        case 8: return o->ILanguageExtender_GetPropVal(a[0].i4, a[1].pvar);
-        case 9: return o->ILanguageExtender_SetPropVal(a[0].i4, a[1].pvar);
-        case 10: return o->ILanguageExtender_IsPropReadable(a[0].i4, a[1].pi4);
-        case 11: return o->ILanguageExtender_IsPropWritable(a[0].i4, a[1].pi4);
-        case 12: return o->ILanguageExtender_GetNMethods(a[0].pi4);
-        case 13: return o->ILanguageExtender_FindMethod(a[0].bstr, a[1].pi4);
-        case 14: return o->ILanguageExtender_GetMethodName(a[0].i4, a[1].i4, a[2].pbstr);
-        case 15: return o->ILanguageExtender_GetNParams(a[0].i4, a[1].pi4);
-        case 16: return o->ILanguageExtender_GetParamDefValue(a[0].i4, a[1].i4, a[2].pvar);
-        case 17: return o->ILanguageExtender_HasRetVal(a[0].i4, a[1].pi4);
-        case 18: return o->ILanguageExtender_CallAsProc(a[0].i4, a[1].pparray);
-        case 19: return o->ILanguageExtender_CallAsFunc(a[0].i4, a[1].pvar, a[2].pparray);
-        default: return DISP_E_MEMBERNOTFOUND;
-        }
-    }
-
     std::atomic<ULONG> refs_{1};
 };
 
 class Pdf417Factory final : public IClassFactory {
 public:
-    HRESULT QueryInterface(const IID& riid, void** ppv) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IClassFactory) {
             *ppv = static_cast<IClassFactory*>(this);
@@ -461,15 +382,15 @@ public:
         return E_NOINTERFACE;
     }
     // The factory is a static object: references to it do not keep the library, locks do.
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT CreateInstance(IUnknown* outer, const IID& riid, void** ppv) override {
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
         return CreatePdf417Object(riid, ppv);
     }
-    HRESULT LockServer(BOOL lock) override {
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
         if (lock) ++g_locks;
         else if (g_locks > 0) --g_locks;
         return S_OK;
@@ -493,32 +414,5 @@ HRESULT CreatePdf417Object(const IID& riid, void** ppv) {
 HRESULT GetPdf417ClassFactory(const IID& riid, void** ppv) { return g_factory.QueryInterface(riid, ppv); }
 
 long OutstandingReferences() { return g_objects + g_locks; }
-
-namespace {
-// The setting as last read, per thread, while the registry stays the same. Plain values: a
-// thread_local with a destructor would keep this library from unloading.
-thread_local std::uint64_t t_codePageGeneration = 0;
-thread_local int t_codePage = 1251;
-
-int ReadCodePage() {
-    std::optional<std::string> value = RegQueryValue(kSettingsKey, kCodePageValue);
-    if (!value) return 1251;
-    int cp = 0;
-    const char* begin = value->data();
-    const char* end = begin + value->size();
-    auto r = std::from_chars(begin, end, cp);
-    if (r.ec != std::errc() || r.ptr != end || !IsSupportedCodePage(cp)) return -1;
-    return cp;
-}
-}  // namespace
-
-int ConfiguredCodePage() {
-    const std::uint64_t generation = RegistryGeneration();
-    if (generation != t_codePageGeneration) {
-        t_codePage = ReadCodePage();
-        t_codePageGeneration = generation;
-    }
-    return t_codePage;
-}
 
 }  // namespace glyphcoder

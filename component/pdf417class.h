@@ -33,26 +33,26 @@ constexpr automation::DISPID MemberDispid(int n) { return 0x60030000 + n; }
 // The default interface: IDispatch, then the 20 members in this order.
 class _PDF417 : public IDispatch {
 public:
-    virtual HRESULT TermString(BSTR* strName, LONG* Alias, BSTR* result) = 0;
-    virtual HRESULT IInitDone_Init(IDispatch* Obj) = 0;
-    virtual HRESULT IInitDone_Done() = 0;
-    virtual HRESULT IInitDone_GetInfo(SAFEARRAY** pInfoItems) = 0;
-    virtual HRESULT ILanguageExtender_RegisterExtensionAs(BSTR* strExtName) = 0;
-    virtual HRESULT ILanguageExtender_GetNProps(LONG* lProps) = 0;
-    virtual HRESULT ILanguageExtender_FindProp(BSTR strPropName, LONG* lPropNum) = 0;
-    virtual HRESULT ILanguageExtender_GetPropName(LONG lPropNum, LONG lPropAlias, BSTR* strPropName) = 0;
-    virtual HRESULT ILanguageExtender_GetPropVal(LONG lPropNum, VARIANT* retVal) = 0;
-    virtual HRESULT ILanguageExtender_SetPropVal(LONG lPropNum, VARIANT* retVal) = 0;
-    virtual HRESULT ILanguageExtender_IsPropReadable(LONG lPropNum, LONG* retVal) = 0;
-    virtual HRESULT ILanguageExtender_IsPropWritable(LONG lPropNum, LONG* retVal) = 0;
-    virtual HRESULT ILanguageExtender_GetNMethods(LONG* lMethods) = 0;
-    virtual HRESULT ILanguageExtender_FindMethod(BSTR strMethodName, LONG* lMethodNum) = 0;
-    virtual HRESULT ILanguageExtender_GetMethodName(LONG lMethodNum, LONG MethAlias, BSTR* strMethodName) = 0;
-    virtual HRESULT ILanguageExtender_GetNParams(LONG lMethodNum, LONG* lMethodParams) = 0;
-    virtual HRESULT ILanguageExtender_GetParamDefValue(LONG lMethodNum, LONG lParamNum, VARIANT* retVal) = 0;
-    virtual HRESULT ILanguageExtender_HasRetVal(LONG lMethodNum, LONG* boolRet) = 0;
-    virtual HRESULT ILanguageExtender_CallAsProc(LONG lMethodNum, SAFEARRAY** ParamVal) = 0;
-    virtual HRESULT ILanguageExtender_CallAsFunc(LONG lMethodNum, VARIANT* retVal, SAFEARRAY** ParamVal) = 0;
+    virtual HRESULT STDMETHODCALLTYPE TermString(BSTR* strName, LONG* Alias, BSTR* result) = 0;
+    virtual HRESULT STDMETHODCALLTYPE IInitDone_Init(IDispatch* Obj) = 0;
+    virtual HRESULT STDMETHODCALLTYPE IInitDone_Done() = 0;
+    virtual HRESULT STDMETHODCALLTYPE IInitDone_GetInfo(SAFEARRAY** pInfoItems) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_RegisterExtensionAs(BSTR* strExtName) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_GetNProps(LONG* lProps) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_FindProp(BSTR strPropName, LONG* lPropNum) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_GetPropName(LONG lPropNum, LONG lPropAlias, BSTR* strPropName) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_GetPropVal(LONG lPropNum, VARIANT* retVal) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_SetPropVal(LONG lPropNum, VARIANT* retVal) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_IsPropReadable(LONG lPropNum, LONG* retVal) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_IsPropWritable(LONG lPropNum, LONG* retVal) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_GetNMethods(LONG* lMethods) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_FindMethod(BSTR strMethodName, LONG* lMethodNum) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_GetMethodName(LONG lMethodNum, LONG MethAlias, BSTR* strMethodName) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_GetNParams(LONG lMethodNum, LONG* lMethodParams) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_GetParamDefValue(LONG lMethodNum, LONG lParamNum, VARIANT* retVal) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_HasRetVal(LONG lMethodNum, LONG* boolRet) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_CallAsProc(LONG lMethodNum, SAFEARRAY** ParamVal) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_CallAsFunc(LONG lMethodNum, VARIANT* retVal, SAFEARRAY** ParamVal) = 0;
 
 protected:
     ~_PDF417() = default;
@@ -67,8 +67,9 @@ HRESULT GetPdf417ClassFactory(const automation::IID& riid, void** ppv);
 long OutstandingReferences();
 
 // The code page the encoder reads texts in: the registry value CodePage of Software\glyphcoder,
-// 1251 when there is none; -1 when it names no supported single-byte code page (the encoding
-// call then fails and says so rather than encode in a code page nobody asked for).
+// else 1251 (on Windows: the system's ANSI code page); -1 when that is no code page the encoder
+// supports (the encoding call then fails and says so rather than encode in a code page nobody
+// asked for).
 inline constexpr const char* kSettingsKey = "Software\\glyphcoder";
 inline constexpr const char* kCodePageValue = "CodePage";
 int ConfiguredCodePage();

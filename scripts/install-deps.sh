@@ -12,7 +12,7 @@ fi
 
 PKGS=(
     build-essential cmake pkg-config ninja-build ccache git
-    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-ibase libqt6svg6
+    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-ibase libqt6svg6 qt6-translations-l10n
     libsqlite3-dev sqlite3
     firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
     libx11-dev x11-xkb-utils
@@ -22,6 +22,7 @@ PKGS=(
     libzxing-dev libzint-dev
     clang libclang-rt-14-dev
     xvfb xauth imagemagick poppler-utils
+    mingw-w64 mingw-w64-tools wine wine64 wine32:i386
 )
 # shellcheck disable=SC2206
 EXTRA=(${EXTRA_PKGS:-})
@@ -33,6 +34,12 @@ echo "firebird3.0-server shared/firebird/sysdba_password/first_install password 
     | $SUDO debconf-set-selections 2>/dev/null || true
 echo "firebird3.0-server shared/firebird/enabled boolean false" \
     | $SUDO debconf-set-selections 2>/dev/null || true
+
+# wine32 (Wine's 32-bit loader, for the 32-bit glyphcoder.dll) comes from the i386 architecture.
+if [ "$(dpkg --print-architecture)" = amd64 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+    SKIP_UPDATE=0
+fi
 
 APT=($SUDO apt-get -q -y -o Dpkg::Use-Pty=0 -o DPkg::Lock::Timeout=300 --no-install-recommends)
 t0=$SECONDS

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace capture {
@@ -49,6 +50,38 @@ QString StripControls(const QString& line)
     return line.mid(b, e - b);
 }
 
+namespace {
+
+struct LineMetrics {
+    int cell;  // the font's character height in pixels
+    int step;  // the pitch of the lines
+};
+
+LineMetrics MetricsFor(int fontSize)
+{
+    const int cell = static_cast<int>(std::lround(fontSize * ScreenDpiY() / 72.0));
+    // Pixels minus points: the line pitch that makes the rows of the symbol a few pixels high.
+    return {cell, cell - fontSize};
+}
+
+}  // namespace
+
+int PictureHeight(const QString& text, int minHeight, int fontSize)
+{
+    const auto lines = static_cast<long long>(SplitCodeLines(text).size());
+    const LineMetrics m = MetricsFor(fontSize);
+    if (lines == 0 || m.step <= 0)
+        return minHeight;
+    const long long needed = (lines - 1) * m.step + m.cell;
+    if (needed <= minHeight)
+        return minHeight;
+    const long long steps = (needed - minHeight + m.step - 1) / m.step;
+    const long long height = minHeight + steps * m.step;
+    if (height > std::numeric_limits<int>::max())
+        throw std::runtime_error("A code string of " + std::to_string(lines) + " lines is too tall to draw");
+    return static_cast<int>(height);
+}
+
 QImage RenderCodeImage(const QString& text, int height, int width, int fontSize)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -78,9 +111,7 @@ QImage RenderCodeImage(const QString& text, int height, int width, int fontSize)
     painter.setBackground(white);
     painter.setBackgroundMode(Qt::OpaqueMode);
 
-    const int cell = static_cast<int>(std::lround(fontSize * dpi / 72.0));
-    // Pixels minus points: the line pitch that makes the rows of the symbol a few pixels high.
-    const int step = cell - fontSize;
+    const int step = MetricsFor(fontSize).step;
     // drawText places the baseline; the line's top is ascent pixels above it.
     const int ascent = QFontMetrics(font, &image).ascent();
 

@@ -16,6 +16,11 @@ namespace capture {
 // Throws std::runtime_error when the picture cannot be made (a size of zero or less, or too big).
 QImage RenderCodeImage(const QString& text, int height, int width, int fontSize);
 
+// The height to draw a code string at so that every row of the symbol is stored: minHeight when
+// the last line fits whole below the others (the picture stays as it always was), else minHeight
+// grown by whole line steps until it does.
+int PictureHeight(const QString& text, int minHeight, int fontSize);
+
 // The lines of text as the renderer sees them: CR, LF and CR LF each end a line; a break at the
 // very end adds no empty line; two breaks in a row give an empty line between them.
 QStringList SplitCodeLines(const QString& text);

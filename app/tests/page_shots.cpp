@@ -5,10 +5,14 @@
 // the "Code PDF417" font, and the output page shows them through its own selection button.
 
 #include "codefont.h"
+#include "comparefixture.h"
+#include "comparisonpage.h"
+#include "comparisonwriter.h"
 #include "mainwindow.h"
 #include "picture.h"
 #include "render.h"
 #include "testsupport.h"
+#include "tst_capture_support.h"
 
 #include "encoder/pdf417.h"
 
@@ -20,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSqlError>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -32,18 +38,15 @@ QString CodeString(const QString& text)
     return QString::fromStdU16String(code);
 }
 
+// The capture as the operator makes it, Enter in the 2D field and all: the symbol drawn from the
+// component's code string, checked and stored.
 void Capture(TForm1& form, const QString& comment, const QString& code, const QString& text)
 {
     form.Edit8->setText(comment);
     form.Edit1->setText(code);
+    form.Edit2->setFocus();
     form.Edit2->setText(text);
-    const QString codeString = CodeString(text);
-    form.Memo1->setPlainText(codeString);
-    const QImage picture = capture::RenderCodeImage(codeString, form.Memo1->height(), form.Memo1->width(), 18);
-    form.Image1->setPixmap(QPixmap::fromImage(picture));
-    form.PictureStream = std::make_unique<QBuffer>();
-    form.PictureStream->setData(capture::SaveMonoBmp(picture));
-    form.add_to_db();
+    form.Guarded([&] { form.Edit2KeyDown(TForm1::VK_RETURN); });
 }
 
 void Settle(int ms = 300)
@@ -83,6 +86,8 @@ int main(int argc, char* argv[])
     const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(out);
     capture::EnsureCodeFont(QStringLiteral(BARLOG_PROGRAM_DIR "/"));
+    Apartment apartment;
+    PrivateRegistry registry(true);
     bool ok = true;
 
     {
@@ -103,6 +108,38 @@ int main(int argc, char* argv[])
         emit form.DBGrid2->clicked(cell);
         ok &= Shoot(form, form.TabSheet5, out + QStringLiteral("/page-output-local.png"));
         ok &= Shoot(form, form.TabSheet3, out + QStringLiteral("/page-settings.png"));
+        if (!dialogs.Errors().isEmpty()) {
+            qWarning("errors: %s", qPrintable(dialogs.Errors().join(" | ")));
+            ok = false;
+        }
+    }
+
+    {
+        // A day of scanner tests, compared; the clicked cell is the scanner that lost a GS.
+        ScopedCurrentDir cwd;
+        QTemporaryDir bin;
+        const QString folder = CreateLocalDatabase(bin.path());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("shots-writer"));
+            db.setDatabaseName(folder + QStringLiteral("barlog.db"));
+            const QString error = db.open() ? StoreComparisonScans(db, comparefixture::Scans()) : db.lastError().text();
+            db.close();
+            if (!error.isEmpty()) {
+                qWarning("fixture: %s", qPrintable(error));
+                ok = false;
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("shots-writer"));
+        RecordingDialogs dialogs;
+        TForm1 form(&dialogs, folder);
+        form.show();
+        ComparisonPage* page = form.ComparisonTab;
+        page->From->setDateTime(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
+        page->To->setDateTime(QDateTime(QDate(2026, 12, 14), QTime(23, 59)));
+        page->CompareButton->click();
+        page->Table->setCurrentCell(1, 4);
+        emit page->Table->cellClicked(1, 4);
+        ok &= Shoot(form, page, out + QStringLiteral("/page-comparison.png"));
         if (!dialogs.Errors().isEmpty()) {
             qWarning("errors: %s", qPrintable(dialogs.Errors().join(" | ")));
             ok = false;

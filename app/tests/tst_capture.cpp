@@ -8,6 +8,7 @@
 #include "picture.h"
 #include "refsymbol.h"
 #include "render.h"
+#include "selfcheck.h"
 #include "testsupport.h"
 #include "tst_capture_support.h"
 
@@ -204,6 +205,59 @@ private slots:
         bool ok = false;
         QCOMPARE(QString::fromStdString(reftest::DecodePdf417(shown, &ok)), QStringLiteral("Молоко №5"));
         QVERIFY(ok);
+    }
+
+    // A symbol of 30 rows is taller than the memo: the picture grows in whole rows, the stored
+    // picture holds every row and reads back whole, and the self-check says so beside the symbol
+    // and in the record's side table.
+    void tallSymbolIsStoredWholeAndReadsBack()
+    {
+        QString text, code;
+        for (int n = 100; n < 1200; ++n) {
+            text.clear();
+            for (int i = 0; text.size() < n; ++i)
+                text += QStringLiteral("%1;").arg(i * 7919 % 100003, 5, 10, QChar(u'0')) + QChar(u'A' + i % 26);
+            text.truncate(n);
+            code = CodeString(text);
+            if (capture::SplitCodeLines(code).size() == 30)
+                break;
+        }
+        QCOMPARE(capture::SplitCodeLines(code).size(), 30);
+        Window w;
+        w.Scan(QStringLiteral("Honeywell 1450g"), QStringLiteral("4650001234561"), text);
+        QCOMPARE(w.dialogs.Errors(), QStringList());
+
+        const QList<Record> records = ReadRecords(w.folder);
+        QCOMPARE(records.size(), 1);
+        const QImage picture = capture::LoadBmp(records.front().picture);
+        // 29 pitches of 6 and a last row of 24 pixels: 198, grown from 112 in steps of 6.
+        QCOMPARE(picture.size(), QSize(484, 112 + 15 * 6));
+        QCOMPARE(reftest::DifferingPixels(picture, capture::RenderCodeImage(code, picture.height(), 484, 18)), 0);
+        for (const auto& setting : reftest::ReaderSettings()) {
+            bool ok = false;
+            QCOMPARE(QString::fromStdString(reftest::DecodePdf417(picture, setting, &ok)), text);
+            QVERIFY2(ok, setting.name);
+        }
+        QCOMPARE(w.form->CheckLabel->text(), capture::SelfCheckText(capture::SelfCheck::Reads));
+
+        QSqlQuery q(w.form->SQLite3Connection1);
+        QVERIFY(q.exec(QStringLiteral("select fscan_chars, fscan_ms, fcheck from tmarka_scan where fid = 1")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toLongLong(), qint64(text.size()));
+        QVERIFY(q.value(1).toLongLong() >= 0);
+        QCOMPARE(q.value(2).toString(), QStringLiteral("reads"));
+    }
+
+    // A text the code page cannot hold is drawn with "?" for it: the symbol reads, as another text.
+    void selfCheckSeesTextTheSymbolCannotCarry()
+    {
+        Window w;
+        w.Scan(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("Price 5€ ✓"));
+        QCOMPARE(w.form->CheckLabel->text(), capture::SelfCheckText(capture::SelfCheck::ReadsOtherText));
+        // Enter in an empty field draws nothing: nothing reads.
+        w.form->Edit2->clear();
+        w.Enter(w.form->Edit2);
+        QCOMPARE(w.form->CheckLabel->text(), capture::SelfCheckText(capture::SelfCheck::Unreadable));
     }
 
     void secondScanGetsTheNextId()

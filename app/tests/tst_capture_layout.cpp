@@ -6,6 +6,7 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QSqlQuery>
 
@@ -73,6 +74,9 @@ private slots:
     void russianLayoutCycle();
     void russianOfAnotherDeviceIsNotRussian();
     void mouseReleaseOverTheFieldLoadsEnglish();
+    void releaseOutsideTheFieldIsNoMouseUp();
+    void windowComingBackIsNoEntry();
+    void secondScanInARowReplacesTheFirst();
 };
 
 void TstCaptureLayout::enterMovesFocusAndSelectsTheWholeText()
@@ -184,6 +188,59 @@ void TstCaptureLayout::mouseReleaseOverTheFieldLoadsEnglish()
     // Typing after a click still switches once: the key-press flag is separate.
     w.Type(w.form->Edit2, QStringLiteral("ab"));
     QCOMPARE(w.keyboard.loads, (Loads{kUs, kUs, kUs}));
+}
+
+// The field keeps the mouse while a button is down: a press inside and a release outside reach
+// it, but the release is not over it.
+void TstCaptureLayout::releaseOutsideTheFieldIsNoMouseUp()
+{
+    Window w(kRussianLayout);
+    w.ChainToEdit2();
+    QVERIFY(w.form->RussianLayoutSeen);
+    w.keyboard.loads.clear();
+    QTest::mousePress(w.form->Edit2, Qt::LeftButton, {}, QPoint(10, 5));
+    QTest::mouseRelease(w.form->Edit2, Qt::LeftButton, {}, QPoint(10, w.form->Edit2->height() + 40));
+    QCOMPARE(w.keyboard.loads, Loads{});
+    QTest::mouseClick(w.form->Edit2, Qt::LeftButton, {}, QPoint(10, 5));
+    QCOMPARE(w.keyboard.loads, Loads{kUs});
+}
+
+// Alt-Tab back to the program gives the field the focus again without the operator entering it:
+// the English layout loaded for the scan in progress stays loaded, and so does its flag.
+void TstCaptureLayout::windowComingBackIsNoEntry()
+{
+    Window w(kRussianLayout);
+    w.ChainToEdit2();
+    w.Type(w.form->Edit2, QStringLiteral("01"));
+    QVERIFY(w.form->EnglishLayoutLoaded);
+    QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(w.form->Edit2, &back);
+    QVERIFY(w.form->EnglishLayoutLoaded);
+    w.Type(w.form->Edit2, QStringLiteral("04"));
+    QCOMPARE(w.keyboard.loads, Loads{kUs});
+    // Entering it by Tab is an entry.
+    QFocusEvent tab(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(w.form->Edit2, &tab);
+    QVERIFY(!w.form->EnglishLayoutLoaded);
+}
+
+// A keyboard-emulating scanner used twice in a row on the 2D field: the second scan replaces the
+// first instead of being appended to it.
+void TstCaptureLayout::secondScanInARowReplacesTheFirst()
+{
+    Window w(kUsEnglishLayout);
+    w.ChainToEdit2();
+    w.Type(w.form->Edit2, QStringLiteral("PDF417"));
+    w.Enter(w.form->Edit2);
+    QCOMPARE(w.form->Edit2->selectedText(), QStringLiteral("PDF417"));
+    w.Type(w.form->Edit2, QStringLiteral("0104600439931256"));
+    w.Enter(w.form->Edit2);
+    QSqlQuery q(w.form->SQLite3Connection1);
+    QVERIFY(q.exec(QStringLiteral("select fmarka from tmarka_a order by rowid")));
+    QStringList stored;
+    while (q.next())
+        stored << q.value(0).toString();
+    QCOMPARE(stored, (QStringList{"PDF417", "0104600439931256"}));
 }
 
 QTEST_MAIN(TstCaptureLayout)

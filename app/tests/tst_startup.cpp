@@ -353,7 +353,8 @@ void TstStartup::layoutOfTheWindow()
     QStringList captions;
     for (int i = 0; i < form.PageControl1->count(); ++i)
         captions << form.PageControl1->tabText(i);
-    QCOMPARE(captions, (QStringList{"Ввод", "Вывод", "Вывод", "Настройки"}));
+    // The comparison page comes after the output pages.
+    QCOMPARE(captions, (QStringList{"Ввод", "Вывод", "Вывод", "Сравнение", "Настройки"}));
     QCOMPARE(form.PageControl1->widget(1), form.TabSheet5);
     QCOMPARE(form.PageControl1->widget(2), form.TabSheet2);
 
@@ -385,8 +386,13 @@ void TstStartup::layoutOfTheWindow()
     QCOMPARE(form.Memo1->font().family(), QStringLiteral("Code PDF417"));
     QCOMPARE(form.Memo1->font().pixelSize(), 24);
     QVERIFY(form.Memo2->isReadOnly());
-    QCOMPARE(form.Memo4->toPlainText().split('\n').size(), 7);
-    QVERIFY(form.Memo4->toPlainText().split('\n').at(1).endsWith(' '));
+    // The help text's seven design lines are three paragraphs that the box wraps at its width.
+    const QStringList paragraphs = form.Memo4->toPlainText().split('\n');
+    QCOMPARE(paragraphs.size(), 3);
+    QVERIFY(paragraphs[1].startsWith(QStringLiteral("Считайте сканером обычный штрихкод")));
+    QVERIFY(paragraphs[1].contains(QStringLiteral("настроен правильно (после считывания")));
+    QVERIFY(paragraphs[2].endsWith(QStringLiteral("нажмите Enter сами.")));
+    QCOMPARE(form.Memo4->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QCOMPARE(form.CheckBox1->text(), QStringLiteral("Работа по сети"));
     QCOMPARE(form.BitBtn4->text(), QStringLiteral("Записать"));
     QCOMPARE(form.BitBtn5->text(), QStringLiteral("Выбрать (локально)"));

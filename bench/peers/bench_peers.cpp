@@ -232,6 +232,102 @@ std::string Describe(const peers::SymbolShape& s) {
     return buf;
 }
 
+// ---- data codewords on a generated corpus ---------------------------------------------------
+
+// Inputs of one kind, the same on every run: raw generator draws only (the distributions of
+// the standard library differ between implementations).
+std::string CorpusInput(std::mt19937& gen, int kind) {
+    static const char kWords[][12] = {"Invoice", "total", "No.", "Qty", "price", "EUR", "ID:",
+                                      "order", "Batch", "lot", "(net)", "code", "Item", "ref#"};
+    static const char kCyrillic[][12] = {"\xcd\xe0\xea\xeb\xe0\xe4\xed\xe0\xff",  // Накладная
+                                         "\xd6\xe5\xed\xe0",                          // Цена
+                                         "\xcd\xc4\xd1",                               // НДС
+                                         "\xc8\xf2\xee\xe3\xee",                     // Итого
+                                         "\xf2\xee\xe2\xe0\xf0",                     // товар
+                                         "\xf1\xf3\xec\xec\xe0:"};                   // сумма:
+    const std::size_t length = 10 + gen() % 290;
+    std::string s;
+    auto number = [&] {
+        const std::size_t digits = 1 + gen() % 8;
+        for (std::size_t i = 0; i < digits; ++i) s.push_back(static_cast<char>('0' + gen() % 10));
+    };
+    while (s.size() < length) {
+        switch (kind) {
+            case 0:  // text: words, spaces, punctuation, a number now and then
+                s += kWords[gen() % 14];
+                s.push_back(gen() % 5 == 0 ? ',' : ' ');
+                if (gen() % 4 == 0) number(), s.push_back(' ');
+                break;
+            case 1:  // digits, now and then a separator
+                number();
+                if (gen() % 3 == 0) s.push_back("-/ ."[gen() % 4]);
+                break;
+            case 2: s.push_back(static_cast<char>(gen() & 0xFF)); break;  // bytes
+            case 3:  // Cyrillic words (Windows-1251) with numbers
+                s += kCyrillic[gen() % 6];
+                s.push_back(' ');
+                if (gen() % 2 == 0) number(), s.push_back(' ');
+                break;
+            default: {  // mixed: a run of one of the other kinds
+                std::string run = CorpusInput(gen, static_cast<int>(gen() % 4));
+                s += run.substr(0, 5 + gen() % 40);
+            }
+        }
+    }
+    return s.substr(0, length);
+}
+
+long StandardDataCodewords(const std::string& bytes) {
+    std::vector<glyphcoder::Segment> segments = glyphcoder::SplitIntoSegments(bytes);
+    glyphcoder::ReclassifyNumericSegments(segments);
+    glyphcoder::MergeSegments(segments);
+    glyphcoder::ReclassifyTextSegments(segments);
+    glyphcoder::MergeSegments(segments);
+    return static_cast<long>(glyphcoder::AssembleDataCodewords(bytes, segments).size());
+}
+
+// Total data codewords of each encoder over 300 inputs of each kind, and how often the minimal
+// compaction needs more than a peer.
+std::string CorpusTable() {
+    static const char* const kKinds[] = {"text", "digits", "bytes", "Cyrillic", "mixed"};
+    std::string out =
+        "\ndata codewords over a generated corpus (300 inputs of 10 to 299 bytes per kind)\n";
+    char line[200];
+    std::snprintf(line, sizeof line, "%-9s %10s %10s %10s %10s %14s %14s\n", "kind", "standard",
+                  "minimal", "zint", "zxing-cpp", "minimal>zint", "minimal>zxing");
+    out += line;
+    std::mt19937 gen(15);
+    for (int kind = 0; kind < 5; ++kind) {
+        long standard = 0, minimal = 0, zint = 0, zxing = 0;
+        int worseThanZint = 0, worseThanZxing = 0, zintErrors = 0;
+        for (int i = 0; i < 300; ++i) {
+            Input in;
+            in.bytes = CorpusInput(gen, kind);
+            in.level = 2;
+            in.peer_columns = 10;
+            const long st = StandardDataCodewords(in.bytes);
+            const long s = static_cast<long>(glyphcoder::MinimalDataCodewords(in.bytes).size());
+            const peers::SymbolShape z = ZintShape(in);
+            const long x = static_cast<long>(ZxingCompaction(Widen(in.bytes)).size());
+            standard += st;
+            minimal += s;
+            zxing += x;
+            worseThanZxing += s > x;
+            if (z.error.empty()) {
+                zint += z.data_codewords;
+                worseThanZint += s > z.data_codewords;
+            } else {
+                ++zintErrors;
+            }
+        }
+        std::snprintf(line, sizeof line, "%-9s %10ld %10ld %10ld %10ld %14d %14d%s\n", kKinds[kind],
+                      standard, minimal, zint, zxing, worseThanZint, worseThanZxing,
+                      zintErrors ? " (zint failed on some)" : "");
+        out += line;
+    }
+    return out;
+}
+
 // ---- reporting --------------------------------------------------------------------------------
 
 // Keeps the CPU time per symbol of every benchmark: the median when repetitions ran, else the
@@ -347,6 +443,7 @@ int main(int argc, char** argv) {
                     in.level, g, gb, z, x, xc, g > 0 ? z / g : 0.0, g > 0 ? x / g : 0.0);
     }
     std::printf("\nsymbol sizes (read back from each library's modules)\n%s", sizes.c_str());
+    std::printf("%s", CorpusTable().c_str());
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "encoder/image/image.h"
 
+// A build without libpng (the Windows cross build) writes SVG pictures only.
+#ifndef GLYPHCODER_NO_PNG
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -100,6 +103,10 @@ Raster RasterizeModules(const std::vector<ModuleRow>& rows, const ImageOptions& 
 
 std::vector<std::uint8_t> EncodePng(const std::vector<ModuleRow>& rows, const ImageOptions& options) {
     const Raster r = RasterizeModules(rows, options);
+#ifdef GLYPHCODER_NO_PNG
+    throw std::runtime_error("this build writes no PNG pictures (" + std::to_string(r.width) + "x" +
+                             std::to_string(r.height) + "); use --svg");
+#else
 
     // libpng's simplified interface: no setjmp, and a two-entry colour map makes it write a
     // one-bit palette image, the smallest exact form of a two-colour picture.
@@ -123,6 +130,7 @@ std::vector<std::uint8_t> EncodePng(const std::vector<ModuleRow>& rows, const Im
     out.resize(size);
     png_image_free(&image);
     return out;
+#endif
 }
 
 std::string EncodeSvg(const std::vector<ModuleRow>& rows, const ImageOptions& options) {

@@ -6,7 +6,9 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QRawFont>
@@ -53,6 +55,12 @@ void PaintText(QPainter& p, const PreparedItem& item)
     const QRectF rect = Scaled(item.rect);
     const double lineHeight = item.lineHeightMm * kUnitsPerMm;
     const double ascent = item.ascentMm * kUnitsPerMm;
+    // On a pixel raster (screen, picture) the rows of a symbol meet inside a pixel; each row drawn
+    // on its own blends that pixel twice, half covered each time, and leaves a light seam between
+    // the rows. Filling all lines as one outline covers it once, whole. Printers and PDF keep real
+    // text.
+    const bool raster = p.paintEngine() != nullptr && p.paintEngine()->type() == QPaintEngine::Raster;
+    QPainterPath outline;
     qsizetype start = 0;
     int index = 0;
     while (start <= item.text.size()) {
@@ -65,10 +73,18 @@ void PaintText(QPainter& p, const PreparedItem& item)
                 const double width = fm.horizontalAdvance(line);
                 x = item.alignment == 1 ? rect.center().x() - width / 2 : rect.right() - width;
             }
-            p.drawText(QPointF(x, rect.top() + index * lineHeight + ascent), line);
+            const QPointF baseline(x, rect.top() + index * lineHeight + ascent);
+            if (raster)
+                outline.addText(baseline, font, line);
+            else
+                p.drawText(baseline, line);
         }
         ++index;
         start = end + 1;
+    }
+    if (raster && !outline.isEmpty()) {
+        outline.setFillRule(Qt::WindingFill);
+        p.fillPath(outline, Qt::black);
     }
     if (item.frame) {
         p.setPen(QPen(Qt::black, item.lineWidthMm * kUnitsPerMm));

@@ -14,7 +14,26 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+#else
 #include <unistd.h>
+#endif
+// Flags that only some systems know; where they are missing the open behaves the same without.
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+#ifndef O_NOCTTY
+#define O_NOCTTY 0
+#endif
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
 
 #include "encoder/image/image.h"
 #include "encoder/modules.h"
@@ -221,9 +240,9 @@ std::string ReadBounded(int fd, const std::string& name) {
 }
 
 std::string ReadAll(const std::string& path) {
-    if (path == "-") return ReadBounded(STDIN_FILENO, "standard input");
+    if (path == "-") return ReadBounded(0, "standard input");
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) throw Failure{kExitNoInput, "cannot open " + path + ": " + std::strerror(errno)};
     struct Close {
         int fd;
@@ -369,9 +388,41 @@ int Run(const Options& o) {
     return kExitOk;
 }
 
+#ifdef _WIN32
+// The arguments as UTF-8, like every other text this tool reads, rather than in the ANSI code
+// page (which may not hold the text at all).
+std::vector<std::string> Utf8Arguments() {
+    std::vector<std::string> args;
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wide) return args;
+    for (int i = 0; i < count; ++i) {
+        const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string a(static_cast<std::size_t>(n > 0 ? n : 1), '\0');
+        if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, a.data(), n, nullptr, nullptr);
+        a.pop_back();  // the terminating NUL
+        args.push_back(std::move(a));
+    }
+    ::LocalFree(wide);
+    return args;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The code string ends its lines with CR LF itself: nothing may add a CR on the way out.
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::vector<std::string> utf8 = Utf8Arguments();
+    std::vector<char*> utf8Argv;
+    for (std::string& a : utf8) utf8Argv.push_back(a.data());
+    utf8Argv.push_back(nullptr);
+    if (!utf8.empty()) {
+        argc = static_cast<int>(utf8.size());
+        argv = utf8Argv.data();
+    }
+#endif
     try {
         const Options options = ParseArguments(argc, argv);
         if (options.help) {

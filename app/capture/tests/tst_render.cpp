@@ -138,6 +138,53 @@ private slots:
         QCOMPARE(reftest::DifferingPixels(img, reftest::ExpectedPicture(Drawn(rows), 40, 484)), 0);
     }
 
+    // At 96 PPI a line is 24 pixels high and the pitch 6: n lines need (n - 1) * 6 + 24 pixels.
+    void pictureGrowsInWholeRows_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("height");
+        QTest::newRow("no line") << 0 << 112;
+        QTest::newRow("three rows fit") << 3 << 112;
+        QTest::newRow("15 rows: 108 pixels fit") << 15 << 112;
+        QTest::newRow("16 rows: 114 pixels, one step more") << 16 << 118;
+        QTest::newRow("17 rows: 120 pixels, still one step") << 17 << 118 + 6;
+        QTest::newRow("30 rows") << 30 << 112 + 15 * 6;
+        QTest::newRow("90 rows, the most a symbol has") << 90 << 112 + 75 * 6;
+    }
+    void pictureGrowsInWholeRows()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, height);
+        QStringList rows;
+        for (int i = 0; i < lines; ++i)
+            rows << kRow0;
+        const QString text = rows.join(kCrLf) + (lines > 0 ? kCrLf : QString());
+        const int got = capture::PictureHeight(text, 112, 18);
+        QCOMPARE(got, height);
+        // The rule itself: never below the design's height, grown by whole steps, and only as far
+        // as the last line needs.
+        const int needed = lines == 0 ? 0 : (lines - 1) * 6 + 24;
+        QVERIFY(got >= 112 && got >= needed);
+        QCOMPARE((got - 112) % 6, 0);
+        if (got > 112)
+            QVERIFY(got - 6 < needed);
+    }
+
+    // A symbol taller than the design's picture is drawn whole at the grown height, and reads.
+    void tallSymbolIsDrawnWhole()
+    {
+        QStringList rows;
+        for (int i = 0; i < 30; ++i)
+            rows << (i % 3 == 0 ? kRow0 : i % 3 == 1 ? kRow1 : kRow2);
+        const QString text = rows.join(kCrLf) + kCrLf;
+        const int height = capture::PictureHeight(text, 112, 18);
+        const QImage img = capture::RenderCodeImage(text, height, 484, 18);
+        QCOMPARE(reftest::DifferingPixels(img, reftest::ExpectedPicture(Drawn(rows), height, 484)), 0);
+        // The last row's 24 pixels end inside the picture, leaving at most one step of white.
+        QVERIFY(!AllWhite(img, 29 * 6 + 23));
+        QVERIFY(AllWhite(img, 29 * 6 + 24));
+    }
+
     void impossibleSizeThrows()
     {
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, capture::RenderCodeImage(Example(), 0, 484, 18));

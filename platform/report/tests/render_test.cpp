@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,39 @@ TEST(Render, PageImageScansAndEmbedsNoDeviceScale)
     const QPointF b = firstDark(at300);
     EXPECT_NEAR(a.x(), b.x(), 0.3);
     EXPECT_NEAR(a.y(), b.y(), 0.3);
+}
+
+// At 100 % on a 96 dpi screen the rows of a symbol meet at fractions of a pixel. The start
+// pattern's wide bar runs down every row at the same place: in its middle column no pixel from the
+// first row to the last may be lighter than dark grey, as a seam between two rows would be.
+TEST(Render, SymbolRowsMeetWithoutLightSeamsOnScreen)
+{
+    const PreparedReport prepared = SymbolReport();
+    const PreparedPage& page = prepared.pages[0];
+    for (const double dpi : {96.0, 120.0}) {
+        const QImage image = RenderPageImage(page, dpi).convertToFormat(QImage::Format_Grayscale8);
+        const double pxPerMm = dpi / 25.4;
+        int symbols = 0;
+        for (const PreparedItem& item : page.items) {
+            if (item.kind != PreparedItem::Kind::Text || item.fontName != test::kCodeFont || item.text.isEmpty())
+                continue;
+            ++symbols;
+            const int rows = int(item.text.count(u'\n')) + (item.text.endsWith(u'\n') ? 0 : 1);
+            const int top = int(std::ceil(item.rect.top() * pxPerMm)) + 1;
+            const int bottom = int(std::floor((item.rect.top() + rows * item.lineHeightMm) * pxPerMm)) - 2;
+            ASSERT_GT(bottom - top, 10);
+            // The darkest column within the first two millimetres holds the start bar.
+            int best = 255;
+            for (int x = int(item.rect.left() * pxPerMm); x < int((item.rect.left() + 2) * pxPerMm); ++x) {
+                int lightest = 0;
+                for (int y = top; y <= bottom; ++y)
+                    lightest = std::max(lightest, int(qGray(image.pixel(x, y))));
+                best = std::min(best, lightest);
+            }
+            EXPECT_LT(best, 64) << "a light seam between rows at " << dpi << " dpi";
+        }
+        EXPECT_GT(symbols, 0);
+    }
 }
 
 TEST(Render, LinesFramesPicturesAndAlignmentLandWhereLaidOut)

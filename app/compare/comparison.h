@@ -1,0 +1,82 @@
+#pragma once
+// The scanner comparison over a set of scans: one row per sample (linear code), one column per
+// scanner (comment), each cell telling whether that scanner's texts equal the sample's reference
+// text, and per scanner the figures that rank them.
+
+#include "scan.h"
+#include "textdiff.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace compare {
+
+enum class ReferenceSource {
+    Majority,  // the text the most scanners of the sample sent
+    Tie,       // several texts with as many scanners each: one was taken, the operator should choose
+    Operator,  // the text the operator marked
+};
+
+struct Reference {
+    QString text;
+    ReferenceSource source = ReferenceSource::Majority;
+    int scanners = 0;  // scanners of the sample that sent exactly this text
+};
+
+// One scanner's scans of one sample.
+struct Cell {
+    int scans = 0;
+    int matches = 0;
+    Kinds kinds;              // every kind the mismatching scans show
+    QStringList mismatches;   // the distinct texts that differ from the reference, first seen first
+    bool Scanned() const { return scans > 0; }
+    bool AllMatch() const { return scans > 0 && matches == scans; }
+};
+
+struct SampleRow {
+    QString sample;
+    Reference reference;
+    std::vector<Cell> cells;  // one per scanner, in the order of Comparison::scanners
+};
+
+struct ScannerStats {
+    QString scanner;
+    int scans = 0;
+    int matches = 0;
+    int byKind[std::size(kAllKinds)] = {};  // mismatching scans showing each kind, kAllKinds order
+    std::optional<double> medianMs;         // median scan time of the timed scans
+    std::optional<double> charsPerSecond;   // all timed characters over all timed seconds
+    int Mismatches() const { return scans - matches; }
+    int KindCount(Kind kind) const;
+};
+
+struct Comparison {
+    QStringList scanners;          // in text order
+    std::vector<SampleRow> rows;   // in the order of the sample codes
+    std::vector<ScannerStats> stats;  // one per scanner, same order
+    int withoutSample = 0;         // scans with an empty linear code: they belong to no sample
+};
+
+// The reference of one sample's scans: the text sent by the most distinct scanners; equal counts
+// go to the text with more scans, then to the one scanned first. Source Tie when another text had
+// as many scanners. Empty for no scans.
+Reference MajorityReference(const std::vector<const Scan*>& scans);
+
+// Compares the scans, sample codes and scanner names trimmed of blanks and control characters.
+// marks: the operator's reference text per sample, which wins over the majority.
+Comparison Compare(const std::vector<Scan>& scans, const QHash<QString, QString>& marks = {});
+
+// Median of the values (the mean of the middle two for an even count); none for no values.
+std::optional<double> Median(std::vector<double> values);
+
+// How a cell reads in the table and the CSV: "совпадает", "не совпадает: текст обрезан",
+// "совпадает 2 из 3; ...", empty when the scanner has no scan of the sample.
+QString CellText(const Cell& cell);
+// "большинство", "спорный", "отмечен оператором".
+QString ReferenceSourceName(ReferenceSource source);
+
+}  // namespace compare

@@ -1,0 +1,143 @@
+#include "comparisonstore.h"
+
+#include "barlogerror.h"
+#include "datetimefmt.h"
+#include "recordtext.h"
+#include "scantable.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cmath>
+
+namespace {
+
+[[noreturn]] void Fail(const QSqlError& error) { throw BarlogError(error.text()); }
+
+// Firebird pads CHAR columns with blanks; a stored text never has blanks at its ends.
+QString Unpadded(const QVariant& value) { return TrimControls(value.toString()); }
+
+QDateTime FromJulian(double julian)
+{
+    const qint64 ms = std::llround((julian - 2415018.5) * 86400000.0);
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(ms);
+}
+
+void Exec(QSqlQuery& q)
+{
+    if (!q.exec())
+        Fail(q.lastError());
+}
+
+// Runs the writes in one transaction of their own.
+template <class F>
+void InTransaction(QSqlDatabase& db, F&& writes)
+{
+    if (!db.transaction())
+        Fail(db.lastError());
+    try {
+        writes();
+        if (!db.commit())
+            Fail(db.lastError());
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+}  // namespace
+
+void ComparisonStore::EnsureMarks(QSqlDatabase& db)
+{
+    ScanTable::EnsureSideTable(db, QStringLiteral("TMARKA_REF"),
+                               QStringLiteral("(fshkod VARCHAR(112) NOT NULL PRIMARY KEY, fmarka VARCHAR(1200))"));
+}
+
+std::vector<compare::Scan> ComparisonStore::ReadScans(QSqlDatabase& db, const QDateTime& from, const QDateTime& to)
+{
+    ScanTable::Ensure(db);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const bool firebird = ScanTable::IsFirebird(db);
+    if (firebird) {
+        if (!q.prepare(QStringLiteral(
+                "SELECT a.FID, a.FSHKOD, a.FDESCR, a.FMARKA, a.FDATE, a.FTIME, s.FSCAN_MS, s.FSCAN_CHARS "
+                "FROM tmarka_a a LEFT JOIN tmarka_scan s ON s.FID = a.FID "
+                "WHERE (a.FDATE > ? OR (a.FDATE = ? AND a.FTIME >= ?)) AND (a.FDATE < ? OR (a.FDATE = ? AND a.FTIME <= ?))")))
+            Fail(q.lastError());
+        for (const QVariant& v : {QVariant(from.date()), QVariant(from.date()), QVariant(from.time()), QVariant(to.date()),
+                                  QVariant(to.date()), QVariant(to.time())})
+            q.addBindValue(v);
+    } else {
+        if (!q.prepare(QStringLiteral("SELECT a.fid, a.fshkod, a.fdescr, a.fmarka, a.fdatetime, s.fscan_ms, s.fscan_chars "
+                                      "FROM tmarka_a a LEFT JOIN tmarka_scan s ON s.fid = a.fid "
+                                      "WHERE datetime(a.fdatetime) BETWEEN ? AND ?")))
+            Fail(q.lastError());
+        q.addBindValue(FormatSqlDateTime(from));
+        q.addBindValue(FormatSqlDateTime(to));
+    }
+    Exec(q);
+    std::vector<compare::Scan> scans;
+    while (q.next()) {
+        compare::Scan s;
+        s.id = q.value(0).toLongLong();
+        s.sample = Unpadded(q.value(1));
+        s.scanner = Unpadded(q.value(2));
+        s.text = Unpadded(q.value(3));
+        int next = 4;
+        if (firebird) {
+            s.when = QDateTime(q.value(4).toDate(), q.value(5).toTime());
+            next = 6;
+        } else {
+            s.when = FromJulian(q.value(4).toDouble());
+            next = 5;
+        }
+        if (!q.value(next).isNull() && !q.value(next + 1).isNull())
+            s.timing = compare::ScanTiming{q.value(next).toLongLong(), q.value(next + 1).toInt()};
+        scans.push_back(std::move(s));
+    }
+    return scans;
+}
+
+QHash<QString, QString> ComparisonStore::ReadMarks(QSqlDatabase& db)
+{
+    EnsureMarks(db);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT fshkod, fmarka FROM tmarka_ref")))
+        Fail(q.lastError());
+    QHash<QString, QString> marks;
+    while (q.next())
+        marks.insert(q.value(0).toString(), q.value(1).toString());
+    return marks;
+}
+
+void ComparisonStore::SaveMark(QSqlDatabase& db, const QString& sample, const QString& text)
+{
+    EnsureMarks(db);
+    InTransaction(db, [&] {
+        DeleteMark(db, sample);
+        QSqlQuery insert(db);
+        if (!insert.prepare(QStringLiteral("INSERT INTO tmarka_ref (fshkod, fmarka) VALUES (?, ?)")))
+            Fail(insert.lastError());
+        insert.addBindValue(sample);
+        insert.addBindValue(text);
+        Exec(insert);
+    });
+}
+
+void ComparisonStore::ClearMark(QSqlDatabase& db, const QString& sample)
+{
+    EnsureMarks(db);
+    InTransaction(db, [&] { DeleteMark(db, sample); });
+}
+
+void ComparisonStore::DeleteMark(QSqlDatabase& db, const QString& sample)
+{
+    QSqlQuery remove(db);
+    if (!remove.prepare(QStringLiteral("DELETE FROM tmarka_ref WHERE fshkod = ?")))
+        Fail(remove.lastError());
+    remove.addBindValue(sample);
+    Exec(remove);
+}

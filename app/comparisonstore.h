@@ -1,0 +1,34 @@
+#pragma once
+// What the comparison page reads and remembers: the scans of a time range with their timing, and
+// the reference texts the operator marked, in side table tmarka_ref of the same database (so every
+// operator of a network database sees the same marks).
+//
+// Both back ends: tmarka_ref (fshkod VARCHAR(112) NOT NULL PRIMARY KEY, fmarka VARCHAR(1200))
+
+#include "scan.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <vector>
+
+class ComparisonStore {
+public:
+    // Every record from `from` to `to`, both included, as one continuous range in both back ends,
+    // with the timing from tmarka_scan where it has some. Creates the side tables when missing.
+    // Raises BarlogError with the database's message.
+    static std::vector<compare::Scan> ReadScans(QSqlDatabase& db, const QDateTime& from, const QDateTime& to);
+
+    // The marked reference text of every sample that has one.
+    static QHash<QString, QString> ReadMarks(QSqlDatabase& db);
+    // Remembers text as the reference of sample, replacing an earlier mark; committed at once.
+    static void SaveMark(QSqlDatabase& db, const QString& sample, const QString& text);
+    // Forgets the sample's mark: its reference is the majority again.
+    static void ClearMark(QSqlDatabase& db, const QString& sample);
+
+private:
+    static void EnsureMarks(QSqlDatabase& db);
+    static void DeleteMark(QSqlDatabase& db, const QString& sample);
+};

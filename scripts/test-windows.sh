@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Cross-builds glyphcoder for Windows (scripts/build-windows.sh) and tests it:
+#   - from Linux: the machine, exports and resources of both DLLs (type library, version strings);
+#   - under Wine, headless, in a private WINEPREFIX inside the build folder, for each DLL whose
+#     Wine can run on this machine: regsvr32 registers it, a C++ client binds early through the
+#     registered type library and as the 1C:Enterprise host does, cscript runs a VBScript test of
+#     the application's call and its errors, pdf417enc.exe writes what the Linux pdf417enc writes,
+#     the code page defaults to the system's ANSI code page, and regsvr32 /u leaves the registry as
+#     it was before registration.
+# Every code string is compared with the Linux pdf417enc's, so the Linux build must exist
+# (scripts/build.sh). Environment: BUILD_DIR (default build/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD_DIR=${BUILD_DIR:-build}
+case $BUILD_DIR in /*) ;; *) BUILD_DIR=$ROOT/$BUILD_DIR ;; esac
+LINUX_ENCODER=$BUILD_DIR/bin/pdf417enc
+[ -x "$LINUX_ENCODER" ] || { echo "test-windows: $LINUX_ENCODER missing (run scripts/build.sh)" >&2; exit 1; }
+
+BUILD_DIR=$BUILD_DIR scripts/build-windows.sh >"$BUILD_DIR/windows-build.log" 2>&1 || {
+    tail -n 40 "$BUILD_DIR/windows-build.log" >&2
+    echo "test-windows: the Windows build failed" >&2
+    exit 1
+}
+echo "test-windows: built $BUILD_DIR/windows/win32 and $BUILD_DIR/windows/win64"
+
+python3 windows/tests/check_resources.py "$BUILD_DIR/windows/win32/glyphcoder.dll" \
+    "$BUILD_DIR/windows/win64/glyphcoder.dll"
+i686-w64-mingw32-objdump -f "$BUILD_DIR/windows/win32/glyphcoder.dll" | grep -q 'file format pei-i386' ||
+    { echo "test-windows: FAIL: win32/glyphcoder.dll is not a 32-bit DLL" >&2; exit 1; }
+
+WORK=$BUILD_DIR/windows/test
+rm -rf "$WORK"
+mkdir -p "$WORK"
+python3 windows/tests/make_table.py "$LINUX_ENCODER" windows/tests/texts.tsv "$WORK/table.txt" \
+    "$WORK/table16.txt"
+cp windows/tests/component.vbs "$WORK/"
+
+# A private, headless Wine: no display, no Mono or Gecko installers, no debug output.
+export WINEPREFIX=$WORK/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+unset DISPLAY WAYLAND_DISPLAY
+WINE64=/usr/lib/wine/wine64
+WINE32=/usr/lib/wine/wine
+[ -x "$WINE64" ] || WINE64=$(command -v wine64)
+WINESERVER=$(command -v wineserver)
+trap '"$WINESERVER" -k 2>/dev/null || true' EXIT
+
+failures=0
+fail() {
+    echo "test-windows: FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+echo "test-windows: creating the Wine prefix"
+"$WINE64" wineboot -i >"$WORK/wineboot.log" 2>&1 || { cat "$WORK/wineboot.log" >&2; exit 1; }
+
+# The bitness of one Wine loader: its DLL, client and encoder, run in their own folder.
+run_suite() {
+    local wine=$1 bits=$2
+    local dir=$WORK/$bits
+    mkdir -p "$dir"
+    cp "$BUILD_DIR/windows/$bits/glyphcoder.dll" "$BUILD_DIR/windows/$bits/glyphcoder_client.exe" \
+        "$BUILD_DIR/windows/$bits/pdf417enc.exe" "$WORK/table.txt" "$WORK/table16.txt" \
+        "$WORK/component.vbs" "$dir/"
+    cd "$dir"
+    local clsid='{43659730-405A-4D14-B63F-67D850B57B13}'
+
+    "$wine" regsvr32 /s glyphcoder.dll || fail "$bits: regsvr32 glyphcoder.dll"
+    "$wine" reg query 'HKCR\AddIn.PDF417\CLSID' | grep -qi "$clsid" ||
+        fail "$bits: the programmatic identifier does not lead to the class"
+    "$wine" reg query "HKCR\\CLSID\\$clsid\\InprocServer32" /v ThreadingModel | grep -q Apartment ||
+        fail "$bits: ThreadingModel is not Apartment"
+    "$wine" reg query "HKCR\\CLSID\\$clsid\\InprocServer32" | grep -qi 'glyphcoder.dll' ||
+        fail "$bits: InprocServer32 does not name the DLL"
+
+    # The table's code strings were written in code page 1251.
+    "$wine" reg add 'HKCU\Software\glyphcoder' /v CodePage /t REG_SZ /d 1251 /f >/dev/null
+    "$wine" glyphcoder_client.exe table.txt >client.log 2>&1 || true
+    grep -q ', 0 failed' client.log || { cat client.log >&2; fail "$bits: the C++ client"; }
+    "$wine" cscript //nologo component.vbs table16.txt >script.log 2>&1 || true
+    tr -d '\r' <script.log | grep -q '^component.vbs: .* checks passed$' ||
+        { cat script.log >&2; fail "$bits: the VBScript test"; }
+
+    # Without the setting the component reads texts in the system's ANSI code page: 1251 where
+    # the user's locale is Russian. (That locale writes decimals with a comma, so the rows with
+    # a level such as "2.5" are left out.)
+    "$wine" reg delete 'HKCU\Software\glyphcoder' /f >/dev/null
+    awk -F'\t' '$3 !~ /\./' table.txt >table-acp.txt
+    LC_ALL=ru_RU.UTF-8 "$wine" glyphcoder_client.exe table-acp.txt >client-acp.log 2>&1 || true
+    grep -q ', 0 failed' client-acp.log ||
+        { cat client-acp.log >&2; fail "$bits: the ANSI code page default (Russian locale)"; }
+
+    # pdf417enc.exe writes what the Linux tool writes, code strings and SVG pictures.
+    local label text level columns code n=0
+    while IFS=$'\t' read -r label text level columns code; do
+        case $label in '#'* | '') continue ;; esac
+        case $level in *.*) continue ;; esac
+        n=$((n + 1))
+        printf '%s' "$text" >"text$n.txt"
+        "$LINUX_ENCODER" --codepage 1251 --level "$level" --columns "$columns" --file "text$n.txt" \
+            --svg "linux$n.svg" >/dev/null
+        "$LINUX_ENCODER" --codepage 1251 --level "$level" --columns "$columns" --file "text$n.txt" \
+            >"linux$n.txt"
+        "$wine" pdf417enc.exe --codepage 1251 --level "$level" --columns "$columns" \
+            --file "text$n.txt" >"windows$n.txt" 2>>pdf417enc.log || true
+        cmp -s "linux$n.txt" "windows$n.txt" || fail "$bits: pdf417enc.exe code string for $label"
+        # One picture is enough: it is drawn from the same modules for every text.
+        [ "$n" = 1 ] || continue
+        "$wine" pdf417enc.exe --codepage 1251 --level "$level" --columns "$columns" \
+            --file "text$n.txt" --svg "windows$n.svg" 2>>pdf417enc.log || true
+        cmp -s "linux$n.svg" "windows$n.svg" || fail "$bits: pdf417enc.exe SVG for $label"
+    done <"$WORK/table.txt"
+    # A text given on the command line arrives whole, Cyrillic included.
+    "$wine" pdf417enc.exe --codepage 1251 'Привет мир' >windows-arg.txt 2>>pdf417enc.log || true
+    "$LINUX_ENCODER" --codepage 1251 'Привет мир' | cmp -s - windows-arg.txt ||
+        fail "$bits: pdf417enc.exe with a Cyrillic argument"
+
+    "$wine" regsvr32 /s /u glyphcoder.dll || fail "$bits: regsvr32 /u glyphcoder.dll"
+    for key in 'HKCR\AddIn.PDF417' "HKCR\\CLSID\\$clsid" 'HKCR\TypeLib\{95E1D8CF-3C56-4118-9B0D-22C1ED4B1113}'; do
+        ! "$wine" reg query "$key" >/dev/null 2>&1 || fail "$bits: $key is still there after regsvr32 /u"
+    done
+
+    # One more registration and unregistration with nothing between them leaves the registry as
+    # it was (the script host above registers its own classes on first use, so the comparison
+    # starts here). A key that is not there exports as an empty file.
+    export_key() { "$wine" reg export "$1" "$2" /y >/dev/null 2>&1 || : >"$2"; }
+    export_key 'HKLM\Software\Classes' before-machine.reg
+    export_key 'HKCU\Software\Classes' before-user.reg
+    "$wine" regsvr32 /s glyphcoder.dll || fail "$bits: regsvr32 glyphcoder.dll, second time"
+    "$wine" regsvr32 /s /u glyphcoder.dll || fail "$bits: regsvr32 /u glyphcoder.dll, second time"
+    export_key 'HKLM\Software\Classes' after-machine.reg
+    export_key 'HKCU\Software\Classes' after-user.reg
+    for hive in machine user; do
+        if ! cmp -s "before-$hive.reg" "after-$hive.reg"; then
+            diff <(iconv -f UTF-16 -t UTF-8 "before-$hive.reg") \
+                <(iconv -f UTF-16 -t UTF-8 "after-$hive.reg") | head -n 20 >&2 || true
+            fail "$bits: regsvr32 /u did not remove exactly what registration wrote ($hive)"
+        fi
+    done
+    cd "$ROOT"
+    echo "test-windows: $bits under Wine done"
+}
+
+run_suite "$WINE64" win64
+# 32-bit Windows programs need Wine's 32-bit loader, which needs a kernel that runs 32-bit
+# Linux programs; where it cannot, the 32-bit DLL is checked from Linux only (above).
+if [ -x "$WINE32" ] && "$WINE32" --version >/dev/null 2>&1; then
+    run_suite "$WINE32" win32
+else
+    echo "test-windows: this machine cannot run 32-bit programs; the 32-bit DLL is checked from Linux only"
+fi
+
+"$WINESERVER" -k 2>/dev/null || true
+trap - EXIT
+if [ "$failures" -ne 0 ]; then
+    echo "test-windows: $failures failed" >&2
+    exit 1
+fi
+echo "test-windows: all passed"
