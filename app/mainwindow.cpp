@@ -6,6 +6,7 @@
 #include "localschema.h"
 #include "gridcolumns.h"
 #include "pictureview.h"
+#include "statesystem.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -445,8 +446,15 @@ void TForm1::FormCreate()
 {
     RussianLayoutSeen = false;
 
+    // The program's folder decides where the settings and the local database live; the user's
+    // own folders are made (with the database) before anything is read from them.
+    const QString appFolder = ProgramFolder();
+    StateSystem stateSystem;
+    stateFolders_ = LocateStateFolders(appFolder, stateSystem.Facts(appFolder));
+    stateReady_ = stateSystem.Prepare(stateFolders_, appFolder + QStringLiteral("schema/sqlite.sql"), &stateProblem_);
+
     using Key = Settings::Key;
-    IniPropStorage1.SetFileName(QString::fromLatin1(Settings::kFileName));
+    IniPropStorage1.SetFileName(stateFolders_.settingsFile);
     if (IniPropStorage1.NetWork())
         CheckBox1->setChecked(true);
 
@@ -459,14 +467,8 @@ void TForm1::FormCreate()
     Edit5->setText(IniPropStorage1.Read(Key::HostName));
     Edit9->setText(IniPropStorage1.Read(Key::DataBaseName));
 
-    if (!appFolderOverride_.isEmpty()) {
-        AppFolder = appFolderOverride_;
-        if (!AppFolder.endsWith(u'/'))
-            AppFolder += u'/';
-    } else {
-        AppFolder = QCoreApplication::applicationDirPath() + u'/';
-    }
-    localStore_->SetDefaultFile(AppFolder + QStringLiteral("barlog.db"));
+    AppFolder = appFolder;
+    localStore_->SetDefaultFile(stateFolders_.databaseFile);
 
     const int networkPage = PageControl1->indexOf(TabSheet2);
     const int localPage = PageControl1->indexOf(TabSheet5);
@@ -489,7 +491,9 @@ void TForm1::FormCreate()
             PageControl1->setTabVisible(localPage, true);
             PageControl1->setTabVisible(networkPage, false);
             IBConnection1.close();
-            SQLite3Connection1.setDatabaseName(AppFolder + QStringLiteral("barlog.db"));
+            if (!stateReady_)
+                throw BarlogError(stateProblem_);
+            SQLite3Connection1.setDatabaseName(stateFolders_.databaseFile);
             if (!SQLite3Connection1.open())
                 throw BarlogError(SQLite3Connection1.lastError().text());
             EnsureLocalSchema(SQLite3Connection1);
@@ -513,6 +517,13 @@ void TForm1::FormCreate()
 
 void TForm1::FormClose() { IBConnection1.close(); }
 
+QString TForm1::ProgramFolder() const
+{
+    if (appFolderOverride_.isEmpty())
+        return QCoreApplication::applicationDirPath() + u'/';
+    return appFolderOverride_.endsWith(u'/') ? appFolderOverride_ : appFolderOverride_ + u'/';
+}
+
 void TForm1::Timer1Timer()
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -530,7 +541,7 @@ void TForm1::CheckBox1Click()
 
 void TForm1::BitBtn4Click()
 {
-    IniPropStorage1.SetFileName(QString::fromLatin1(Settings::kFileName));
+    IniPropStorage1.SetFileName(stateFolders_.settingsFile);
     IniPropStorage1.WriteNetWork(CheckBox1->isChecked());
     // A field holds at most its limit: a longer stored value the operator left as shown is kept
     // whole instead of being saved back cut.

@@ -18,6 +18,7 @@
 #include "scantable.h"
 #include "settings.h"
 #include "sqliterecordstore.h"
+#include "statefolders.h"
 
 #include <QBuffer>
 #include <QSqlDatabase>
@@ -78,7 +79,8 @@ class TForm1 : public QWidget {
 public:
     // dialogs: where message boxes go (null: real modal boxes owned by the window).
     // appFolder: the program's folder with a trailing separator (empty: the executable's folder).
-    // The settings file is always "barlog.ini" in the current folder.
+    // The settings file is "barlog.ini" in the current folder and the local database is in the
+    // program's folder, unless that folder is shared by the users of the machine (statefolders.h).
     explicit TForm1(Dialogs* dialogs = nullptr, const QString& appFolder = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -255,8 +257,13 @@ private:
     void ShowRowText(QLabel* label, const QueryModel* query, const QString& field, int row);
     void LoadRowPicture(const QueryModel* query, const QTableView* grid, QLabel* picture);
     void ShowUncaught(const QString& text) noexcept;
+    // The program's folder with a trailing separator.
+    QString ProgramFolder() const;
 
     QString appFolderOverride_;
+    StateFolders stateFolders_;
+    bool stateReady_ = true;
+    QString stateProblem_;
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_ = nullptr;
     QString ibName_;

@@ -22,6 +22,7 @@ PKGS=(
     libzxing-dev libzint-dev
     clang libclang-rt-14-dev
     xvfb xauth imagemagick poppler-utils
+    lintian xdotool
     mingw-w64 mingw-w64-tools wine wine64 wine32:i386
 )
 # shellcheck disable=SC2206

@@ -39,6 +39,7 @@
 #include <dlfcn.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -247,9 +248,13 @@ void BM_PrepareWindow(benchmark::State& state)
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
-    for (long long n : g_sizes)
+    long long largest = 0;
+    for (long long n : g_sizes) {
         b->Arg(n);
-    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(false);
+        largest = std::max(largest, n);
+    }
+    // A million records take minutes: once is enough to see time and memory.
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(largest >= 1000000 ? 1 : 3)->ReportAggregatesOnly(false);
 }
 
 }  // namespace

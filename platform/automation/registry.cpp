@@ -75,6 +75,7 @@ bool Unquote(std::string_view s, std::size_t& i, std::string& out) {
 std::mutex g_mutex;
 std::string g_pathOverride;
 
+// One registry file as last read.
 struct Cache {
     std::string path;
     std::string problem;  // why the file cannot be used; "" when it can
@@ -84,12 +85,17 @@ struct Cache {
     ino_t ino = 0;
     off_t size = 0;
     timespec mtime{};
-    std::chrono::steady_clock::time_point checkedAt{};
     RegistryData data;
 };
 constexpr std::chrono::milliseconds kRecheckInterval{1};
-Cache g_cache;
+// The user's file first, then the machine-wide files in the order they are consulted.
+std::vector<Cache> g_layers;
+std::chrono::steady_clock::time_point g_checkedAt{};
 std::uint64_t g_generation = 1;
+
+void InvalidateLayers() {
+    for (Cache& c : g_layers) c.valid = false;
+}
 std::string g_editProblem;  // why the last RegEdit could not read or write the file
 
 bool SameFile(const Cache& c, const std::string& path, bool exists, const struct stat& st) {
@@ -214,6 +220,10 @@ bool RegistryData::NoCaseLess::operator()(std::string_view a, std::string_view b
     return a.size() < b.size();
 }
 
+bool RegistryData::HasOwnKey(std::string_view key) const {
+    return keys_.find(TrimKey(key)) != keys_.end();
+}
+
 bool RegistryData::HasKey(std::string_view key) const {
     std::string lower = Lower(NormalizeKey(key));
     auto it = keys_.lower_bound(lower);
@@ -316,48 +326,90 @@ std::string RegistryPath() {
 void SetRegistryPath(std::string path) {
     std::lock_guard lock(g_mutex);
     g_pathOverride = std::move(path);
-    g_cache.valid = false;
+    InvalidateLayers();
     ++g_generation;
 }
 
+std::vector<std::string> MachineRegistryPaths() {
+    std::vector<std::string> out;
+    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+    std::string_view list = dirs && *dirs ? dirs : "";
+    while (!list.empty()) {
+        const std::size_t colon = list.find(':');
+        std::string_view dir = list.substr(0, colon);
+        list.remove_prefix(colon == std::string_view::npos ? list.size() : colon + 1);
+        // A relative entry would move with the current folder: the convention says to ignore it.
+        if (dir.empty() || dir.front() != '/') continue;
+        while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
+        out.push_back(std::string(dir) + "/barlog/automation.reg");
+    }
+    if (out.empty()) out.push_back("/etc/xdg/barlog/automation.reg");
+    return out;
+}
+
+std::string MachineRegistryPath() { return MachineRegistryPaths().front(); }
+
 namespace {
 
-// Brings the cached copy up to date; g_mutex held. The file is looked at again when it was not
-// looked at within the last millisecond: class creation asks several questions in a row, and a
-// registration by another process (which takes longer than that to start) is still seen by the
-// next question after it. The layer's own changes invalidate the copy at once.
-void Refresh() {
-    const auto now = std::chrono::steady_clock::now();
-    if (g_cache.valid && now - g_cache.checkedAt < kRecheckInterval) return;
-    std::string scratch;
-    const std::string path(CurrentPath(scratch));
+// Whether a machine-wide file may name code for every user: only when no other user than root
+// (or the caller) could have written it.
+bool TrustedMachineFile(const struct stat& st) {
+    return (st.st_uid == 0 || st.st_uid == ::geteuid()) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+void RefreshLayer(Cache& c, const std::string& path, bool machine) {
     struct stat st{};
     const bool exists = !path.empty() && ::stat(path.c_str(), &st) == 0;
-    if (!SameFile(g_cache, path, exists, st)) {
-        g_cache.data = RegistryData();
-        g_cache.problem.clear();
-        std::string text;
-        bool fileExists = false;
-        std::string error;
-        // An unreadable or damaged registry knows no class; its problem says why.
-        if (path.empty()) {
-            g_cache.problem = NoHomeProblem();
-        } else if (!exists) {
-        } else if (!ReadFile(path, text, fileExists, g_cache.problem)) {
-        } else if (fileExists && !g_cache.data.Parse(text, &error)) {
-            g_cache.problem = "the class registry " + path + " is damaged: " + error;
-            g_cache.data = RegistryData();
-        }
-        g_cache.path = path;
-        g_cache.exists = exists;
-        g_cache.dev = st.st_dev;
-        g_cache.ino = st.st_ino;
-        g_cache.size = st.st_size;
-        g_cache.mtime = st.st_mtim;
-        g_cache.valid = true;
+    if (SameFile(c, path, exists, st)) return;
+    c.data = RegistryData();
+    c.problem.clear();
+    std::string text;
+    bool fileExists = false;
+    std::string error;
+    // An unreadable or damaged registry knows no class; its problem says why.
+    if (path.empty()) {
+        c.problem = NoHomeProblem();
+    } else if (!exists) {
+    } else if (machine && !TrustedMachineFile(st)) {
+        c.problem = "the machine-wide class registry " + path +
+                    " is ignored: users other than root may change it";
+    } else if (!ReadFile(path, text, fileExists, c.problem)) {
+    } else if (fileExists && !c.data.Parse(text, &error)) {
+        c.problem = "the class registry " + path + " is damaged: " + error;
+        c.data = RegistryData();
+    }
+    c.path = path;
+    c.exists = exists;
+    c.dev = st.st_dev;
+    c.ino = st.st_ino;
+    c.size = st.st_size;
+    c.mtime = st.st_mtim;
+    c.valid = true;
+    ++g_generation;
+}
+
+// Brings the cached copies up to date; g_mutex held. The files are looked at again when they
+// were not looked at within the last millisecond: class creation asks several questions in a
+// row, and a registration by another process (which takes longer than that to start) is still
+// seen by the next question after it. The layer's own changes invalidate the copies at once.
+// A registry named by the program or the variable is the whole registry (tests, private
+// installs); the user's default one has the machine-wide files beneath it.
+void Refresh() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!g_layers.empty() && g_layers.front().valid && now - g_checkedAt < kRecheckInterval) return;
+    std::string scratch;
+    const std::string_view user = CurrentPath(scratch);
+    const char* env = std::getenv(kRegistryEnvironmentVariable);
+    const bool alone = !g_pathOverride.empty() || (env && *env);
+    std::vector<std::string> machine;
+    if (!alone) machine = MachineRegistryPaths();
+    if (g_layers.size() != 1 + machine.size()) {
+        g_layers.resize(1 + machine.size());
         ++g_generation;
     }
-    g_cache.checkedAt = now;
+    RefreshLayer(g_layers[0], std::string(user), false);
+    for (std::size_t i = 0; i < machine.size(); ++i) RefreshLayer(g_layers[i + 1], machine[i], true);
+    g_checkedAt = now;
 }
 
 }  // namespace
@@ -376,13 +428,19 @@ std::uint64_t RegistryGeneration() {
 std::string RegistryProblem() {
     std::lock_guard lock(g_mutex);
     Refresh();
-    return g_cache.problem;
+    for (const Cache& c : g_layers)
+        if (!c.problem.empty()) return c.problem;
+    return {};
 }
 
 std::optional<std::string> RegQueryValue(std::string_view key, std::string_view name) {
     std::lock_guard lock(g_mutex);
     Refresh();
-    return g_cache.data.GetValue(key, name);
+    // The first file that has the key answers for it, as the merged view of user and machine
+    // classes does: a user's registration of a class replaces the machine's whole.
+    for (const Cache& c : g_layers)
+        if (c.data.HasOwnKey(key)) return c.data.GetValue(key, name);
+    return std::nullopt;
 }
 
 HRESULT RegEdit(const std::function<HRESULT(RegistryData&)>& edit) {
@@ -438,7 +496,7 @@ HRESULT RegEdit(const std::function<HRESULT(RegistryData&)>& edit) {
                                             std::strerror(errno));
     }
     std::lock_guard lock(g_mutex);
-    g_cache.valid = false;
+    InvalidateLayers();
     ++g_generation;
     return hr;
 }

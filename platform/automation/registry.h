@@ -1,7 +1,7 @@
-// The class registry: a small per-user file of keys and values in the layout the platform's
-// class registration uses (CLSID\{...}\InprocServer32, the programmatic identifier's CLSID key,
-// TypeLib\{...}). Key paths use "\" and are compared without regard to ASCII letter case; the
-// value name "" is a key's default value.
+// The class registry: small files (one per user, and machine-wide ones beneath) of keys and
+// values in the layout the platform's class registration uses (CLSID\{...}\InprocServer32, the
+// programmatic identifier's CLSID key, TypeLib\{...}). Key paths use "\" and are compared
+// without regard to ASCII letter case; the value name "" is a key's default value.
 //
 // The file's location is a setting of the layer: SetRegistryPath() if called, else the
 // environment variable BARLOG_AUTOMATION_REGISTRY, else $XDG_CONFIG_HOME/barlog/automation.reg
@@ -25,6 +25,14 @@ inline constexpr const char* kRegistryEnvironmentVariable = "BARLOG_AUTOMATION_R
 
 // Empty when there is no location: no setting, no variable and no home folder.
 std::string RegistryPath();
+// The machine-wide registries: barlog/automation.reg in each folder of $XDG_CONFIG_DIRS (default
+// /etc/xdg), in that order. Lookups read them after the user's default registry, and the first
+// file that has a key answers for it, so a user's own registration of a class wins. A registry
+// named by SetRegistryPath() or the variable is read alone. A machine-wide file that users other
+// than root could change is ignored.
+std::vector<std::string> MachineRegistryPaths();
+// Where a registration for every user goes: the first of them.
+std::string MachineRegistryPath();
 // An empty path returns to the environment variable / per-user default.
 void SetRegistryPath(std::string path);
 
@@ -35,6 +43,8 @@ public:
     bool Parse(std::string_view text, std::string* error = nullptr);
     std::string Serialize() const;
 
+    // The key itself, or (HasKey) the key or any key below it.
+    bool HasOwnKey(std::string_view key) const;
     bool HasKey(std::string_view key) const;
     std::optional<std::string> GetValue(std::string_view key, std::string_view name = {}) const;
     // Creates the key and its parents as needed.

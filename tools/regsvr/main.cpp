@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "automation/com.h"
@@ -12,19 +14,22 @@ namespace {
 
 void Usage(FILE* to) {
     std::fprintf(to,
-                 "Usage: regsvr [-u] [-s] [--registry FILE] LIBRARY...\n"
+                 "Usage: regsvr [-u] [-s] [--system | --registry FILE] LIBRARY...\n"
                  "Registers (or with -u unregisters) in-process automation server libraries.\n"
                  "  -u, --unregister   call DllUnregisterServer instead of DllRegisterServer\n"
                  "  -s, --silent       print nothing on success\n"
                  "  --registry FILE    use this class registry file (default: $%s, else\n"
-                 "                     $XDG_CONFIG_HOME/barlog/automation.reg)\n",
-                 automation::kRegistryEnvironmentVariable);
+                 "                     $XDG_CONFIG_HOME/barlog/automation.reg)\n"
+                 "  --system           register for every user of the machine (root only):\n"
+                 "                     barlog/automation.reg in the first folder of\n"
+                 "                     $XDG_CONFIG_DIRS, else %s\n",
+                 automation::kRegistryEnvironmentVariable, "/etc/xdg/barlog/automation.reg");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool unregister = false, silent = false;
+    bool unregister = false, silent = false, system = false, named = false;
     std::vector<std::string> libraries;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -32,6 +37,8 @@ int main(int argc, char** argv) {
             unregister = true;
         } else if (a == "-s" || a == "/s" || a == "--silent") {
             silent = true;
+        } else if (a == "--system") {
+            system = true;
         } else if (a == "--registry") {
             if (i + 1 == argc) {
                 std::fprintf(stderr, "regsvr: --registry needs a FILE\n");
@@ -39,8 +46,10 @@ int main(int argc, char** argv) {
                 return 2;
             }
             automation::SetRegistryPath(argv[++i]);
+            named = true;
         } else if (a.rfind("--registry=", 0) == 0) {
             automation::SetRegistryPath(a.substr(11));
+            named = true;
         } else if (a == "-h" || a == "--help") {
             Usage(stdout);
             return 0;
@@ -55,6 +64,21 @@ int main(int argc, char** argv) {
     if (libraries.empty()) {
         Usage(stderr);
         return 2;
+    }
+    if (system) {
+        if (named) {
+            std::fprintf(stderr, "regsvr: --system and --registry name two registries; give one\n");
+            return 2;
+        }
+        const std::string machine = automation::MachineRegistryPath();
+        if (::geteuid() != 0) {
+            std::fprintf(stderr, "regsvr: --system changes %s for every user and needs root\n",
+                         machine.c_str());
+            return 1;
+        }
+        // Every user reads this file, whatever the umask of the installing shell.
+        ::umask(022);
+        automation::SetRegistryPath(machine);
     }
     int status = 0;
     for (const std::string& lib : libraries) {
