@@ -5,9 +5,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,9 +59,35 @@ std::pair<qsizetype, qsizetype> Stripped(const QByteArray& content, const Line& 
     return {b, e};
 }
 
+// A file that is not valid UTF-8 was written in the legacy code page of the other platform,
+// where the settings files come from; its values are read and written back in it.
+constexpr const char* kLegacyEncoding = "windows-1251";
+
+bool IsUtf8(const QByteArray& content)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(content);  // converts only when assigned
+    return !decoder.hasError();
+}
+
 QString Text(const QByteArray& content, qsizetype b, qsizetype e)
 {
-    return QString::fromUtf8(content.constData() + b, e - b);
+    const QByteArrayView bytes(content.constData() + b, e - b);
+    if (IsUtf8(content))
+        return QString::fromUtf8(bytes);
+    QStringDecoder legacy(kLegacyEncoding);
+    // Without the code page every byte keeps its own character, so a value still goes back
+    // unchanged.
+    return legacy.isValid() ? legacy.decode(bytes) : QString::fromLatin1(bytes);
+}
+
+// Text in the file's own encoding.
+QByteArray Bytes(const QByteArray& content, const QString& text)
+{
+    if (IsUtf8(content))
+        return text.toUtf8();
+    QStringEncoder legacy(kLegacyEncoding);
+    return legacy.isValid() ? QByteArray(legacy.encode(text)) : text.toLatin1();
 }
 
 enum class Kind { Other, Section, Entry };
@@ -125,32 +159,60 @@ QByteArray LineEnd(const QByteArray& content)
 }
 
 // A value is one line of the file; a line break inside it would make a key of its own.
-QByteArray ValueBytes(const QString& value)
+QByteArray ValueBytes(const QByteArray& content, const QString& value)
 {
-    QByteArray v = value.toUtf8();
+    QByteArray v = Bytes(content, value);
     v.replace('\r', ' ');
     v.replace('\n', ' ');
     return v;
 }
 
+// The full path: the settings file is looked for in the current folder, which the operator may
+// not know.
 QString FailureText(const QString& what, const QString& fileName, const QString& reason)
 {
-    return QStringLiteral("%1 \"%2\": %3").arg(what, fileName, reason);
+    return QStringLiteral("%1 \"%2\": %3").arg(what, QFileInfo(fileName).absoluteFilePath(), reason);
 }
 
-// Reads the whole file; a missing file is empty, an unreadable one raises.
+// Settings are a few short lines; a larger file is not a settings file.
+constexpr qint64 kMaxSettingsSize = 1 << 20;
+
+// Reads the whole file; a missing file is empty, an unreadable one raises. Only a regular file
+// of sane size is read: a FIFO would block the start, a device would fill memory.
 std::optional<QByteArray> Load(const QString& fileName)
 {
-    QFileInfo info(fileName);
-    if (!info.exists() && !info.isSymLink())
-        return std::nullopt;
-    QFile f(fileName);
-    if (info.isDir() || !f.open(QIODevice::ReadOnly))
-        throw BarlogError(FailureText(QStringLiteral("Cannot read settings file"), fileName,
-                                      info.isDir() ? QStringLiteral("it is a folder") : f.errorString()));
-    QByteArray data = f.readAll();
+    const QString what = QStringLiteral("Cannot read settings file");
+    const QByteArray native = QFile::encodeName(fileName);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        struct stat link {};
+        // A link to nowhere is no missing file: writing would replace the operator's link.
+        if (errno == ENOENT && ::lstat(native.constData(), &link) != 0)
+            return std::nullopt;
+        throw BarlogError(FailureText(what, fileName, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw BarlogError(FailureText(what, fileName, f.errorString()));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw BarlogError(FailureText(what, fileName,
+                                      S_ISDIR(st.st_mode) ? QStringLiteral("it is a folder")
+                                                          : QStringLiteral("it is not a regular file")));
+    const auto tooLarge = [&] {
+        return BarlogError(FailureText(what, fileName,
+                                       QStringLiteral("it is larger than %1 bytes").arg(kMaxSettingsSize)));
+    };
+    if (st.st_size > kMaxSettingsSize)
+        throw tooLarge();
+    // The file may grow while it is read.
+    QByteArray data = f.read(kMaxSettingsSize + 1);
     if (f.error() != QFileDevice::NoError)
-        throw BarlogError(FailureText(QStringLiteral("Cannot read settings file"), fileName, f.errorString()));
+        throw BarlogError(FailureText(what, fileName, f.errorString()));
+    if (data.size() > kMaxSettingsSize)
+        throw tooLarge();
     return data;
 }
 
@@ -178,10 +240,10 @@ QByteArray IniFile::Replace(const QByteArray& content, const QString& section, c
     if (loc.entry) {
         const Line& line = lines[*loc.entry];
         qsizetype from = Parse(content, line).valueBegin;
-        out.replace(from, line.end - from, ValueBytes(value));
+        out.replace(from, line.end - from, ValueBytes(content, value));
         return out;
     }
-    QByteArray entry = key.toUtf8() + '=' + ValueBytes(value);
+    QByteArray entry = Bytes(content, key) + '=' + ValueBytes(content, value);
     if (loc.section) {
         const Line& after = lines[loc.lastEntry ? *loc.lastEntry : *loc.section];
         QByteArray insert;
@@ -194,7 +256,7 @@ QByteArray IniFile::Replace(const QByteArray& content, const QString& section, c
     }
     if (!out.isEmpty() && !out.endsWith('\n'))
         out += eol;
-    out += '[' + section.toUtf8() + ']' + eol + entry + eol;
+    out += '[' + Bytes(content, section) + ']' + eol + entry + eol;
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "comparisonpage.h"
 #include "datetimefmt.h"
 #include "dbnavigator.h"
+#include "localschema.h"
 #include "gridcolumns.h"
 #include "pictureview.h"
 #include "statesystem.h"
@@ -495,6 +496,7 @@ void TForm1::FormCreate()
             SQLite3Connection1.setDatabaseName(stateFolders_.databaseFile);
             if (!SQLite3Connection1.open())
                 throw BarlogError(SQLite3Connection1.lastError().text());
+            EnsureLocalSchema(SQLite3Connection1);
             frDBDataSet1.DataSet = SQLQuery5;
         } catch (...) {
             // The "e" that ends the first word is a Latin letter, as the operators know the text.
@@ -541,8 +543,16 @@ void TForm1::BitBtn4Click()
 {
     IniPropStorage1.SetFileName(stateFolders_.settingsFile);
     IniPropStorage1.WriteNetWork(CheckBox1->isChecked());
-    IniPropStorage1.Write(Settings::Key::DataBaseName, Edit9->text());
-    IniPropStorage1.Write(Settings::Key::HostName, Edit5->text());
+    // A field holds at most its limit: a longer stored value the operator left as shown is kept
+    // whole instead of being saved back cut.
+    const auto save = [this](Settings::Key key, const QLineEdit* edit) {
+        const QString stored = IniPropStorage1.Read(key);
+        if (stored.size() > edit->maxLength() && edit->text() == stored.left(edit->maxLength()))
+            return;
+        IniPropStorage1.Write(key, edit->text());
+    };
+    save(Settings::Key::DataBaseName, Edit9);
+    save(Settings::Key::HostName, Edit5);
     dialogs_->ShowMessage(QStringLiteral("Записано"));
 }
 

@@ -1,6 +1,7 @@
 #include "sqliterecordstore.h"
 
 #include "datetimefmt.h"
+#include "localschema.h"
 #include "recordtext.h"
 
 
@@ -9,8 +10,11 @@ void SqliteRecordStore::Connect()
     QSqlDatabase db = Database();
     if (db.databaseName().isEmpty())
         db.setDatabaseName(defaultFile_);
-    if (!db.isOpen() && !db.open())
+    if (db.isOpen())
+        return;
+    if (!db.open())
         Fail(db.lastError());
+    EnsureLocalSchema(db);
 }
 
 qint64 SqliteRecordStore::Insert(const CapturedRecord& record, const SameTransaction& alsoWrite)

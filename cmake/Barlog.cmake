@@ -6,11 +6,16 @@
 set(BARLOG_RUNTIME_DIR ${CMAKE_BINARY_DIR}/bin CACHE INTERNAL "")
 set(BARLOG_INSTALL_DIR bin CACHE INTERNAL "")
 
+# A program of the folder finds its libraries in its own folder and the system's, never in the
+# current folder: built and installed files alike carry the one search path "$ORIGIN". (The
+# build tree's default path ends in empty entries, padding for the install step to overwrite,
+# and the loader reads an empty entry as the current folder.)
 function(barlog_runtime_target target)
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${BARLOG_RUNTIME_DIR}
     LIBRARY_OUTPUT_DIRECTORY ${BARLOG_RUNTIME_DIR}
-    INSTALL_RPATH "$ORIGIN")
+    INSTALL_RPATH "$ORIGIN"
+    BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS ${target}
     RUNTIME DESTINATION ${BARLOG_INSTALL_DIR}
     LIBRARY DESTINATION ${BARLOG_INSTALL_DIR})

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target with clang (address and undefined-behaviour sanitizers, coverage
-# on the encoder and image libraries) and runs it for a bounded time:
+# Builds a libFuzzer target with clang (address and undefined-behaviour sanitizers, coverage
+# on the code it drives) and runs it for a bounded time:
 #   fuzz/run.sh SECONDS [extra libFuzzer options]
-# New inputs go to $FUZZ_BUILD_DIR/corpus; the committed fuzz/corpus is only read. A finding
-# is written to $FUZZ_BUILD_DIR/artifacts/ and makes the script fail.
-# Environment: FUZZ_BUILD_DIR (default build-fuzz), PDF417_FUZZ_DIFFERENTIAL=0 turns off the
-# read-back with zxing-cpp.
+# New inputs go to $FUZZ_BUILD_DIR/corpus (corpus-text for text_formats_fuzz); the committed
+# seed folders are only read. A finding is written to $FUZZ_BUILD_DIR/artifacts/ and makes the
+# script fail.
+# Environment: FUZZ_TARGET (pdf417_fuzz, the default, or text_formats_fuzz), FUZZ_BUILD_DIR
+# (default build-fuzz), PDF417_FUZZ_DIFFERENTIAL=0 turns off the read-back with zxing-cpp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_TO_RUN=${1:?usage: fuzz/run.sh SECONDS [libFuzzer options]}
@@ -24,11 +25,17 @@ if [ ! -f "$B/CMakeCache.txt" ]; then
         -DBARLOG_BUILD_FUZZ=ON -DBARLOG_BUILD_APP=OFF -DBARLOG_BUILD_TESTS=OFF \
         -DBARLOG_BUILD_BENCH=OFF
 fi
-cmake --build "$B" --target pdf417_fuzz -j"${FUZZ_BUILD_JOBS:-2}"
+TARGET=${FUZZ_TARGET:-pdf417_fuzz}
+case $TARGET in
+    pdf417_fuzz) CORPUS=$B/corpus SEEDS=fuzz/corpus MAX_LEN=2048 ;;
+    text_formats_fuzz) CORPUS=$B/corpus-text SEEDS=fuzz/text_corpus MAX_LEN=8192 ;;
+    *) echo "fuzz: unknown FUZZ_TARGET $TARGET" >&2; exit 2 ;;
+esac
+cmake --build "$B" --target "$TARGET" -j"${FUZZ_BUILD_JOBS:-2}"
 
-mkdir -p "$B/corpus" "$B/artifacts"
+mkdir -p "$CORPUS" "$B/artifacts"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-echo "fuzz: running pdf417_fuzz for ${SECONDS_TO_RUN}s"
-"$B/fuzz/pdf417_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=2048 -timeout=30 \
+echo "fuzz: running $TARGET for ${SECONDS_TO_RUN}s"
+"$B/fuzz/$TARGET" -max_total_time="$SECONDS_TO_RUN" -max_len="$MAX_LEN" -timeout=30 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$B/artifacts/" "$@" \
-    "$B/corpus" fuzz/corpus
+    "$CORPUS" "$SEEDS"

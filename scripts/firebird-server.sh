@@ -14,8 +14,11 @@
 # Every subcommand is idempotent; on failure it prints "firebird-server: ERROR: ..." and exits non-zero.
 #
 # Environment (all optional):
-#   FB_TEST_DIR       state folder (default /tmp/fbtest): root/ (private config), lock/, tmp/,
-#                     security3.fdb (private user database), firebird.pid, port, server.log
+#   FB_TEST_DIR       state folder (default $XDG_STATE_HOME/barlog/fbtest, else
+#                     ~/.local/state/barlog/fbtest): root/ (private config), lock/, tmp/,
+#                     security3.fdb (private user database), firebird.pid, port, server.log.
+#                     Created with mode 0700; refused when owned by another user or reached
+#                     through a symlink, since the server reads its config from it.
 #   FB_PORT           TCP port, bound on 127.0.0.1 only (default 3050)
 #   FB_USER           default SYSDBA
 #   FB_PASSWORD       default masterkey (set in the private security3.fdb at every start)
@@ -31,7 +34,20 @@
 # CHAR(n) columns of a UTF8 database come back padded with blanks; readers right-trim them.
 set -euo pipefail
 
-FB_TEST_DIR=${FB_TEST_DIR:-/tmp/fbtest}
+die()  { echo "firebird-server: ERROR: $*" >&2; exit 1; }
+info() { echo "firebird-server: $*"; }
+
+# The user's own state folder; HOME may be unset (cron, su -), the password database is not.
+default_dir() {
+    local home=${HOME:-}
+    [ "${home#/}" != "$home" ] || home=$(getent passwd "$(id -u)" | cut -d: -f6)
+    [ "${home#/}" != "$home" ] || die "no home folder to keep the server in: set FB_TEST_DIR"
+    local state=${XDG_STATE_HOME:-}
+    [ "${state#/}" != "$state" ] || state=$home/.local/state
+    echo "$state/barlog/fbtest"
+}
+
+FB_TEST_DIR=${FB_TEST_DIR:-$(default_dir)}
 FB_PORT=${FB_PORT:-3050}
 FB_USER=${FB_USER:-SYSDBA}
 FB_PASSWORD=${FB_PASSWORD:-masterkey}
@@ -46,8 +62,37 @@ PIDFILE=$FB_TEST_DIR/firebird.pid
 LOG=$FB_TEST_DIR/server.log
 SECDB=$FB_TEST_DIR/security3.fdb
 
-die()  { echo "firebird-server: ERROR: $*" >&2; exit 1; }
-info() { echo "firebird-server: $*"; }
+# A state folder that another user could have prepared would let them choose the server's config
+# and, through planted symlinks, the files it writes (as root, any file). So: an absolute path
+# that is itself no symlink and is reached through no symlink of another user (the system's own,
+# owned by root, are fine), a folder of this user, mode 0700.
+private_dir() {
+    local d=$FB_TEST_DIR me p=""; me=$(id -u)
+    [ "${d#/}" != "$d" ] || die "FB_TEST_DIR must be an absolute path: $d"
+    [ ! -L "$d" ] || die "FB_TEST_DIR $d is a symlink; name the real folder"
+    local part IFS=/
+    for part in ${d#/}; do
+        p=$p/$part
+        if [ -L "$p" ]; then
+            local owner; owner=$(stat -c %u -- "$p")
+            [ "$owner" = 0 ] || [ "$owner" = "$me" ] \
+                || die "FB_TEST_DIR $d is reached through $p, a symlink of another user"
+        fi
+    done
+    unset IFS
+    if [ ! -e "$d" ]; then
+        ( umask 077 && mkdir -p -- "$d" ) || die "cannot create $d"
+    fi
+    [ -d "$d" ] && [ ! -L "$d" ] || die "FB_TEST_DIR $d is not a folder"
+    [ "$(stat -c %u -- "$d")" = "$me" ] || die "FB_TEST_DIR $d belongs to another user"
+    chmod 0700 -- "$d" || die "cannot make $d private"
+}
+
+# Files the script writes or appends to: never through a symlink. The folder is private, so no
+# one else can plant one after this check.
+no_symlink() {
+    local f; for f in "$@"; do [ ! -L "$f" ] || die "$f is a symlink; remove it"; done
+}
 
 need_tools() {
     [ -x "$FB_SERVER" ] || die "$FB_SERVER missing: run '$0 install' (package firebird3.0-server)"
@@ -223,6 +268,12 @@ cmd_isql() {
     exec env -u FIREBIRD ISC_USER="$FB_USER" ISC_PASSWORD="$FB_PASSWORD" isql-fb "$@" "127.0.0.1/$FB_PORT:$db"
 }
 
+case "${1:-}" in
+    start|stop|status|createdb|isql)
+        private_dir
+        no_symlink "$LOG" "$PIDFILE" "$FB_TEST_DIR/port" "$ROOT" "$ROOT/firebird.conf" \
+            "$ROOT/databases.conf" "$FB_TEST_DIR/lock" "$FB_TEST_DIR/tmp" "$SECDB" ;;
+esac
 case "${1:-}" in
     install)  cmd_install ;;
     start)    cmd_start ;;

@@ -47,11 +47,14 @@ t0=$SECONDS
 if [ "${SKIP_UPDATE:-0}" != 1 ]; then
     $SUDO apt-get -q update >/dev/null
 fi
-"${APT[@]}" install "${PKGS[@]}" "${EXTRA[@]}" >/tmp/barlog-install-deps.log 2>&1 || {
-    tail -n 30 /tmp/barlog-install-deps.log >&2
-    echo "install-deps: apt-get install failed (log: /tmp/barlog-install-deps.log)" >&2
+# A fresh private log: a fixed name in a shared folder could be planted as a symlink.
+LOG=$(mktemp -t barlog-install-deps.XXXXXX.log)
+"${APT[@]}" install "${PKGS[@]}" "${EXTRA[@]}" >"$LOG" 2>&1 || {
+    tail -n 30 "$LOG" >&2
+    echo "install-deps: apt-get install failed (log: $LOG)" >&2
     exit 1
 }
+rm -f "$LOG"
 # Debian starts its own Firebird service on install where it can; the project runs a private
 # server on its own port, so the system one is left as it is.
 echo "install-deps: ok in $((SECONDS - t0)) s"

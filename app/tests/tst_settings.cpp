@@ -5,6 +5,8 @@
 #include "settings.h"
 #include "testsupport.h"
 
+#include <sys/stat.h>
+
 class TstSettings : public QObject {
     Q_OBJECT
 private slots:
@@ -14,6 +16,8 @@ private slots:
     void write();
     void missingFileIsCreatedByFirstWrite();
     void unreadableOrUnwritableFileRaises();
+    void legacyCodePageFileRoundTrips();
+    void onlyRegularFilesOfSaneSizeAreRead();
     void programSettings_data();
     void programSettings();
     void programSettingsWrite();
@@ -129,6 +133,57 @@ void TstSettings::unreadableOrUnwritableFileRaises()
         ini.ReadString("DB", "NetWork", "0");
     } catch (const BarlogError& e) {
         QVERIFY2(e.Text().contains("barlog.ini"), qPrintable(e.Text()));
+    }
+}
+
+// A file saved on the other platform in its legacy code page (1251) is not valid UTF-8: its
+// values read as what was written, and a save writes back in 1251 without touching other bytes.
+void TstSettings::legacyCodePageFileRoundTrips()
+{
+    ScopedCurrentDir cwd;
+    // "c:\база\barlog.db" and the comment "; Настройки" in Windows-1251.
+    const QByteArray comment = "; \xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8\r\n";
+    const QByteArray path = "DataBaseName=c:\\\xE1\xE0\xE7\xE0\\barlog.db\r\n";
+    cwd.Write("barlog.ini", comment + "[DB]\r\n" + path + "HostName=old\r\n");
+    IniFile ini("barlog.ini");
+    QCOMPARE(ini.ReadString("DB", "DataBaseName", "<default>"), QStringLiteral("c:\\база\\barlog.db"));
+
+    ini.WriteString("DB", "HostName", QStringLiteral("сервер"));
+    ini.WriteString("DB", "NetWork", QStringLiteral("1"));
+    QCOMPARE(cwd.Read("barlog.ini"), comment + "[DB]\r\n" + path +
+                                         "HostName=\xF1\xE5\xF0\xE2\xE5\xF0\r\nNetWork=1\r\n");
+    QCOMPARE(ini.ReadString("DB", "HostName", "<default>"), QStringLiteral("сервер"));
+    // Writing a value back as read changes no byte.
+    const QByteArray before = cwd.Read("barlog.ini");
+    ini.WriteString("DB", "DataBaseName", ini.ReadString("DB", "DataBaseName", {}));
+    QCOMPARE(cwd.Read("barlog.ini"), before);
+}
+
+// A FIFO would block the start for good, a device or a huge file would fill memory: each is
+// refused at once, naming the file and the reason.
+void TstSettings::onlyRegularFilesOfSaneSizeAreRead()
+{
+    ScopedCurrentDir cwd;
+    QVERIFY(::mkfifo(QFile::encodeName(cwd.File("fifo.ini")).constData(), 0600) == 0);
+    QVERIFY(QFile::link("/dev/zero", cwd.File("zero.ini")));
+    {
+        QFile huge(cwd.File("huge.ini"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(64 << 20));  // sparse
+    }
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {{"fifo.ini", "not a regular file"}, {"zero.ini", "not a regular file"}, {"huge.ini", "larger than"}};
+    for (const auto& c : cases) {
+        IniFile ini(c.file);
+        try {
+            ini.ReadString("DB", "NetWork", "0");
+            QFAIL(c.file);
+        } catch (const BarlogError& e) {
+            QVERIFY2(e.Text().contains(c.file) && e.Text().contains(c.reason), qPrintable(e.Text()));
+        }
+        QVERIFY_THROWS_EXCEPTION(BarlogError, ini.WriteString("DB", "NetWork", "1"));
     }
 }
 

@@ -12,8 +12,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -37,6 +40,9 @@ private slots:
     void checkBoxNeverDisablesTheFields();
     void savingKeepsOtherLinesAndChangesNothingNow();
     void savingIntoUnwritableFileShowsError();
+    void savingKeepsValuesLongerThanTheirField();
+    void settingsFileThatIsNoRegularFileIsNamed();
+    void emptyLocalDatabaseGetsItsTable();
     void clockFieldsAndPickers();
     void layoutOfTheWindow();
     void enterChainAndErrorGuard();
@@ -240,6 +246,71 @@ void TstStartup::savingIntoUnwritableFileShowsError()
     form.BitBtn4->click();
     QCOMPARE(dialogs.Errors().size(), 1);
     QVERIFY(dialogs.Messages().isEmpty());  // no "Записано" after a failed write
+}
+
+void TstStartup::savingKeepsValuesLongerThanTheirField()
+{
+    ScopedCurrentDir cwd;
+    QTemporaryDir bin;
+    const QString folder = CreateLocalDatabase(bin.path());
+    const QByteArray longPath = "/srv/" + QByteArray(40000, 'd') + "/barlog.fdb";
+    const QByteArray before = "[DB]\nDataBaseName=" + longPath + "\nHostName=h\n";
+    cwd.Write("barlog.ini", before);
+    RecordingDialogs dialogs;
+    TForm1 form(&dialogs, folder);
+    QVERIFY(form.Edit9->text().size() < longPath.size());  // the field shows it cut
+    form.BitBtn4->click();
+    QCOMPARE(dialogs.Messages(), QStringList{"Записано"});
+    QCOMPARE(cwd.Read("barlog.ini"), QByteArray("[DB]\nDataBaseName=" + longPath + "\nHostName=h\nNetWork=0\n"));
+    // Changed by the operator, the field's text is what is saved.
+    form.Edit9->setText("/srv/short.fdb");
+    form.BitBtn4->click();
+    QCOMPARE(cwd.Read("barlog.ini"), QByteArray("[DB]\nDataBaseName=/srv/short.fdb\nHostName=h\nNetWork=0\n"));
+}
+
+// A settings file that is a FIFO would block the start for good, a device would fill memory:
+// the error display names the file instead, and the start goes no further.
+void TstStartup::settingsFileThatIsNoRegularFileIsNamed()
+{
+    QTemporaryDir bin;
+    const QString folder = CreateLocalDatabase(bin.path());
+    for (const bool fifo : {true, false}) {
+        ScopedCurrentDir cwd;
+        if (fifo)
+            QVERIFY(::mkfifo(QFile::encodeName(cwd.File("barlog.ini")).constData(), 0600) == 0);
+        else
+            QVERIFY(QFile::link("/dev/zero", cwd.File("barlog.ini")));
+        RecordingDialogs dialogs;
+        TForm1 form(&dialogs, folder);
+        QCOMPARE(dialogs.Errors().size(), 1);
+        QVERIFY2(dialogs.Errors().front().contains("barlog.ini") &&
+                     dialogs.Errors().front().contains("not a regular file"),
+                 qPrintable(dialogs.Errors().front()));
+    }
+}
+
+// A barlog.db left empty (the program started before the set-up step) gets the local table
+// when it is opened, so that the first capture can be stored; rows that exist are kept.
+void TstStartup::emptyLocalDatabaseGetsItsTable()
+{
+    ScopedCurrentDir cwd;
+    QTemporaryDir bin;
+    {
+        QFile empty(bin.filePath("barlog.db"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    RecordingDialogs dialogs;
+    {
+        TForm1 form(&dialogs, bin.path());
+        QVERIFY2(dialogs.entries.empty(), qPrintable(dialogs.Messages().join(" | ") + dialogs.Errors().join(" | ")));
+        QVERIFY(form.SQLite3Connection1.tables().contains("tmarka_a"));
+        QSqlQuery(form.SQLite3Connection1).exec("INSERT INTO tmarka_a (fid, fmarka) VALUES (5, 'kept')");
+    }
+    TForm1 again(&dialogs, bin.path());
+    QSqlQuery q(again.SQLite3Connection1);
+    QVERIFY(q.exec("SELECT fmarka FROM tmarka_a WHERE fid = 5") && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("kept"));
+    QVERIFY(dialogs.entries.empty());
 }
 
 void TstStartup::clockFieldsAndPickers()

@@ -227,8 +227,9 @@ void TstStore::localFailureKeepsNothingAndReleasesPicture()
     ScopedCurrentDir cwd;
     QTemporaryDir bin;
     RecordingDialogs dialogs;
-    // An empty database file: the program creates no table, so the store fails with the
-    // database's own message.
+    // A table of that name without the record's columns: the program leaves an existing table
+    // alone, so the store fails with the database's own message.
+    ExecSqlite(bin.filePath("barlog.db"), {"CREATE TABLE tmarka_a (fid INTEGER)"});
     TForm1 form(&dialogs, bin.path());
     QVERIFY(form.SQLite3Connection1.isOpen());
     form.Edit2->setText("text");

@@ -20,6 +20,9 @@ namespace report {
 
 // The version this build writes; files of a later version are refused.
 inline constexpr int kTemplateVersion = 1;
+// A template is a few kilobytes of XML; a file past this size (room for thousands of objects) is
+// refused unread rather than parsed and laid out for minutes.
+inline constexpr qint64 kMaxTemplateBytes = 1 << 20;
 
 // A template file that exists but cannot be read. what() is "file:line: message".
 class TemplateError : public std::runtime_error {

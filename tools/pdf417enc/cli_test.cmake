@@ -90,3 +90,19 @@ execute_process(COMMAND printf "caf\\351" OUTPUT_FILE ${WORK}/latin1.txt)
 run(NAME "not UTF-8" STATUS 65 STDERR_MATCH "UTF-8" ARGS --file ${WORK}/latin1.txt)
 run(NAME "missing file" STATUS 66 ARGS --bytes ${WORK}/no-such-file)
 run(NAME "help" STATUS 0 ARGS --help)
+
+# Only regular files by name, and never more than the encoder could take: a folder or device is
+# unreadable input (66), an endless or oversized input is refused before it fills memory (4).
+run(NAME "folder as text file" STATUS 66 STDERR_MATCH "not a regular file" ARGS --file ${WORK})
+run(NAME "folder as byte file" STATUS 66 STDERR_MATCH "not a regular file" ARGS --bytes ${WORK})
+run(NAME "device as text file" STATUS 66 STDERR_MATCH "/dev/zero is not a regular file" ARGS --file /dev/zero)
+run(NAME "endless standard input" STATUS 4 STDERR_MATCH "standard input is longer than" INPUT /dev/zero)
+string(REPEAT "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA" 2100 huge)
+file(WRITE ${WORK}/huge.txt "${huge}")
+run(NAME "oversized file" STATUS 4 STDERR_MATCH "huge.txt is longer than" ARGS --bytes ${WORK}/huge.txt)
+
+# Help that cannot be written is a failure, not silent success.
+execute_process(COMMAND ${TOOL} --help OUTPUT_FILE /dev/full RESULT_VARIABLE status ERROR_VARIABLE err)
+if(NOT status STREQUAL "73" OR NOT err MATCHES "cannot write")
+  message(SEND_ERROR "help to a full device: exit status ${status}, stderr '${err}'")
+endif()

@@ -7,20 +7,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#ifdef _WIN32
 #include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 #include <shellapi.h>
+#else
+#include <unistd.h>
+#endif
+// Flags that only some systems know; where they are missing the open behaves the same without.
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+#ifndef O_NOCTTY
+#define O_NOCTTY 0
+#endif
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0
 #endif
 
 #include "encoder/image/image.h"
@@ -206,18 +218,42 @@ Options ParseArguments(int argc, char** argv) {
     return o;
 }
 
-std::string ReadAll(const std::string& path) {
-    if (path == "-") {
-        std::ostringstream s;
-        s << std::cin.rdbuf();
-        if (std::cin.bad()) throw Failure{kExitNoInput, "cannot read standard input"};
-        return s.str();
+// No input longer than this can be encoded: the encoder takes at most 32,767 characters, and a
+// character is at most 4 bytes of UTF-8 (a line end is dropped as well).
+constexpr std::size_t kMaxInputBytes = 4 * 32767 + 2;
+
+// Reads at most kMaxInputBytes from fd; a longer input is refused before it fills memory.
+std::string ReadBounded(int fd, const std::string& name) {
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+            throw Failure{kExitNoInput, "cannot read " + name + ": " + std::strerror(errno)};
+        if (n == 0) return data;
+        if (data.size() + static_cast<std::size_t>(n) > kMaxInputBytes)
+            throw Failure{kExitOverflow, name + " is longer than " + std::to_string(kMaxInputBytes) +
+                                             " bytes, more than the encoder's 32767 characters"};
+        data.append(buffer, static_cast<std::size_t>(n));
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Failure{kExitNoInput, "cannot open " + path + ": " + std::strerror(errno)};
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw Failure{kExitNoInput, "cannot read " + path};
-    return data;
+}
+
+std::string ReadAll(const std::string& path) {
+    if (path == "-") return ReadBounded(0, "standard input");
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) throw Failure{kExitNoInput, "cannot open " + path + ": " + std::strerror(errno)};
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } close{fd};
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        throw Failure{kExitNoInput, "cannot read " + path + ": " + std::strerror(errno)};
+    // A directory, device or pipe by name is no text file (standard input takes a pipe).
+    if (!S_ISREG(st.st_mode)) throw Failure{kExitNoInput, path + " is not a regular file"};
+    return ReadBounded(fd, path);
 }
 
 void DropFinalLineEnd(std::string& s) {
@@ -390,7 +426,7 @@ int main(int argc, char** argv) {
     try {
         const Options options = ParseArguments(argc, argv);
         if (options.help) {
-            std::fputs(kUsage, stdout);
+            Write(kUsage);
             return kExitOk;
         }
         return Run(options);

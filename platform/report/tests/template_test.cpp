@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace report {
@@ -136,6 +138,49 @@ TEST(TemplateFile, UnreadableFileIsAnErrorNotAnEmptyReport)
     const QString path = dir.filePath(QStringLiteral("template.lrf"));
     ASSERT_TRUE(QDir().mkpath(path));  // exists, but is a folder
     EXPECT_THROW(LoadTemplate(path), TemplateError);
+}
+
+// A FIFO would block the program, a device or an oversized file would take minutes and
+// gigabytes: each is refused at once with the file and the reason.
+TEST(TemplateFile, OnlyRegularFilesOfSaneSizeAreLoaded)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.lrf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath(QStringLiteral("zero.lrf"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    // A well-formed template just past the limit: refused for its size, not its content.
+    const QString large = dir.filePath(QStringLiteral("large.lrf"));
+    {
+        QByteArray xml = SerializeTemplate(FullTemplate());
+        const QByteArray comment = "<!--" + QByteArray(kMaxTemplateBytes, 'x') + "-->\n";
+        xml.insert(xml.indexOf("<lrf"), comment);
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(xml), xml.size());
+    }
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {{fifo, "not a regular file"}, {zero, "not a regular file"}, {large, "larger than a template can be"}};
+    for (const auto& c : cases) {
+        try {
+            LoadTemplate(c.path);
+            ADD_FAILURE() << c.path.toStdString();
+        } catch (const TemplateError& e) {
+            const QString what = QString::fromUtf8(e.what());
+            EXPECT_TRUE(what.startsWith(c.path) && what.contains(QLatin1String(c.reason))) << what.toStdString();
+        }
+    }
+    // Just under the limit still loads.
+    QByteArray xml = SerializeTemplate(FullTemplate());
+    xml.insert(xml.indexOf("<lrf"), "<!--" + QByteArray(kMaxTemplateBytes - xml.size() - 8, 'x') + "-->\n");
+    ASSERT_EQ(xml.size(), kMaxTemplateBytes);
+    QFile f(large);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(xml), xml.size());
+    f.close();
+    EXPECT_EQ(LoadTemplate(large), FullTemplate());
 }
 
 TEST(TemplateModel, BandsStayInTheirFixedOrder)

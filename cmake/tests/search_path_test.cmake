@@ -1,0 +1,60 @@
+# Every binary of the program folder, built and installed, searches for libraries only in its own
+# folder ($ORIGIN) and in absolute system folders: an empty entry means the current folder to the
+# loader, and a relative one a folder below it.
+#   cmake -DBIN=build/bin -DBUILD=build -DWORK=scratch -P search_path_test.cmake
+cmake_minimum_required(VERSION 3.22)
+find_program(READELF readelf REQUIRED)
+
+# check_folder(dir): SEND_ERROR for each bad entry; sets checked to the number of ELF files seen.
+function(check_folder dir)
+  file(GLOB files LIST_DIRECTORIES false ${dir}/*)
+  set(count 0)
+  foreach(f ${files})
+    if(IS_SYMLINK ${f})
+      continue()
+    endif()
+    file(READ ${f} magic LIMIT 4 HEX)
+    if(NOT magic STREQUAL "7f454c46")
+      continue()
+    endif()
+    math(EXPR count "${count} + 1")
+    execute_process(COMMAND ${READELF} -d ${f} OUTPUT_VARIABLE dyn RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(SEND_ERROR "readelf -d ${f} failed")
+    endif()
+    string(REGEX MATCHALL "Library (runpath|rpath): \\[[^]\n]*\\]" paths "${dyn}")
+    foreach(p ${paths})
+      string(REGEX REPLACE "^Library (runpath|rpath): \\[(.*)\\]$" "\\2" value "${p}")
+      # A CMake list drops empty items, so empty entries are looked for in the text itself.
+      if(value STREQUAL "" OR value MATCHES "^:" OR value MATCHES ":$" OR value MATCHES "::")
+        message(SEND_ERROR "${f}: an empty search path entry in [${value}] (the current folder)")
+        continue()
+      endif()
+      string(REPLACE ":" ";" list "${value}")
+      foreach(e ${list})
+        if(NOT e MATCHES "^\\$(ORIGIN|{ORIGIN})(/|$)" AND NOT e MATCHES "^/")
+          message(SEND_ERROR "${f}: a relative search path entry '${e}' in [${value}]")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  set(checked ${count} PARENT_SCOPE)
+endfunction()
+
+check_folder(${BIN})
+if(checked EQUAL 0)
+  message(FATAL_ERROR "no binaries in ${BIN}")
+endif()
+
+# The same files as the install step writes them.
+file(REMOVE_RECURSE ${WORK})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/prefix
+  OUTPUT_QUIET RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "install into ${WORK}/prefix failed: ${err}")
+endif()
+check_folder(${WORK}/prefix/bin)
+if(checked EQUAL 0)
+  message(SEND_ERROR "no binaries installed in ${WORK}/prefix/bin")
+endif()
+file(REMOVE_RECURSE ${WORK})
