@@ -247,10 +247,15 @@ QByteArray IniFile::Replace(const QByteArray& content, const QString& section, c
     if (loc.section) {
         const Line& after = lines[loc.lastEntry ? *loc.lastEntry : *loc.section];
         QByteArray insert;
-        if (after.next == after.end)  // the last line of the file has no line end yet
-            insert = eol + entry;
-        else
+        // The last line of the file may have no line end yet, or only a CR that no reader
+        // takes for one: the LF makes that CR a line end.
+        const char last = after.next > 0 ? content[after.next - 1] : '\0';
+        if (last == '\n')
             insert = entry + eol;
+        else if (last == '\r')
+            insert = '\n' + entry;
+        else
+            insert = eol + entry;
         out.insert(after.next, insert);
         return out;
     }

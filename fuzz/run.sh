@@ -3,7 +3,7 @@
 # on the code it drives) and runs it for a bounded time:
 #   fuzz/run.sh SECONDS [extra libFuzzer options]
 # New inputs go to $FUZZ_BUILD_DIR/corpus (corpus-text for text_formats_fuzz); the committed
-# seed folders are only read. A finding is written to $FUZZ_BUILD_DIR/artifacts/ and makes the
+# starting folders are only read. A finding is written to $FUZZ_BUILD_DIR/artifacts/ and makes the
 # script fail.
 # Environment: FUZZ_TARGET (pdf417_fuzz, the default, or text_formats_fuzz), FUZZ_BUILD_DIR
 # (default build-fuzz), PDF417_FUZZ_DIFFERENTIAL=0 turns off the read-back with zxing-cpp.
@@ -27,8 +27,8 @@ if [ ! -f "$B/CMakeCache.txt" ]; then
 fi
 TARGET=${FUZZ_TARGET:-pdf417_fuzz}
 case $TARGET in
-    pdf417_fuzz) CORPUS=$B/corpus SEEDS=fuzz/corpus MAX_LEN=2048 ;;
-    text_formats_fuzz) CORPUS=$B/corpus-text SEEDS=fuzz/text_corpus MAX_LEN=8192 ;;
+    pdf417_fuzz) CORPUS=$B/corpus STARTING=fuzz/corpus MAX_LEN=2048 ;;
+    text_formats_fuzz) CORPUS=$B/corpus-text STARTING=fuzz/text_corpus MAX_LEN=8192 ;;
     *) echo "fuzz: unknown FUZZ_TARGET $TARGET" >&2; exit 2 ;;
 esac
 cmake --build "$B" --target "$TARGET" -j"${FUZZ_BUILD_JOBS:-2}"
@@ -38,4 +38,4 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 echo "fuzz: running $TARGET for ${SECONDS_TO_RUN}s"
 "$B/fuzz/$TARGET" -max_total_time="$SECONDS_TO_RUN" -max_len="$MAX_LEN" -timeout=30 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$B/artifacts/" "$@" \
-    "$CORPUS" "$SEEDS"
+    "$CORPUS" "$STARTING"

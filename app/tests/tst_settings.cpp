@@ -82,6 +82,9 @@ void TstSettings::write_data()
                                                  << QByteArray("[db]\nNetWork=0\n[Other]\n");
     QTest::newRow("section header is the last line, no newline") << QByteArray("[DB]") << "NetWork" << "1"
                                                                  << QByteArray("[DB]\nNetWork=1");
+    // A file cut after a CR: the CR alone ends no line, so the new key must not join it.
+    QTest::newRow("last line ends in a lone CR") << QByteArray("[DB]\r\nUserName=x\r") << "NetWork" << "1"
+                                                 << QByteArray("[DB]\r\nUserName=x\r\nNetWork=1");
     QTest::newRow("missing section is appended") << QByteArray("[Other]\r\nk=v") << "HostName" << "h"
                                                  << QByteArray("[Other]\r\nk=v\r\n[DB]\r\nHostName=h\r\n");
     QTest::newRow("same key in another section untouched")

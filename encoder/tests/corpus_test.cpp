@@ -22,7 +22,7 @@ namespace {
 // choice below is made from raw draws.
 class Draw {
 public:
-    explicit Draw(std::uint64_t seed) : gen_(seed) {}
+    explicit Draw(std::uint64_t start) : gen_(start) {}
     std::uint64_t Below(std::uint64_t n) { return gen_() % n; }
     bool OneIn(std::uint64_t n) { return Below(n) == 0; }
     template <std::size_t N>
