@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -230,8 +231,10 @@ bool IniFile::Find(const QByteArray& content, const QString& section, const QStr
     return true;
 }
 
-QByteArray IniFile::Replace(const QByteArray& content, const QString& section, const QString& key,
-                            const QString& value)
+namespace {
+
+QByteArray ReplaceLine(const QByteArray& content, const QString& section, const QString& key,
+                       const QString& value)
 {
     std::vector<Line> lines = SplitLines(content);
     Location loc = Locate(content, lines, section, key);
@@ -262,6 +265,32 @@ QByteArray IniFile::Replace(const QByteArray& content, const QString& section, c
     if (!out.isEmpty() && !out.endsWith('\n'))
         out += eol;
     out += '[' + Bytes(content, section) + ']' + eol + entry + eol;
+    return out;
+}
+
+bool IsAscii(const QByteArray& bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The whole file in UTF-8. A leading byte order mark is no text of the file and stays as it is.
+QByteArray LegacyToUtf8(const QByteArray& content)
+{
+    const qsizetype bom = content.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    return content.left(bom) + Text(content, bom, content.size()).toUtf8();
+}
+
+}  // namespace
+
+QByteArray IniFile::Replace(const QByteArray& content, const QString& section, const QString& key,
+                            const QString& value)
+{
+    QByteArray out = ReplaceLine(content, section, key, value);
+    // When the replaced value held the only bytes of a legacy file that UTF-8 refuses, the file
+    // would read as UTF-8 afterwards, and its other non-ASCII values would change with it. Such
+    // a file goes over to UTF-8 as a whole instead, so that every other value reads as before.
+    if (!IsUtf8(content) && IsUtf8(out) && !IsAscii(out))
+        out = ReplaceLine(LegacyToUtf8(content), section, key, value);
     return out;
 }
 

@@ -17,6 +17,7 @@ private slots:
     void missingFileIsCreatedByFirstWrite();
     void unreadableOrUnwritableFileRaises();
     void legacyCodePageFileRoundTrips();
+    void legacyFileStaysReadableWhenItsLastNonUtf8ValueGoes();
     void onlyRegularFilesOfSaneSizeAreRead();
     void programSettings_data();
     void programSettings();
@@ -160,6 +161,21 @@ void TstSettings::legacyCodePageFileRoundTrips()
     const QByteArray before = cwd.Read("barlog.ini");
     ini.WriteString("DB", "DataBaseName", ini.ReadString("DB", "DataBaseName", {}));
     QCOMPARE(cwd.Read("barlog.ini"), before);
+}
+
+// "ЛЁ" in 1251 (CB A8) happens to be valid UTF-8 too. Once the Cyrillic host name, the only text
+// UTF-8 refuses, is replaced by an ASCII one, the file would read as UTF-8 and the user name as
+// something else; the file goes over to UTF-8 as a whole instead, its byte order mark kept.
+void TstSettings::legacyFileStaysReadableWhenItsLastNonUtf8ValueGoes()
+{
+    ScopedCurrentDir cwd;
+    cwd.Write("barlog.ini", "\xEF\xBB\xBF[DB]\r\nHostName=\xF1\xE5\xF0\xE2\xE5\xF0\r\nUserName=\xCB\xA8\r\n");
+    IniFile ini("barlog.ini");
+    QCOMPARE(ini.ReadString("DB", "UserName", {}), QStringLiteral("ЛЁ"));
+    ini.WriteString("DB", "HostName", QStringLiteral("server"));
+    QCOMPARE(ini.ReadString("DB", "UserName", {}), QStringLiteral("ЛЁ"));
+    QCOMPARE(ini.ReadString("DB", "HostName", {}), QStringLiteral("server"));
+    QCOMPARE(cwd.Read("barlog.ini"), QByteArray("\xEF\xBB\xBF[DB]\r\nHostName=server\r\nUserName=ЛЁ\r\n"));
 }
 
 // A FIFO would block the start for good, a device or a huge file would fill memory: each is

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Short fuzzing runs (clang, ASan, UBSan): the encoder with the zxing-cpp read-back, then the
-# template and settings readers. FUZZ_SECONDS and FUZZ_TEXT_SECONDS override their lengths
-# (default 60 and 30).
+# template and settings readers.
+#
+# CI runs a fixed number of inputs from a fixed seed, so that a run gives the same verdict on
+# every machine and a commit fails only for what it changed; open-ended exploration is
+# `fuzz/run.sh SECONDS` by hand. FUZZ_RUNS / FUZZ_TEXT_RUNS (default 40000 and 100000, about a
+# minute and half a minute here) and FUZZ_SEED change that; the time limit only stops a machine
+# far slower than expected.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-${BUILD_DIR:-build}-fuzz}
-fuzz/run.sh "${FUZZ_SECONDS:-60}"
-FUZZ_TARGET=text_formats_fuzz fuzz/run.sh "${FUZZ_TEXT_SECONDS:-30}"
+SEED=${FUZZ_SEED:-1}
+fuzz/run.sh 600 -seed="$SEED" -runs="${FUZZ_RUNS:-40000}"
+FUZZ_TARGET=text_formats_fuzz fuzz/run.sh 600 -seed="$SEED" -runs="${FUZZ_TEXT_RUNS:-100000}"
