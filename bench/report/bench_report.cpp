@@ -17,7 +17,7 @@
 
 #include "automation/com.h"
 #include "automation/registry.h"
-#include "datetimefmt.h"
+#include "valueformat.h"
 #include "dialogs.h"
 #include "encoder/pdf417.h"
 #include "mainwindow.h"
