@@ -21,6 +21,11 @@ void AppendTextSegment(std::string_view segment, Codewords& out);
 void AppendNumericSegment(std::string_view segment, Codewords& out);
 void AppendByteSegment(std::string_view segment, Codewords& out);
 
+// The segments of the encoder's fixed rules: SplitIntoSegments, ReclassifyNumericSegments,
+// MergeSegments, ReclassifyTextSegments and MergeSegments in one walk. out has room for
+// text.size() segments; returns how many were written.
+std::size_t StandardSegments(ByteView text, Segment* out);
+
 // The data codeword list of the segments, appended to out; DataCodewordsBound is room enough.
 std::size_t DataCodewordsBound(ByteView text, std::size_t segmentCount);
 void AppendDataCodewords(ByteView text, std::span<const Segment> segments, Codewords& out);

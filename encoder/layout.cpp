@@ -133,11 +133,15 @@ std::int16_t EncodeSymbol(ByteView bytes, std::int16_t& securityLevel, std::int1
         detail::AppendMinimalDataCodewords(bytes, seq);
         seq.reserve(seq.size() + kMinRows * kMaxColumns + 512);
     } else {
-        std::vector<Segment> segments = SplitIntoSegments(bytes);
-        ReclassifyNumericSegments(segments);
-        MergeSegments(segments);
-        ReclassifyTextSegments(segments);
-        MergeSegments(segments);
+        // Never more segments than bytes; the usual short text needs no allocation for them.
+        Segment onStack[256];
+        std::vector<Segment> onHeap;
+        Segment* room = onStack;
+        if (bytes.size() > std::size(onStack)) {
+            onHeap.resize(bytes.size());
+            room = onHeap.data();
+        }
+        const std::span<const Segment> segments(room, detail::StandardSegments(bytes, room));
         seq.reserve(detail::DataCodewordsBound(bytes, segments.size()) + 1 +
                     kMinRows * kMaxColumns + 512);
         seq.push_back(0);
