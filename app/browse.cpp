@@ -5,6 +5,7 @@
 #include "barlogerror.h"
 #include "datetimefmt.h"
 #include "gridcolumns.h"
+#include "recordfield.h"
 
 #include <QDateTimeEdit>
 #include <QHeaderView>
@@ -20,7 +21,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -40,14 +40,6 @@ const QString kPictureField = QStringLiteral("FMarka_image");
 constexpr int kDBTextWidth = 50;
 // The local selection's extra column: the grid does not show it.
 const QString kLocalRangeColumn = QStringLiteral("d");
-
-int FieldIndex(const QSqlRecord& record, const QString& field)
-{
-    for (int i = 0; i < record.count(); ++i)
-        if (record.fieldName(i).compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
 
 // The grids paint what GridText says.
 class GridDelegate : public QStyledItemDelegate {
@@ -77,32 +69,13 @@ protected:
     }
 };
 
-
-QDateTime FromJulianDay(double julian)
-{
-    // Days since 1899-12-30 00:00 with the time of day as fraction, to the millisecond.
-    const double days = julian - 2415018.5;
-    const qint64 ms = qint64(std::llround(days * 86400000.0));
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(ms);
-}
-
 }  // namespace
 
 QVariant TForm1::FieldValue(const QueryModel* query, int row, const QString& field)
 {
     if (query == nullptr || row < 0 || row >= query->rowCount())
         return {};
-    const QSqlRecord record = query->record(row);
-    const int column = FieldIndex(record, field);
-    if (column < 0)
-        return {};
-    QVariant value = record.value(column);
-    // SQLite keeps the DATETIME column as a Julian day number (a REAL); read as a date and time.
-    if (record.fieldName(column).compare(QStringLiteral("fdatetime"), Qt::CaseInsensitive) == 0 &&
-        (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong ||
-         value.typeId() == QMetaType::Int))
-        return FromJulianDay(value.toDouble());
-    return value;
+    return RecordFieldValue(query->record(row), field);
 }
 
 QString TForm1::GridText(const QModelIndex& index)

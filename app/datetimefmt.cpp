@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 QString SystemTimeSeparator()
 {
     // The first character after the hour field of the locale's short time format.
@@ -43,4 +45,11 @@ double JulianDay(const QDateTime& local)
     const double days = static_cast<double>(epoch.daysTo(local.date())) +
                         static_cast<double>(local.time().msecsSinceStartOfDay()) / 86400000.0;
     return days + 2415018.5;
+}
+
+QDateTime FromJulianDay(double julian)
+{
+    const double days = julian - 2415018.5;
+    const qint64 ms = qint64(std::llround(days * 86400000.0));
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(ms);
 }

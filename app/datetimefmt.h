@@ -18,3 +18,5 @@ QString FormatSqlDateTime(const QDateTime& dateTime);
 // A local date and time as a Julian day number: days (with the time of day as fraction) since
 // 1899-12-30 00:00 plus 2415018.5. SQLite's datetime() reads it back as the same wall-clock time.
 double JulianDay(const QDateTime& local);
+// The Julian day number back as a local date and time, to the millisecond.
+QDateTime FromJulianDay(double julian);
