@@ -2,6 +2,11 @@
 #include <stdexcept>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "encoder/internal.h"
 #include "encoder/pdf417.h"
 #include "encoder/tables.h"
 
@@ -36,14 +41,27 @@ bool IsSupportedCodePage(int codePage) { return FindCodePage(codePage) != nullpt
 
 std::vector<int> SupportedCodePages() { return {1251, 1252, 866}; }
 
-std::string ToCodePageBytes(std::u16string_view text, int codePage) {
+namespace detail {
+
+std::size_t WriteCodePageBytes(std::u16string_view text, int codePage, char* const bytes) {
     const detail::CodePageTable& table = RequireCodePage(codePage);
-    std::string bytes(text.size(), '\0');
-    char* out = bytes.data();
+    char* out = bytes;
     const char16_t* p = text.data();
     const char16_t* const end = p + text.size();
     while (p < end) {
-        // Four characters below U+0080 at a time: the common case is plain ASCII.
+        // The common case is plain ASCII: characters below U+0080 go over as they are, eight
+        // (or four) at a time.
+#if defined(__SSE2__)
+        const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+        while (end - p >= 8) {
+            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(eight, high), _mm_setzero_si128());
+            if (_mm_movemask_epi8(ascii) != 0xFFFF) break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(eight, eight));
+            out += 8;
+            p += 8;
+        }
+#endif
         while (end - p >= 4) {
             std::uint64_t four;
             std::memcpy(&four, p, sizeof four);
@@ -68,7 +86,14 @@ std::string ToCodePageBytes(std::u16string_view text, int codePage) {
             *out++ = ToByte(table, ch);
         }
     }
-    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+    return static_cast<std::size_t>(out - bytes);
+}
+
+}  // namespace detail
+
+std::string ToCodePageBytes(std::u16string_view text, int codePage) {
+    std::string bytes(text.size(), '\0');
+    bytes.resize(detail::WriteCodePageBytes(text, codePage, bytes.data()));
     return bytes;
 }
 

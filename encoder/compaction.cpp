@@ -84,13 +84,13 @@ void EmitTextValues(std::string_view segment, Sink&& sink, Overflowing&& overflo
 // and the sub-mode after it. The same decisions as EmitTextValues, taken once at compile time,
 // so that a character costs a lookup instead of a chain of data-dependent branches.
 struct TextStep {
+    // The first entry of the sub-mode after the character: the next lookup adds the two
+    // masks to it, so that only a load and an add lie on the chain from one character to the
+    // next (first in the entry, so that it is the entry's low half and needs no shift).
+    std::uint32_t next;
     std::uint8_t values[2];
     std::uint8_t count;  // 0..2 values before the character
     std::uint8_t unused = 0;
-    // The first entry of the sub-mode after the character: the next lookup adds the two
-    // masks to it, so that only a load and an add lie on the chain from one character to the
-    // next.
-    std::uint32_t next;
 };
 
 constexpr int kMaskCount = 16;
