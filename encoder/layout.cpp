@@ -137,7 +137,7 @@ std::int16_t EncodeSymbol(ByteView bytes, std::int16_t& securityLevel, std::int1
         seq.reserve(seq.size() + kMinRows * kMaxColumns + 512);
     } else {
         // Never more segments than bytes; the usual short text needs no allocation for them.
-        Segment onStack[256];
+        Segment onStack[1024];
         std::vector<Segment> onHeap;
         Segment* room = onStack;
         if (bytes.size() > std::size(onStack)) {
