@@ -3,9 +3,9 @@
 #include "mainwindow.h"
 
 #include "barlogerror.h"
-#include "datetimefmt.h"
-#include "gridcolumns.h"
 #include "recordfield.h"
+#include "valueformat.h"
+#include "gridcolumns.h"
 
 #include <QDateTimeEdit>
 #include <QHeaderView>
@@ -83,29 +83,7 @@ QString TForm1::GridText(const QModelIndex& index)
     const auto* query = qobject_cast<const QueryModel*>(index.model());
     if (query == nullptr)
         return index.data().toString();
-    const QVariant value = FieldValue(query, index.row(), query->record().fieldName(index.column()));
-    switch (value.typeId()) {
-    case QMetaType::QByteArray:
-        return QStringLiteral("(BLOB)");
-    case QMetaType::QDate:
-        return FormatDate(value.toDate());
-    case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("hh:mm:ss"));
-    case QMetaType::QDateTime:
-        return FormatDate(value.toDate()) + u' ' + value.toDateTime().time().toString(QStringLiteral("hh:mm:ss"));
-    case QMetaType::QString: {
-        // CHAR columns come back blank-padded; the padding would make a column thousands of
-        // blanks wide.
-        QString s = value.toString();
-        qsizetype end = s.size();
-        while (end > 0 && s[end - 1] == u' ')
-            --end;
-        s.truncate(end);
-        return s;
-    }
-    default:
-        return value.isNull() ? QString() : value.toString();
-    }
+    return CellText(FieldValue(query, index.row(), query->record().fieldName(index.column())));
 }
 
 void TForm1::SetUpBrowsing()

@@ -1,6 +1,6 @@
 #include "recordfield.h"
 
-#include "datetimefmt.h"
+#include "valueformat.h"
 
 int FieldIndex(const QSqlRecord& record, const QString& field)
 {
@@ -15,11 +15,5 @@ QVariant RecordFieldValue(const QSqlRecord& record, const QString& field)
     const int column = FieldIndex(record, field);
     if (column < 0)
         return {};
-    QVariant value = record.value(column);
-    // SQLite keeps the DATETIME column as a Julian day number (a REAL); read as a date and time.
-    if (record.fieldName(column).compare(QStringLiteral("fdatetime"), Qt::CaseInsensitive) == 0 &&
-        (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong ||
-         value.typeId() == QMetaType::Int))
-        return FromJulianDay(value.toDouble());
-    return value;
+    return ReadFieldValue(record.fieldName(column), record.value(column));
 }

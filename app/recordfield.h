@@ -1,6 +1,6 @@
 #pragma once
 // A field of a fetched row as the pages and reports read it: the name matched in any letter case,
-// SQLite's Julian-day DATETIME as a date and time.
+// the value as ReadFieldValue gives it.
 
 #include <QSqlRecord>
 #include <QString>

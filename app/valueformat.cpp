@@ -1,4 +1,6 @@
-#include "datetimefmt.h"
+#include "valueformat.h"
+
+#include "report.h"
 
 #include <QLocale>
 
@@ -49,7 +51,26 @@ double JulianDay(const QDateTime& local)
 
 QDateTime FromJulianDay(double julian)
 {
-    const double days = julian - 2415018.5;
-    const qint64 ms = qint64(std::llround(days * 86400000.0));
+    const qint64 ms = std::llround((julian - 2415018.5) * 86400000.0);
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(ms);
+}
+
+QVariant ReadFieldValue(const QString& field, const QVariant& stored)
+{
+    const bool number = stored.typeId() == QMetaType::Double || stored.typeId() == QMetaType::LongLong ||
+                        stored.typeId() == QMetaType::Int;
+    if (number && !stored.isNull() && field.compare(QStringLiteral("fdatetime"), Qt::CaseInsensitive) == 0)
+        return FromJulianDay(stored.toDouble());
+    return stored;
+}
+
+// One rule for padding, the one the reports print with, so that a grid, a label and a printed
+// page never disagree about a value.
+QString WithoutCharPadding(const QString& text) { return report::FormatValue(QVariant(text)); }
+
+QString CellText(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return QStringLiteral("(BLOB)");
+    return report::FormatValue(value);
 }
