@@ -5,6 +5,7 @@
 #include "barlogerror.h"
 #include "gridcolumns.h"
 #include "griddelegate.h"
+#include "recordfield.h"
 #include "valueformat.h"
 
 #include <QDateTimeEdit>
@@ -38,25 +39,13 @@ constexpr int kDBTextWidth = 50;
 // The local selection's extra column: the grid does not show it.
 const QString kLocalRangeColumn = QStringLiteral("d");
 
-int FieldIndex(const QSqlRecord& record, const QString& field)
-{
-    for (int i = 0; i < record.count(); ++i)
-        if (record.fieldName(i).compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 }  // namespace
 
 QVariant TForm1::FieldValue(const QueryModel* query, int row, const QString& field)
 {
     if (query == nullptr || row < 0 || row >= query->rowCount())
         return {};
-    const QSqlRecord record = query->record(row);
-    const int column = FieldIndex(record, field);
-    if (column < 0)
-        return {};
-    return ReadFieldValue(record.fieldName(column), record.value(column));
+    return RecordFieldValue(query->record(row), field);
 }
 
 QString TForm1::GridText(const QModelIndex& index)

@@ -84,13 +84,13 @@ void EmitTextValues(std::string_view segment, Sink&& sink, Overflowing&& overflo
 // and the sub-mode after it. The same decisions as EmitTextValues, taken once at compile time,
 // so that a character costs a lookup instead of a chain of data-dependent branches.
 struct TextStep {
+    // The first entry of the sub-mode after the character: the next lookup adds the two
+    // masks to it, so that only a load and an add lie on the chain from one character to the
+    // next (first in the entry, so that it is the entry's low half and needs no shift).
+    std::uint32_t next;
     std::uint8_t values[2];
     std::uint8_t count;  // 0..2 values before the character
     std::uint8_t unused = 0;
-    // The first entry of the sub-mode after the character: the next lookup adds the two
-    // masks to it, so that only a load and an add lie on the chain from one character to the
-    // next.
-    std::uint32_t next;
 };
 
 constexpr int kMaskCount = 16;
@@ -138,9 +138,7 @@ unsigned char* WriteTextValues(std::string_view segment, unsigned char* v) {
     if (len == 0) return v;
     unsigned invalid = 0;
     std::uint32_t row = 0;  // Alpha
-    TextChar tc = kTextCharTable[p[0]];
-    for (std::size_t m = 0; m < len; ++m) {
-        const TextChar following = m + 1 < len ? kTextCharTable[p[m + 1]] : TextChar{};
+    auto put = [&](TextChar tc, TextChar following) {
         invalid |= tc.mask == 0;
         const TextStep step = kTextSteps[row + (tc.mask * kMaskCount + following.mask)];
         // Both latch places are written whatever the count; the character overwrites the
@@ -150,8 +148,14 @@ unsigned char* WriteTextValues(std::string_view segment, unsigned char* v) {
         v[step.count] = tc.value;
         v += step.count + 1;
         row = step.next;
+    };
+    TextChar tc = kTextCharTable[p[0]];
+    for (std::size_t m = 1; m < len; ++m) {
+        const TextChar following = kTextCharTable[p[m]];
+        put(tc, following);
         tc = following;
     }
+    put(tc, TextChar{});  // the last character has none after it
     return invalid != 0 ? nullptr : v;
 }
 

@@ -173,6 +173,23 @@ inline void AddProducts(std::uint32_t* r, std::uint16_t u, const std::uint16_t* 
     for (std::size_t p = 0; p < k; ++p) r[p] += static_cast<std::uint32_t>(u) * coefficient[p];
 }
 
+// r[p] += low(u2) * low(pairs[p]) + high(u2) * high(pairs[p]) for p < k, of 16-bit halves.
+template <std::size_t k>
+inline void AddPairProducts(std::uint32_t* r, std::uint32_t u2, const std::uint32_t* pairs) {
+#if defined(__SSE2__)
+    // Every half is below 929, so the signed multiply-add of 16-bit pairs is exact.
+    const __m128i uu = _mm_set1_epi32(static_cast<int>(u2));
+    for (std::size_t p = 0; p < k; p += 4) {
+        auto* rp = reinterpret_cast<__m128i*>(r + p);
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + p));
+        _mm_store_si128(rp, _mm_add_epi32(_mm_load_si128(rp), _mm_madd_epi16(c, uu)));
+    }
+#else
+    const std::uint32_t u = u2 & 0xFFFF, v = u2 >> 16;
+    for (std::size_t p = 0; p < k; ++p) r[p] += u * (pairs[p] & 0xFFFF) + v * (pairs[p] >> 16);
+#endif
+}
+
 // k = 2^(level+1) as a constant, so that the register update is straight-line vector code.
 template <std::size_t k>
 void AppendErrorCorrectionOf(std::span<const std::uint16_t> dataRegion, const std::uint16_t* neg,
@@ -198,7 +215,49 @@ void AppendErrorCorrectionOf(std::span<const std::uint16_t> dataRegion, const st
     std::uint32_t base[k] = {};
     std::size_t top = k - 1;  // place of e_(k-1)
     std::size_t shift = 1;    // (t + 1) mod k
-    if constexpr (k >= 4) {
+    if constexpr (k >= 8) {
+        // As below, two steps at a time: the vector update adds both steps' products in one
+        // pass (u_t * n + u_(t+1) * n' per place, a multiply-add of 16-bit pairs), which halves
+        // the vector work that bounds the larger levels. Between the two steps memory lags a
+        // step behind, so the second step takes what it reads from memory with u_t's product
+        // added in scalar code: e_(k-4) from e_(k-5), and the place it consumes.
+        alignas(64) std::uint32_t pairs[2 * k];  // coefficient of a step and of the next
+        for (std::size_t i = 0; i + 1 < 2 * k; ++i)
+            pairs[i] = twice[i] | static_cast<std::uint32_t>(twice[i + 1]) << 16;
+        pairs[2 * k - 1] = twice[2 * k - 1];
+        std::uint32_t previous = 0;
+        std::uint64_t second = 0;
+        std::uint64_t third = 0;
+        std::uint64_t fourth = 0;
+        const std::uint64_t n1 = neg[k - 1], n2 = neg[k - 2], n3 = neg[k - 3], n4 = neg[k - 4];
+        const std::uint64_t n1Fraction = n1 * kFraction;
+        const std::uint16_t* d = dataRegion.data();
+        const std::uint16_t* const end = d + dataRegion.size();
+        while (d != end) {
+            const auto u = ReduceFraction((*d++ + second) * kFraction + previous * n1Fraction);
+            second = third + previous * n2;
+            third = fourth + previous * n3;
+            fourth = r[(top + k - 3) & (k - 1)] - base[(top + k - 3) & (k - 1)];
+            const std::uint32_t fifth = r[(top + k - 4) & (k - 1)] - base[(top + k - 4) & (k - 1)];
+            base[top] = r[top];
+            const std::uint32_t* const coefficients = pairs + shift;
+            const std::size_t top2 = (top + k - 1) & (k - 1);
+            std::uint32_t v = 0;  // u of the second step; 0 after the last codeword
+            if (d != end) {
+                v = ReduceFraction((*d++ + second) * kFraction + u * n1Fraction);
+                second = third + u * n2;
+                third = fourth + u * n3;
+                fourth = fifth + u * n4;
+                base[top2] = r[top2] + static_cast<std::uint32_t>(u * n1);
+                top = (top2 + k - 1) & (k - 1);
+                shift = (shift + 2) & (k - 1);
+            } else {
+                top = top2;
+            }
+            AddPairProducts<k>(r, u | v << 16, coefficients);
+            previous = v;
+        }
+    } else if constexpr (k >= 4) {
         // The chain from one u to the next is the whole cost of a long region, so nothing on
         // it waits for memory or for the vector update. The top three registers are carried in
         // scalar registers a step behind u: after the step that consumed u,

@@ -14,6 +14,9 @@ inline constexpr int kMaxTextValues = 16383;
 // Largest text (in characters) before the 16-bit position counter overflows.
 inline constexpr std::size_t kMaxTextLength = 32766;
 
+// ToCodePageBytes into out, which has room for text.size() bytes; returns how many.
+std::size_t WriteCodePageBytes(std::u16string_view text, int codePage, char* out);
+
 // Bytes of the segment [start, start + length) (start 0-based), checked against the text.
 std::string_view SegmentBytes(ByteView text, int start1, int length);
 
