@@ -26,12 +26,6 @@
 #include <QTableView>
 #include <QTimer>
 
-namespace {
-
-const QString kSelectAll = QStringLiteral("select * from tmarka_a");
-
-}  // namespace
-
 TForm1::TForm1(Dialogs* dialogs, const QString& appFolder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -59,8 +53,8 @@ TForm1::TForm1(Dialogs* dialogs, const QString& appFolder, QWidget* parent)
     sqliteName_ = QStringLiteral("SQLite3Connection1-") + suffix;
     IBConnection1 = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), ibName_);
     SQLite3Connection1 = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), sqliteName_);
-    SQLQuery2 = new QueryModel(ibName_, kSelectAll, this);
-    SQLQuery5 = new QueryModel(sqliteName_, kSelectAll, this);
+    SQLQuery2 = new QueryModel(ibName_, RecordStore::AllRecordsSql(), this);
+    SQLQuery5 = new QueryModel(sqliteName_, RecordStore::AllRecordsSql(), this);
     networkStore_ = std::make_unique<FirebirdRecordStore>(ibName_);
     localStore_ = std::make_unique<SqliteRecordStore>(sqliteName_);
     networkStore_->SetBeforeDisconnect([this] { SQLQuery2->Close(); });

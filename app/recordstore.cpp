@@ -14,3 +14,5 @@ void RecordStore::WriteAndCommit(QSqlDatabase& db, QSqlQuery& insert, qint64 id,
     if (!db.commit())
         Fail(db.lastError());
 }
+
+QString RecordStore::AllRecordsSql() { return QStringLiteral("select * from tmarka_a"); }

@@ -36,6 +36,9 @@ public:
 
     // The records between two picker values, as this back end's output page selects them.
     virtual RecordSelection Between(const QDateTime& from, const QDateTime& to) const = 0;
+    // Every record: what an output page's query holds before its first selection (both back ends
+    // share the table's name).
+    static QString AllRecordsSql();
 
     // Opens the connection unless it is open; raises BarlogError with the database's message.
     virtual void Connect() = 0;
