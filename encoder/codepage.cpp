@@ -3,7 +3,7 @@
 #include <string>
 
 #include "encoder/pdf417.h"
-#include "encoder/tables.h"
+#include "tables.h"
 
 namespace glyphcoder {
 namespace {

@@ -2,9 +2,9 @@
 // codewords with the mode codewords.
 #include <stdexcept>
 
-#include "encoder/internal.h"
+#include "internal.h"
 #include "encoder/pdf417.h"
-#include "encoder/tables.h"
+#include "tables.h"
 
 namespace glyphcoder {
 namespace {

@@ -1,7 +1,7 @@
-#include "encodercall.h"
+#include "automation/encodercall.h"
 
-#include "bstr.h"
-#include "variant.h"
+#include "automation/bstr.h"
+#include "automation/variant.h"
 
 namespace automation {
 

@@ -1,4 +1,4 @@
-#include "errorinfo.h"
+#include "automation/errorinfo.h"
 
 #include <optional>
 

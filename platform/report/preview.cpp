@@ -1,7 +1,7 @@
 #include "preview.h"
 
 #include "dialogrunner.h"
-#include "render.h"
+#include "pagerender.h"
 
 #include <QAction>
 #include <QCloseEvent>

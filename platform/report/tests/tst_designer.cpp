@@ -7,7 +7,7 @@
 #include "designer/panels.h"
 #include "designer/scene.h"
 #include "preview.h"
-#include "render.h"
+#include "pagerender.h"
 #include "report.h"
 #include "test_util.h"
 

@@ -7,7 +7,7 @@
 
 #include "designer/designer_window.h"
 #include "designer/scene.h"
-#include "render.h"
+#include "pagerender.h"
 #include "report.h"
 #include "test_util.h"
 
