@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "guidliteral.h"
+
 namespace automation {
 
 struct GUID {
@@ -24,34 +26,8 @@ using REFIID = const IID&;
 using REFCLSID = const CLSID&;
 using REFGUID = const GUID&;
 
-namespace detail {
-consteval std::uint32_t HexDigit(char c) {
-    if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<std::uint32_t>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<std::uint32_t>(c - 'A' + 10);
-    throw "not a hex digit";  // a compile-time error for a malformed literal
-}
-consteval std::uint32_t HexField(const char* s, int from, int count) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < count; ++i) v = v * 16 + HexDigit(s[from + i]);
-    return v;
-}
-}  // namespace detail
-
 // A GUID from its registry form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", checked at compile time.
-consteval GUID MakeGuid(const char (&s)[39]) {
-    if (s[0] != '{' || s[9] != '-' || s[14] != '-' || s[19] != '-' || s[24] != '-' || s[37] != '}')
-        throw "malformed GUID literal";
-    GUID g;
-    g.Data1 = detail::HexField(s, 1, 8);
-    g.Data2 = static_cast<std::uint16_t>(detail::HexField(s, 10, 4));
-    g.Data3 = static_cast<std::uint16_t>(detail::HexField(s, 15, 4));
-    g.Data4[0] = static_cast<std::uint8_t>(detail::HexField(s, 20, 2));
-    g.Data4[1] = static_cast<std::uint8_t>(detail::HexField(s, 22, 2));
-    for (int i = 0; i < 6; ++i)
-        g.Data4[2 + i] = static_cast<std::uint8_t>(detail::HexField(s, 25 + 2 * i, 2));
-    return g;
-}
+consteval GUID MakeGuid(const char (&s)[39]) { return detail::ParseGuidLiteral<GUID>(s); }
 
 inline constexpr GUID GUID_NULL{};
 inline constexpr IID IID_NULL{};
