@@ -3,7 +3,7 @@
 #include "mainwindow.h"
 
 #include "barlogerror.h"
-#include "datetimefmt.h"
+#include "valueformat.h"
 #include "gridcolumns.h"
 
 #include <QDateTimeEdit>
@@ -20,7 +20,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -77,15 +76,6 @@ protected:
     }
 };
 
-
-QDateTime FromJulianDay(double julian)
-{
-    // Days since 1899-12-30 00:00 with the time of day as fraction, to the millisecond.
-    const double days = julian - 2415018.5;
-    const qint64 ms = qint64(std::llround(days * 86400000.0));
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(ms);
-}
-
 }  // namespace
 
 QVariant TForm1::FieldValue(const QueryModel* query, int row, const QString& field)
@@ -96,13 +86,7 @@ QVariant TForm1::FieldValue(const QueryModel* query, int row, const QString& fie
     const int column = FieldIndex(record, field);
     if (column < 0)
         return {};
-    QVariant value = record.value(column);
-    // SQLite keeps the DATETIME column as a Julian day number (a REAL); read as a date and time.
-    if (record.fieldName(column).compare(QStringLiteral("fdatetime"), Qt::CaseInsensitive) == 0 &&
-        (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong ||
-         value.typeId() == QMetaType::Int))
-        return FromJulianDay(value.toDouble());
-    return value;
+    return ReadFieldValue(record.fieldName(column), record.value(column));
 }
 
 QString TForm1::GridText(const QModelIndex& index)
@@ -110,29 +94,7 @@ QString TForm1::GridText(const QModelIndex& index)
     const auto* query = qobject_cast<const QueryModel*>(index.model());
     if (query == nullptr)
         return index.data().toString();
-    const QVariant value = FieldValue(query, index.row(), query->record().fieldName(index.column()));
-    switch (value.typeId()) {
-    case QMetaType::QByteArray:
-        return QStringLiteral("(BLOB)");
-    case QMetaType::QDate:
-        return FormatDate(value.toDate());
-    case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("hh:mm:ss"));
-    case QMetaType::QDateTime:
-        return FormatDate(value.toDate()) + u' ' + value.toDateTime().time().toString(QStringLiteral("hh:mm:ss"));
-    case QMetaType::QString: {
-        // CHAR columns come back blank-padded; the padding would make a column thousands of
-        // blanks wide.
-        QString s = value.toString();
-        qsizetype end = s.size();
-        while (end > 0 && s[end - 1] == u' ')
-            --end;
-        s.truncate(end);
-        return s;
-    }
-    default:
-        return value.isNull() ? QString() : value.toString();
-    }
+    return CellText(FieldValue(query, index.row(), query->record().fieldName(index.column())));
 }
 
 void TForm1::SetUpBrowsing()

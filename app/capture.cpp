@@ -3,7 +3,7 @@
 
 #include "mainwindow.h"
 
-#include "automation/encodercall.h"
+#include "encodercall.h"
 #include "keyboardlayout.h"
 #include "picture.h"
 #include "symbolrender.h"
@@ -50,20 +50,20 @@ QString TForm1::codestr(const QString& text)
 {
     // The component's own failures arrive as outcomes; anything else the call throws (it may
     // not leave the bridge) counts as a failed call.
-    automation::EncoderCallResult result{automation::EncoderCallOutcome::CallFailed, 0, {}};
+    bridge::EncoderCallResult result{bridge::EncoderCallOutcome::CallFailed, 0, {}};
     try {
-        result = automation::CallEncoderComponent(text.toStdU16String());
+        result = bridge::CallEncoderComponent(text.toStdU16String());
     } catch (...) {
-        result = {automation::EncoderCallOutcome::CallFailed, 0, {}};
+        result = {bridge::EncoderCallOutcome::CallFailed, 0, {}};
     }
     switch (result.outcome) {
-    case automation::EncoderCallOutcome::Ok:
+    case bridge::EncoderCallOutcome::Ok:
         // An encoder error (empty text, too much data) is an empty code string without a message.
         return QString::fromStdU16String(result.codeString);
-    case automation::EncoderCallOutcome::NotCreated:
+    case bridge::EncoderCallOutcome::NotCreated:
         Messages().ShowMessage(QStringLiteral("Ole not loaded! Alert!"));
         return QString();
-    case automation::EncoderCallOutcome::CallFailed:
+    case bridge::EncoderCallOutcome::CallFailed:
         break;
     }
     Messages().ShowMessage(QStringLiteral("Error converting data to PDF417!"));

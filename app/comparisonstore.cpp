@@ -1,7 +1,7 @@
 #include "comparisonstore.h"
 
 #include "barlogerror.h"
-#include "datetimefmt.h"
+#include "valueformat.h"
 #include "recordtext.h"
 #include "scantable.h"
 
@@ -9,7 +9,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include <cmath>
 
 namespace {
 
@@ -17,12 +16,6 @@ namespace {
 
 // Firebird pads CHAR columns with blanks; a stored text never has blanks at its ends.
 QString Unpadded(const QVariant& value) { return TrimControls(value.toString()); }
-
-QDateTime FromJulian(double julian)
-{
-    const qint64 ms = std::llround((julian - 2415018.5) * 86400000.0);
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(ms);
-}
 
 void Exec(QSqlQuery& q)
 {
@@ -90,7 +83,7 @@ std::vector<compare::Scan> ComparisonStore::ReadScans(QSqlDatabase& db, const QD
             s.when = QDateTime(q.value(4).toDate(), q.value(5).toTime());
             next = 6;
         } else {
-            s.when = FromJulian(q.value(4).toDouble());
+            s.when = FromJulianDay(q.value(4).toDouble());
             next = 5;
         }
         if (!q.value(next).isNull() && !q.value(next + 1).isNull())

@@ -1,7 +1,7 @@
 #include "mainwindow.h"
 
 #include "comparisonpage.h"
-#include "datetimefmt.h"
+#include "valueformat.h"
 #include "dbnavigator.h"
 #include "localschema.h"
 #include "gridcolumns.h"

@@ -1,6 +1,6 @@
 #include "sqliterecordstore.h"
 
-#include "datetimefmt.h"
+#include "valueformat.h"
 #include "localschema.h"
 #include "recordtext.h"
 

@@ -9,8 +9,9 @@
 #   component/            the encoder and the automation layer
 #   platform/keyboard/    nothing
 #   platform/report/      nothing of the project (never app/)
-#   app/                  capture/, platform/report, platform/keyboard, platform/automation;
-#                         never the component, which it creates at run time
+#   app/bridge/           the automation layer
+#   app/                  capture/, bridge/, platform/report, platform/keyboard,
+#                         platform/automation; never the component, which it creates at run time
 #   tools/                the encoder, its image library, the automation layer
 set(BARLOG_LAYERS
   "glyphcoder_encoder:"
@@ -22,8 +23,9 @@ set(BARLOG_LAYERS
   "barlog_report:"
   "barlog_capture:"
   "barlog_compare:"
-  "barlog_app:barlog_compare,barlog_capture,barlog_report,keyboard,automation"
-  "Barlog:barlog_app,barlog_compare,barlog_capture,barlog_report,keyboard,automation"
+  "barlog_bridge:automation"
+  "barlog_app:barlog_compare,barlog_capture,barlog_report,barlog_bridge,keyboard,automation"
+  "Barlog:barlog_app,barlog_compare,barlog_capture,barlog_report,barlog_bridge,keyboard,automation"
   "pdf417enc:glyphcoder_encoder,glyphcoder_image"
   "regsvr:automation"
   "autoinvoke:automation")

@@ -2,6 +2,11 @@
 #include <stdexcept>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "internal.h"
 #include "encoder/pdf417.h"
 #include "tables.h"
 
@@ -36,26 +41,14 @@ bool IsSupportedCodePage(int codePage) { return FindCodePage(codePage) != nullpt
 
 std::vector<int> SupportedCodePages() { return {1251, 1252, 866}; }
 
-std::string ToCodePageBytes(std::u16string_view text, int codePage) {
+namespace detail {
+
+std::size_t WriteCodePageBytes(std::u16string_view text, int codePage, char* const bytes) {
     const detail::CodePageTable& table = RequireCodePage(codePage);
-    std::string bytes(text.size(), '\0');
-    char* out = bytes.data();
+    char* out = bytes;
     const char16_t* p = text.data();
     const char16_t* const end = p + text.size();
-    while (p < end) {
-        // Four characters below U+0080 at a time: the common case is plain ASCII.
-        while (end - p >= 4) {
-            std::uint64_t four;
-            std::memcpy(&four, p, sizeof four);
-            if ((four & 0xFF80FF80FF80FF80ull) != 0) break;
-            out[0] = static_cast<char>(p[0]);
-            out[1] = static_cast<char>(p[1]);
-            out[2] = static_cast<char>(p[2]);
-            out[3] = static_cast<char>(p[3]);
-            out += 4;
-            p += 4;
-        }
-        if (p == end) break;
+    auto one = [&] {
         const char16_t ch = *p++;
         if (ch < 0x80) {
             *out++ = static_cast<char>(ch);
@@ -67,8 +60,48 @@ std::string ToCodePageBytes(std::u16string_view text, int codePage) {
         } else {
             *out++ = ToByte(table, ch);
         }
+    };
+    // The common case is plain ASCII: characters below U+0080 go over as they are, a block at
+    // a time. A block that holds any other character is converted one character at a time,
+    // and the next block is tried again as a whole.
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    while (end - p >= 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(eight, high), _mm_setzero_si128());
+        if (_mm_movemask_epi8(ascii) == 0xFFFF) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(eight, eight));
+            out += 8;
+            p += 8;
+            continue;
+        }
+        for (const char16_t* const stop = p + 8; p < stop;) one();  // a pair may end past stop
     }
-    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+#else
+    while (end - p >= 4) {
+        std::uint64_t four;
+        std::memcpy(&four, p, sizeof four);
+        if ((four & 0xFF80FF80FF80FF80ull) == 0) {
+            out[0] = static_cast<char>(p[0]);
+            out[1] = static_cast<char>(p[1]);
+            out[2] = static_cast<char>(p[2]);
+            out[3] = static_cast<char>(p[3]);
+            out += 4;
+            p += 4;
+            continue;
+        }
+        for (const char16_t* const stop = p + 4; p < stop;) one();
+    }
+#endif
+    while (p < end) one();
+    return static_cast<std::size_t>(out - bytes);
+}
+
+}  // namespace detail
+
+std::string ToCodePageBytes(std::u16string_view text, int codePage) {
+    std::string bytes(text.size(), '\0');
+    bytes.resize(detail::WriteCodePageBytes(text, codePage, bytes.data()));
     return bytes;
 }
 

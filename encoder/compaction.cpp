@@ -1,5 +1,7 @@
 // Text, numeric and byte compaction of one segment.
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -77,6 +79,82 @@ void EmitTextValues(std::string_view segment, Sink&& sink, Overflowing&& overflo
     }
 }
 
+// One step of text compaction for every (current sub-mode, sub-modes of this character,
+// sub-modes of the next character): the latch or shift values written before the character
+// and the sub-mode after it. The same decisions as EmitTextValues, taken once at compile time,
+// so that a character costs a lookup instead of a chain of data-dependent branches.
+struct TextStep {
+    // The first entry of the sub-mode after the character: the next lookup adds the two
+    // masks to it, so that only a load and an add lie on the chain from one character to the
+    // next (first in the entry, so that it is the entry's low half and needs no shift).
+    std::uint32_t next;
+    std::uint8_t values[2];
+    std::uint8_t count;  // 0..2 values before the character
+    std::uint8_t unused = 0;
+};
+
+constexpr int kMaskCount = 16;
+
+constexpr std::array<TextStep, 4 * kMaskCount * kMaskCount> MakeTextSteps() {
+    std::array<TextStep, 4 * kMaskCount * kMaskCount> steps{};
+    for (int from = 0; from < 4; ++from) {
+        const auto current = static_cast<std::uint8_t>(1 << from);
+        for (int mask = 0; mask < kMaskCount; ++mask) {
+            for (int nextMask = 0; nextMask < kMaskCount; ++nextMask) {
+                TextStep& step = steps[static_cast<std::size_t>((from * kMaskCount + mask) * kMaskCount + nextMask)];
+                step.next = static_cast<std::uint32_t>(from * kMaskCount * kMaskCount);
+                if (mask == 0 || (mask & current) != 0) continue;  // no text, or no switch
+                const bool lone = (mask & nextMask) == 0;
+                if (lone && (mask & kAlpha) && current == kLower) {
+                    step.values[0] = 27;
+                    step.count = 1;
+                    continue;
+                }
+                if (lone && (mask & kPunct)) {
+                    step.values[0] = 29;
+                    step.count = 1;
+                    continue;
+                }
+                const int target = lone ? mask : mask & nextMask;
+                const int to = std::countr_zero(static_cast<unsigned>(target));
+                const Latch& latch = kLatches[from][to];
+                step.count = latch.count;
+                step.values[0] = latch.values[0];
+                step.values[1] = latch.values[1];
+                step.next = static_cast<std::uint32_t>(to * kMaskCount * kMaskCount);
+            }
+        }
+    }
+    return steps;
+}
+constexpr std::array<TextStep, 4 * kMaskCount * kMaskCount> kTextSteps = MakeTextSteps();
+
+// Writes the segment's value sequence (without the final pad) to v, which has room for three
+// values per character and one more; returns the end. Answers nullptr for a segment holding a
+// byte that text compaction cannot hold, for the caller to report through EmitTextValues.
+unsigned char* WriteTextValues(std::string_view segment, unsigned char* v) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(segment.data());
+    const std::size_t len = segment.size();
+    if (len == 0) return v;
+    unsigned invalid = 0;
+    std::uint32_t row = 0;  // Alpha
+    TextChar tc = kTextCharTable[p[0]];
+    for (std::size_t m = 0; m < len; ++m) {
+        const TextChar following = m + 1 < len ? kTextCharTable[p[m + 1]] : TextChar{};
+        invalid |= tc.mask == 0;
+        const TextStep step = kTextSteps[row + (tc.mask * kMaskCount + following.mask)];
+        // Both latch places are written whatever the count; the character overwrites the
+        // first unused one.
+        v[0] = step.values[0];
+        v[1] = step.values[1];
+        v[step.count] = tc.value;
+        v += step.count + 1;
+        row = step.next;
+        tc = following;
+    }
+    return invalid != 0 ? nullptr : v;
+}
+
 // Base-900 digits of the decimal digits d[0..len) (ASCII, most significant first) into out,
 // least significant first; returns how many, without leading zero digits (at least one).
 // The number is held in limbs of nine decimal digits, limb[0] the most significant, and
@@ -131,21 +209,35 @@ void AppendTextSegment(std::string_view segment, Codewords& out) {
     const std::size_t base = out.size();
     out.resize(base + segment.size() * 3 / 2 + 2);
     auto* const values = reinterpret_cast<unsigned char*>(out.data() + base);
-    unsigned char* v = values;
-    auto count = [&] { return v - values; };
-    EmitTextValues(
-        segment, [&](std::uint8_t value) { *v++ = value; },
-        [&] {
-            if (count() > kMaxTextValues) throw Pdf417Overflow("text value sequence too long");
-        });
-    if (count() % 2 != 0) *v++ = 29;
-    if (count() > kMaxTextValues) throw Pdf417Overflow("text value sequence too long");
-    const std::size_t pairs = static_cast<std::size_t>(count()) / 2;
+    unsigned char* v = WriteTextValues(segment, values);
+    if (v == nullptr) [[unlikely]] {
+        // A byte that is not text: the same values again one at a time, up to that byte, so
+        // that the error is the one a too long sequence before it would have given first.
+        v = values;
+        EmitTextValues(
+            segment, [&](std::uint8_t value) { *v++ = value; },
+            [&] {
+                if (v - values > kMaxTextValues) throw Pdf417Overflow("text value sequence too long");
+            });
+    }
+    if ((v - values) % 2 != 0) *v++ = 29;
+    const std::ptrdiff_t count = v - values;
+    if (count > kMaxTextValues) throw Pdf417Overflow("text value sequence too long");
+    const std::size_t pairs = static_cast<std::size_t>(count) / 2;
     std::uint16_t* const codewords = out.data() + base;
-    for (std::size_t i = 0; i < pairs; ++i) {
-        const unsigned high = values[2 * i];
-        const unsigned low = values[2 * i + 1];
-        codewords[i] = static_cast<std::uint16_t>(high * 30 + low);
+    if constexpr (std::endian::native == std::endian::little) {
+        // Codeword i is the 16-bit word that holds its own two values, the first in the low
+        // byte: a word-by-word map that the compiler runs eight words at a time.
+        for (std::size_t i = 0; i < pairs; ++i) {
+            const unsigned w = codewords[i];
+            codewords[i] = static_cast<std::uint16_t>((w & 0xFF) * 30 + (w >> 8));
+        }
+    } else {
+        for (std::size_t i = 0; i < pairs; ++i) {
+            const unsigned high = values[2 * i];
+            const unsigned low = values[2 * i + 1];
+            codewords[i] = static_cast<std::uint16_t>(high * 30 + low);
+        }
     }
     out.resize(base + pairs);
 }

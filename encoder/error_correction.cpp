@@ -134,6 +134,21 @@ static_assert(((std::uint64_t{1} << 30) - 1) * (((std::uint64_t{1} << 40) + 928)
                   ((std::uint64_t{1} << 30) - 1) / 929,
               "the quotient is exact up to 2^30");
 
+// x mod 929 from the fraction of x / 929: with c = ceil(2^48 / 929), (x * c mod 2^48) * 929 /
+// 2^48 rounded down is x mod 929 for every x below 2^30 (48 fraction bits >= 30 bits of x
+// plus the 10 bits of 929). xc is x * c in wrapping 64-bit arithmetic, which may be summed
+// from parts; its low 48 bits are the same.
+inline constexpr std::uint64_t kFraction = ((std::uint64_t{1} << 48) + 928) / 929;
+inline constexpr std::uint32_t ReduceFraction(std::uint64_t xc) {
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << 48) - 1;
+    return static_cast<std::uint32_t>(((xc & kMask) * 929) >> 48);
+}
+static_assert(ReduceFraction(0) == 0 && ReduceFraction(928 * kFraction) == 928 &&
+                  ReduceFraction(929 * kFraction) == 0 &&
+                  ReduceFraction(((std::uint64_t{1} << 30) - 1) * kFraction) ==
+                      ((std::uint64_t{1} << 30) - 1) % 929,
+              "the fraction gives the remainder");
+
 // r[p] += u * coefficient[p] for p < k.
 template <std::size_t k>
 inline void AddProducts(std::uint32_t* r, std::uint16_t u, const std::uint16_t* coefficient) {
@@ -156,6 +171,23 @@ inline void AddProducts(std::uint32_t* r, std::uint16_t u, const std::uint16_t* 
     }
 #endif
     for (std::size_t p = 0; p < k; ++p) r[p] += static_cast<std::uint32_t>(u) * coefficient[p];
+}
+
+// r[p] += low(u2) * low(pairs[p]) + high(u2) * high(pairs[p]) for p < k, of 16-bit halves.
+template <std::size_t k>
+inline void AddPairProducts(std::uint32_t* r, std::uint32_t u2, const std::uint32_t* pairs) {
+#if defined(__SSE2__)
+    // Every half is below 929, so the signed multiply-add of 16-bit pairs is exact.
+    const __m128i uu = _mm_set1_epi32(static_cast<int>(u2));
+    for (std::size_t p = 0; p < k; p += 4) {
+        auto* rp = reinterpret_cast<__m128i*>(r + p);
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + p));
+        _mm_store_si128(rp, _mm_add_epi32(_mm_load_si128(rp), _mm_madd_epi16(c, uu)));
+    }
+#else
+    const std::uint32_t u = u2 & 0xFFFF, v = u2 >> 16;
+    for (std::size_t p = 0; p < k; ++p) r[p] += u * (pairs[p] & 0xFFFF) + v * (pairs[p] >> 16);
+#endif
 }
 
 // k = 2^(level+1) as a constant, so that the register update is straight-line vector code.
@@ -183,20 +215,89 @@ void AppendErrorCorrectionOf(std::span<const std::uint16_t> dataRegion, const st
     std::uint32_t base[k] = {};
     std::size_t top = k - 1;  // place of e_(k-1)
     std::size_t shift = 1;    // (t + 1) mod k
-    // The chain from one u to the next is the whole cost of a long region: the next e_(k-1) is
-    // e_(k-2) + u * (-a_(k-1)), computed here in a scalar register while the vector update of
-    // the other places runs beside it, instead of waiting for that update to be stored.
-    std::uint32_t high = 0;  // e_(k-1)
-    const std::uint32_t lastCoefficient = neg[k - 1];
-    for (const std::uint16_t d : dataRegion) {
-        const std::size_t below = top == 0 ? k - 1 : top - 1;
-        const std::uint32_t beneath = r[below] - base[below];  // e_(k-2) before this step
-        const auto u = static_cast<std::uint16_t>(Mod929(d + high));
-        high = beneath + u * lastCoefficient;
-        base[top] = r[top];  // e_(k-1) leaves; the place starts again as e_0
-        AddProducts<k>(r, u, twice + shift);
-        top = below;
-        shift = shift + 1 == k ? 0 : shift + 1;
+    if constexpr (k >= 8) {
+        // As below, two steps at a time: the vector update adds both steps' products in one
+        // pass (u_t * n + u_(t+1) * n' per place, a multiply-add of 16-bit pairs), which halves
+        // the vector work that bounds the larger levels. Between the two steps memory lags a
+        // step behind, so the second step takes what it reads from memory with u_t's product
+        // added in scalar code: e_(k-4) from e_(k-5), and the place it consumes.
+        alignas(64) std::uint32_t pairs[2 * k];  // coefficient of a step and of the next
+        for (std::size_t i = 0; i + 1 < 2 * k; ++i)
+            pairs[i] = twice[i] | static_cast<std::uint32_t>(twice[i + 1]) << 16;
+        pairs[2 * k - 1] = twice[2 * k - 1];
+        std::uint32_t previous = 0;
+        std::uint64_t second = 0;
+        std::uint64_t third = 0;
+        std::uint64_t fourth = 0;
+        const std::uint64_t n1 = neg[k - 1], n2 = neg[k - 2], n3 = neg[k - 3], n4 = neg[k - 4];
+        const std::uint64_t n1Fraction = n1 * kFraction;
+        const std::uint16_t* d = dataRegion.data();
+        const std::uint16_t* const end = d + dataRegion.size();
+        while (d != end) {
+            const auto u = ReduceFraction((*d++ + second) * kFraction + previous * n1Fraction);
+            second = third + previous * n2;
+            third = fourth + previous * n3;
+            fourth = r[(top + k - 3) & (k - 1)] - base[(top + k - 3) & (k - 1)];
+            const std::uint32_t fifth = r[(top + k - 4) & (k - 1)] - base[(top + k - 4) & (k - 1)];
+            base[top] = r[top];
+            const std::uint32_t* const coefficients = pairs + shift;
+            const std::size_t top2 = (top + k - 1) & (k - 1);
+            std::uint32_t v = 0;  // u of the second step; 0 after the last codeword
+            if (d != end) {
+                v = ReduceFraction((*d++ + second) * kFraction + u * n1Fraction);
+                second = third + u * n2;
+                third = fourth + u * n3;
+                fourth = fifth + u * n4;
+                base[top2] = r[top2] + static_cast<std::uint32_t>(u * n1);
+                top = (top2 + k - 1) & (k - 1);
+                shift = (shift + 2) & (k - 1);
+            } else {
+                top = top2;
+            }
+            AddPairProducts<k>(r, u | v << 16, coefficients);
+            previous = v;
+        }
+    } else if constexpr (k >= 4) {
+        // The chain from one u to the next is the whole cost of a long region, so nothing on
+        // it waits for memory or for the vector update. The top three registers are carried in
+        // scalar registers a step behind u: after the step that consumed u,
+        //     e_(k-1) = e_(k-2) + u * n_(k-1),  e_(k-2) = e_(k-3) + u * n_(k-2),
+        //     e_(k-3) = e_(k-4) + u * n_(k-3)   (n_j = -a_j mod 929),
+        // and only e_(k-4) is read from memory, a whole step before it is needed. The next u
+        // is (d + e_(k-2) + u * n_(k-1)) mod 929, taken by ReduceFraction from the sum of a
+        // part known a step early and u's product: one multiply, a mask and a multiply after u.
+        std::uint32_t previous = 0;  // the u of the previous step
+        std::uint64_t second = 0;    // e_(k-2), e_(k-3) and e_(k-4) before the previous step
+        std::uint64_t third = 0;
+        std::uint64_t fourth = 0;
+        const std::uint64_t n1 = neg[k - 1], n2 = neg[k - 2], n3 = neg[k - 3];
+        const std::uint64_t n1Fraction = n1 * kFraction;  // wraps; only the low bits count
+        for (const std::uint16_t d : dataRegion) {
+            const auto u = ReduceFraction((d + second) * kFraction + previous * n1Fraction);
+            second = third + previous * n2;
+            third = fourth + previous * n3;
+            const std::size_t low = (top + k - 3) & (k - 1);  // e_(k-4) before this step
+            fourth = r[low] - base[low];
+            base[top] = r[top];  // e_(k-1) leaves; the place starts again as e_0
+            AddProducts<k>(r, static_cast<std::uint16_t>(u), twice + shift);
+            top = (top + k - 1) & (k - 1);
+            shift = (shift + 1) & (k - 1);
+            previous = u;
+        }
+    } else {
+        // Level 0: two registers, both read back in scalar code.
+        std::uint32_t high = 0;  // e_(k-1)
+        const std::uint32_t lastCoefficient = neg[k - 1];
+        for (const std::uint16_t d : dataRegion) {
+            const std::size_t below = top == 0 ? k - 1 : top - 1;
+            const std::uint32_t beneath = r[below] - base[below];  // e_(k-2) before this step
+            const auto u = static_cast<std::uint16_t>(Mod929(d + high));
+            high = beneath + u * lastCoefficient;
+            base[top] = r[top];
+            AddProducts<k>(r, u, twice + shift);
+            top = below;
+            shift = shift + 1 == k ? 0 : shift + 1;
+        }
     }
     // e_(k-1) first: it sits at top, e_(k-2) one place lower, and so on around the ring.
     for (std::size_t i = 0; i < k; ++i) {

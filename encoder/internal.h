@@ -14,12 +14,20 @@ inline constexpr int kMaxTextValues = 16383;
 // Largest text (in characters) before the 16-bit position counter overflows.
 inline constexpr std::size_t kMaxTextLength = 32766;
 
+// ToCodePageBytes into out, which has room for text.size() bytes; returns how many.
+std::size_t WriteCodePageBytes(std::u16string_view text, int codePage, char* out);
+
 // Bytes of the segment [start, start + length) (start 0-based), checked against the text.
 std::string_view SegmentBytes(ByteView text, int start1, int length);
 
 void AppendTextSegment(std::string_view segment, Codewords& out);
 void AppendNumericSegment(std::string_view segment, Codewords& out);
 void AppendByteSegment(std::string_view segment, Codewords& out);
+
+// The segments of the encoder's fixed rules: SplitIntoSegments, ReclassifyNumericSegments,
+// MergeSegments, ReclassifyTextSegments and MergeSegments in one walk. out has room for
+// text.size() segments; returns how many were written.
+std::size_t StandardSegments(ByteView text, Segment* out);
 
 // The data codeword list of the segments, appended to out; DataCodewordsBound is room enough.
 std::size_t DataCodewordsBound(ByteView text, std::size_t segmentCount);

@@ -83,6 +83,11 @@ std::u16string BuildCodeString(std::span<const std::uint16_t> sequence, std::int
     const int a = (rows - 1) / 3;
     const int b = 3 * level + (rows - 1) % 3;
     const int cc = c - 1;
+    // Checked before writing, in a loop the compiler runs several codewords at a time, so that
+    // the copy below has no test per codeword.
+    std::uint16_t highest = 0;
+    for (const std::uint16_t w : sequence) highest = w > highest ? w : highest;
+    if (highest > 928) throw std::invalid_argument("codeword above 928");
     const std::size_t lineLength = static_cast<std::size_t>(4 * c + 13);
     std::u16string out(lineLength * static_cast<std::size_t>(rows), u'\0');
     char16_t* p = out.data();
@@ -92,29 +97,27 @@ std::u16string BuildCodeString(std::span<const std::uint16_t> sequence, std::int
         p += 4;
     };
     const std::uint16_t* row = sequence.data();
-    for (int i = 0; i < rows; ++i, row += c) {
-        const int t = i % 3;
-        const int base = 30 * (i / 3);
-        int left = 0;
-        int right = 0;
-        switch (t) {
-            case 0: left = base + a; right = base + cc; break;
-            case 1: left = base + b; right = base + a; break;
-            default: left = base + cc; right = base + b; break;
+    int base = 0;  // 30 * (i / 3)
+    for (int i = 0; i < rows; base += 30) {
+        // Rows come in threes, one of each cluster table, with the same base.
+        for (int t = 0; t < 3 && i < rows; ++t, ++i, row += c) {
+            int left = 0;
+            int right = 0;
+            switch (t) {
+                case 0: left = base + a; right = base + cc; break;
+                case 1: left = base + b; right = base + a; break;
+                default: left = base + cc; right = base + b; break;
+            }
+            const detail::GlyphQuad* quads = detail::kGlyphQuads[static_cast<std::size_t>(t)].data();
+            *p++ = u'+';
+            *p++ = u'*';
+            put(quads[left]);
+            for (int j = 0; j < c; ++j) put(quads[row[j]]);
+            put(quads[right]);
+            *p++ = u'-';
+            *p++ = u'\r';
+            *p++ = u'\n';
         }
-        const detail::GlyphQuad* quads = detail::kGlyphQuads[static_cast<std::size_t>(t)].data();
-        *p++ = u'+';
-        *p++ = u'*';
-        put(quads[left]);
-        for (int j = 0; j < c; ++j) {
-            const std::uint16_t w = row[j];
-            if (w > 928) throw std::invalid_argument("codeword above 928");
-            put(quads[w]);
-        }
-        put(quads[right]);
-        *p++ = u'-';
-        *p++ = u'\r';
-        *p++ = u'\n';
     }
     return out;
 }
@@ -133,11 +136,15 @@ std::int16_t EncodeSymbol(ByteView bytes, std::int16_t& securityLevel, std::int1
         detail::AppendMinimalDataCodewords(bytes, seq);
         seq.reserve(seq.size() + kMinRows * kMaxColumns + 512);
     } else {
-        std::vector<Segment> segments = SplitIntoSegments(bytes);
-        ReclassifyNumericSegments(segments);
-        MergeSegments(segments);
-        ReclassifyTextSegments(segments);
-        MergeSegments(segments);
+        // Never more segments than bytes; the usual short text needs no allocation for them.
+        Segment onStack[1024];
+        std::vector<Segment> onHeap;
+        Segment* room = onStack;
+        if (bytes.size() > std::size(onStack)) {
+            onHeap.resize(bytes.size());
+            room = onHeap.data();
+        }
+        const std::span<const Segment> segments(room, detail::StandardSegments(bytes, room));
         seq.reserve(detail::DataCodewordsBound(bytes, segments.size()) + 1 +
                     kMinRows * kMaxColumns + 512);
         seq.push_back(0);
@@ -191,7 +198,15 @@ std::u16string EncodePdf417(std::u16string_view text, std::int16_t& securityLeve
     // The position counter runs over the caller's UTF-16 units, before a surrogate pair is
     // folded into one byte, so the limit is checked on them.
     if (text.size() > detail::kMaxTextLength) throw Pdf417Overflow("text too long");
-    const std::string bytes = ToCodePageBytes(text, codePage);
+    // One byte per character at most; the usual short text needs no allocation for them.
+    char onStack[1024];
+    std::string onHeap;
+    char* room = onStack;
+    if (text.size() > sizeof onStack) {
+        onHeap.resize(text.size());
+        room = onHeap.data();
+    }
+    const ByteView bytes(room, detail::WriteCodePageBytes(text, codePage, room));
     return EncodePdf417Bytes(bytes, securityLevel, columns, errorCode);
 }
 

@@ -1,6 +1,11 @@
 // Splitting the byte view into text, numeric and byte segments, and joining their compacted
 // codewords with the mode codewords.
+#include <bit>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "internal.h"
 #include "encoder/pdf417.h"
@@ -24,6 +29,48 @@ constexpr std::array<std::int16_t, 256> MakeClassTable() {
     return table;
 }
 constexpr std::array<std::int16_t, 256> kClassTable = MakeClassTable();
+
+// The classes as ranges, the form a vector compare can test sixteen bytes at a time.
+constexpr bool IsDigitByte(int b) { return b >= '0' && b <= '9'; }
+constexpr bool IsTextByte(int b) { return b == 9 || b == 10 || b == 13 || (b >= 32 && b <= 126); }
+constexpr bool RangesMatchTable() {
+    for (int b = 0; b < 256; ++b) {
+        const std::int16_t mode = IsDigitByte(b) ? kModeNumeric : IsTextByte(b) ? kModeText : kModeByte;
+        if (kClassTable[static_cast<std::size_t>(b)] != mode) return false;
+    }
+    return true;
+}
+static_assert(RangesMatchTable(), "the class ranges and the text compaction table disagree");
+
+// The mode a numeric run keeps or takes from its neighbours' classes (0: no neighbour there).
+inline std::int16_t NumericRunMode(std::int16_t prev, std::int16_t next, int len) {
+    if (prev == 0) {
+        if (next == kModeText && len < 8) return kModeText;
+        if (next == kModeByte && len == 1) return kModeByte;
+        return kModeNumeric;  // also the only run of the text
+    }
+    if (next == 0) {
+        if (prev == kModeText && len < 7) return kModeText;
+        if (prev == kModeByte && len == 1) return kModeByte;
+        return kModeNumeric;
+    }
+    if (prev == kModeByte && next == kModeByte) return len < 4 ? kModeByte : kModeNumeric;
+    if (prev == kModeText && next == kModeByte) return len < 5 ? kModeText : kModeNumeric;
+    if (prev == kModeText && next == kModeText) return len < 8 ? kModeText : kModeNumeric;
+    return kModeNumeric;  // byte before and text after
+}
+
+// The mode a text segment keeps or takes from its neighbours' modes (0: no neighbour there),
+// after numeric runs were re-marked and equal neighbours joined.
+inline std::int16_t TextSegmentMode(std::int16_t prev, std::int16_t next, int len) {
+    if (prev == 0) return kModeText;  // a first text segment stays text
+    const bool prevByte = prev == kModeByte;
+    if (next == 0) return prevByte && len == 1 ? kModeByte : kModeText;
+    const bool nextByte = next == kModeByte;
+    if (prevByte && nextByte) return len < 5 ? kModeByte : kModeText;
+    if (prevByte || nextByte) return len < 3 ? kModeByte : kModeText;
+    return kModeText;
+}
 
 }  // namespace
 
@@ -129,6 +176,93 @@ void MergeSegments(std::vector<Segment>& segments) {
 }
 
 namespace detail {
+
+std::size_t StandardSegments(ByteView text, Segment* out) {
+    if (text.size() > kMaxTextLength)
+        throw Pdf417Overflow("text too long: the position counter overflows");
+    const std::size_t n = text.size();
+    if (n == 0) return 0;
+    // SplitIntoSegments, ReclassifyNumericSegments, MergeSegments, ReclassifyTextSegments and
+    // MergeSegments as one walk: each stage takes the previous stage's segments one at a time
+    // as they end, and decides on a segment as soon as the next one's mode is known. No length
+    // can overflow, since the whole text fits the 16-bit count.
+    std::size_t count = 0;
+    auto append = [&](std::int16_t mode, int len) {  // last join
+        if (count != 0 && out[count - 1].Mode == mode)
+            out[count - 1].Length = static_cast<std::int16_t>(out[count - 1].Length + len);
+        else
+            out[count++] = {static_cast<std::int16_t>(len), mode};
+    };
+    // A joined segment waits for the mode of the one behind it.
+    std::int16_t joinedMode = 0;
+    int joinedLength = 0;
+    std::int16_t beforeJoined = 0;
+    auto finishJoined = [&](std::int16_t next) {
+        const std::int16_t mode = joinedMode == kModeText
+                                      ? TextSegmentMode(beforeJoined, next, joinedLength)
+                                      : joinedMode;
+        append(mode, joinedLength);
+        beforeJoined = joinedMode;
+    };
+    // A run of one class ends where the next class begins, so both its neighbours are known.
+    std::int16_t previousRun = 0;
+    auto run = [&](std::int16_t cls, int len, std::int16_t next) {
+        const std::int16_t mode = cls == kModeNumeric ? NumericRunMode(previousRun, next, len) : cls;
+        previousRun = cls;
+        if (mode == joinedMode) {
+            joinedLength += len;
+            return;
+        }
+        if (joinedMode != 0) finishJoined(mode);
+        joinedMode = mode;
+        joinedLength = len;
+    };
+
+    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::int16_t cls = kClassTable[p[0]];
+    std::size_t start = 0;
+    auto boundary = [&](std::size_t i) {
+        const std::int16_t next = kClassTable[p[i]];
+        run(cls, static_cast<int>(i - start), next);
+        start = i;
+        cls = next;
+    };
+    std::size_t i = 1;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time against the byte before each: a bit per change of class.
+    {
+        const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));  // unsigned order as signed
+        auto below = [&](int b) { return _mm_set1_epi8(static_cast<char>(b ^ 0x80)); };
+        const __m128i digitLow = below('0' - 1), digitHigh = below('9' + 1);
+        const __m128i printLow = below(31), printHigh = below(127);
+        const __m128i tab = _mm_set1_epi8(9), lf = _mm_set1_epi8(10), cr = _mm_set1_epi8(13);
+        auto classes = [&](__m128i x, __m128i& digit, __m128i& textual) {
+            const __m128i t = _mm_xor_si128(x, flip);
+            digit = _mm_and_si128(_mm_cmpgt_epi8(t, digitLow), _mm_cmplt_epi8(t, digitHigh));
+            const __m128i print = _mm_and_si128(_mm_cmpgt_epi8(t, printLow), _mm_cmplt_epi8(t, printHigh));
+            const __m128i space = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, lf)),
+                                               _mm_cmpeq_epi8(x, cr));
+            textual = _mm_or_si128(print, space);
+        };
+        for (; i + 16 <= n; i += 16) {
+            __m128i digitHere, textHere, digitBefore, textBefore;
+            classes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), digitHere, textHere);
+            classes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1)), digitBefore,
+                    textBefore);
+            const __m128i changed = _mm_or_si128(_mm_xor_si128(digitHere, digitBefore),
+                                                 _mm_xor_si128(textHere, textBefore));
+            for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(changed)); bits != 0;
+                 bits &= bits - 1)
+                boundary(i + static_cast<std::size_t>(std::countr_zero(bits)));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (kClassTable[p[i]] != cls) boundary(i);
+    run(cls, static_cast<int>(n - start), 0);
+    finishJoined(0);
+    return count;
+}
 
 std::size_t DataCodewordsBound(ByteView text, std::size_t segmentCount) {
     // Text compaction writes at most 1.5 codewords per character, every segment at most two

@@ -10,9 +10,11 @@ TestWindow::TestWindow(const QByteArray& settings, ProgramFolder folder)
 
 TestWindow::~TestWindow() { form_.reset(); }
 
-TForm1& TestWindow::Restart()
+TForm1& TestWindow::Restart(const std::function<void()>& whileClosed)
 {
     form_.reset();
+    if (whileClosed)
+        whileClosed();
     form_ = std::make_unique<TForm1>(&dialogs, folder_);
     return *form_;
 }

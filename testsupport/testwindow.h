@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 class TestWindow {
@@ -29,8 +30,8 @@ public:
     // The program folder with a trailing "/".
     QString Folder() const { return folder_; }
     // A second window over the same folders, as a restart of the program sees them; the first
-    // one is closed before.
-    TForm1& Restart();
+    // one is closed before, and whileClosed runs in between (another program changing the files).
+    TForm1& Restart(const std::function<void()>& whileClosed = {});
 
     ScopedCurrentDir cwd;
     QTemporaryDir bin;

@@ -2,7 +2,7 @@
 // Writes comparison scans into a database as Barlog would have stored them: the record in
 // tmarka_a and its timing in tmarka_scan. For the comparison tests and the page screenshots.
 
-#include "datetimefmt.h"
+#include "valueformat.h"
 #include "scan.h"
 #include "scantable.h"
 

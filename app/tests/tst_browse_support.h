@@ -2,7 +2,7 @@
 // Shared by the browsing and report tests: records written straight into a real SQLite file or a
 // real Firebird database, as earlier captures would have left them.
 
-#include "datetimefmt.h"
+#include "valueformat.h"
 #include "testsupport.h"
 
 #include <QBuffer>

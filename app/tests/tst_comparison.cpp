@@ -11,6 +11,7 @@
 #include "mainwindow.h"
 #include "scanclock.h"
 #include "testsupport.h"
+#include "testwindow.h"
 #include "tst_browse_support.h"
 
 #include <QDateTimeEdit>
@@ -273,26 +274,22 @@ void TstComparison::CheckScanDetails(TForm1& form, RecordingDialogs& dialogs, co
 
 void TstComparison::localScanDetailsGoWithTheRecord()
 {
-    ScopedCurrentDir cwd;
-    QTemporaryDir bin;
-    const QString folder = CreateLocalDatabase(bin.path());
-    {
-        RecordingDialogs dialogs;
-        TForm1 form(&dialogs, folder);
-        CheckScanDetails(form, dialogs, [&] {
-            ExecSqlite(folder + "barlog.db", {"CREATE TRIGGER refuse_third BEFORE INSERT ON tmarka_a WHEN NEW.fmarka = 'third' "
-                                              "BEGIN SELECT RAISE(ABORT, 'refused'); END"});
-        });
-    }
+    TestWindow window;
+    const QString file = window.Folder() + "barlog.db";
+    CheckScanDetails(window.Form(), window.dialogs, [&] {
+        ExecSqlite(file, {"CREATE TRIGGER refuse_third BEFORE INSERT ON tmarka_a WHEN NEW.fmarka = 'third' "
+                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"});
+    });
     // The details cannot be written (a side table another program made stricter): no record.
-    ExecSqlite(folder + "barlog.db", {"DROP TABLE tmarka_scan",
-                                      "CREATE TABLE tmarka_scan (fid INTEGER PRIMARY KEY, fscan_ms INTEGER CHECK (fscan_ms < 0), "
-                                      "fscan_chars INTEGER, fcheck VARCHAR(12))"});
-    RecordingDialogs dialogs;
-    TForm1 form(&dialogs, folder);
+    TForm1& form = window.Restart([&] {
+        ExecSqlite(file, {"DROP TABLE tmarka_scan",
+                          "CREATE TABLE tmarka_scan (fid INTEGER PRIMARY KEY, fscan_ms INTEGER CHECK (fscan_ms < 0), "
+                          "fscan_chars INTEGER, fcheck VARCHAR(12))"});
+    });
+    window.dialogs.Clear();
     StoreWithDetails(form, QStringLiteral("fourth"), ScanDetails{compare::ScanTiming{300, 12}, QStringLiteral("reads")});
-    QCOMPARE(dialogs.Errors().size(), 1);
-    QVERIFY(!dialogs.Errors().front().isEmpty());
+    QCOMPARE(window.dialogs.Errors().size(), 1);
+    QVERIFY(!window.dialogs.Errors().front().isEmpty());
     QCOMPARE(Rows(form.SQLite3Connection1, QStringLiteral("SELECT count(*) FROM tmarka_a WHERE fmarka = 'fourth'")),
              QStringList{"0"});
 }

@@ -2,7 +2,7 @@
 // the record's transaction; the selections of the output pages run on real databases.
 
 #include "barlogerror.h"
-#include "datetimefmt.h"
+#include "valueformat.h"
 #include "firebirdrecordstore.h"
 #include "sqliterecordstore.h"
 #include "testsupport.h"

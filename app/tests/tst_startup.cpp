@@ -50,11 +50,11 @@ private slots:
 
 void TstStartup::noSettingsFileGivesLocalDefaults()
 {
-    ScopedCurrentDir cwd;
-    QTemporaryDir bin;
-    const QString folder = CreateLocalDatabase(bin.path());
-    RecordingDialogs dialogs;
-    TForm1 form(&dialogs, folder);
+    TestWindow window;
+    TForm1& form = window.Form();
+    const RecordingDialogs& dialogs = window.dialogs;
+    const QString folder = window.Folder();
+    const ScopedCurrentDir& cwd = window.cwd;
 
     QVERIFY(dialogs.entries.empty());
     QVERIFY(!form.CheckBox1->isChecked());

@@ -1,7 +1,7 @@
 // The store step against a real SQLite file and a real Firebird server: ids, trimming, cutting,
 // date and time, the picture, failures and the mode read from the check box at each store.
 
-#include "datetimefmt.h"
+#include "valueformat.h"
 #include "mainwindow.h"
 #include "testsupport.h"
 #include "testwindow.h"
@@ -45,16 +45,6 @@ void Store(TForm1& form, const QString& text, const QString& code = QStringLiter
     form.PictureStream = std::make_unique<QBuffer>();
     form.PictureStream->setData(picture);
     form.add_to_db();
-}
-
-// Firebird pads CHAR columns with blanks.
-QString RightTrimmed(const QVariant& v)
-{
-    QString s = v.toString();
-    qsizetype e = s.size();
-    while (e > 0 && s[e - 1] == u' ')
-        --e;
-    return s.left(e);
 }
 
 struct NetworkSetup {
@@ -194,8 +184,8 @@ void TstStore::networkTexts()
         SecondConnection::Network(server, db).Rows(kNetworkRows);
     QVERIFY(!rows.isEmpty());
     const QSqlRecord& last = rows.last();
-    QTEST(RightTrimmed(last.value("FMARKA")), "storedText");
-    QTEST(RightTrimmed(last.value("FSHKOD")), "storedCode");
+    QTEST(WithoutCharPadding(last.value("FMARKA").toString()), "storedText");
+    QTEST(WithoutCharPadding(last.value("FSHKOD").toString()), "storedCode");
     QTEST(last.value("FDESCR").toString(), "storedComment");
     QVERIFY(!last.value("FDESCR").isNull());
 }
@@ -277,7 +267,7 @@ void TstStore::networkIdsDateTimeAndPicture()
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].value("FID").toInt(), 1);
     QCOMPARE(rows[1].value("FID").toInt(), 2);
-    QCOMPARE(RightTrimmed(rows[0].value("FMARKA")), QStringLiteral("Маркировка ЁЖЩ №42"));
+    QCOMPARE(WithoutCharPadding(rows[0].value("FMARKA").toString()), QStringLiteral("Маркировка ЁЖЩ №42"));
     QCOMPARE(rows[0].value("FMARKA_IMAGE").toByteArray(), picture);
     const QDateTime stored(rows[0].value("FDATE").toDate(), rows[0].value("FTIME").toTime());
     QVERIFY2(stored >= before && stored <= after, qPrintable(stored.toString(Qt::ISODateWithMs)));
@@ -364,7 +354,7 @@ void TstStore::networkServerDownThenBack()
     QVERIFY(form.IBConnection1.isOpen());
     const QList<QSqlRecord> rows = SecondConnection::Network(server, db).Rows(kNetworkRows);
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(RightTrimmed(rows[0].value("FMARKA")), QStringLiteral("kept"));
+    QCOMPARE(WithoutCharPadding(rows[0].value("FMARKA").toString()), QStringLiteral("kept"));
     QCOMPARE(rows[0].value("FID").toInt(), 1);
 }
 
@@ -398,7 +388,7 @@ void TstStore::networkConnectionLostThenBack()
     QCOMPARE(dialogs.Errors().size(), 1);
     QStringList texts;
     for (const QSqlRecord& r : SecondConnection::Network(server, db).Rows(kNetworkRows))
-        texts << RightTrimmed(r.value("FMARKA"));
+        texts << WithoutCharPadding(r.value("FMARKA").toString());
     QCOMPARE(texts, (QStringList{"before", "after"}));
 }
 
@@ -429,8 +419,8 @@ void TstStore::checkBoxSwitchesBackEndDuringRun()
         for (const QSqlRecord& r : LocalReader(form).Rows(kLocalRows))
             local << r.value("fmarka").toString();
         for (const QSqlRecord& r : SecondConnection::Network(server, db).Rows(kNetworkRows))
-            if (RightTrimmed(r.value("FMARKA")).startsWith(tag))
-                network << RightTrimmed(r.value("FMARKA"));
+            if (WithoutCharPadding(r.value("FMARKA").toString()).startsWith(tag))
+                network << WithoutCharPadding(r.value("FMARKA").toString());
         const QStringList odd{tag + "-1", tag + "-3"}, even{tag + "-2"};
         QCOMPARE(local, startNetwork ? even : odd);
         QCOMPARE(network, startNetwork ? odd : even);

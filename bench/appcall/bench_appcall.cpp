@@ -11,10 +11,11 @@
 #include <unistd.h>
 
 #include "automation/automation.h"
-#include "automation/encodercall.h"
+#include "encodercall.h"
 #include "encoder/pdf417.h"
 
 using namespace automation;
+using namespace bridge;
 
 namespace {
 

@@ -5,16 +5,14 @@
 // usage: bench_capture [--rows=N] [benchmark options]    (default N = 1000000)
 
 #include "codefont.h"
-#include "automation/com.h"
+#include "componentfixture.h"
 #include "dialogs.h"
 #include "mainwindow.h"
 #include "picture.h"
-#include "schema/sqlscript.h"
-#include "automation/registry.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -22,7 +20,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,21 +44,17 @@ void Exec(QSqlQuery& q, const QString& sql)
         Die(sql + QStringLiteral(": ") + q.lastError().text());
 }
 
-// barlog.db with the shipped schema and `rows` records, each with a small 1-bit picture.
-void CreateFilledDatabase(const QString& file, long long rows)
+// The folder's barlog.db, made from the shipped schema, filled with `rows` records, each with a
+// small 1-bit picture.
+void FillDatabase(const QString& folder, long long rows)
 {
     const QString name = QStringLiteral("bench-fill");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
+        db.setDatabaseName(folder + QStringLiteral("barlog.db"));
         if (!db.open())
             Die(db.lastError().text());
         QSqlQuery q(db);
-        QFile schema(QStringLiteral(BARLOG_SCHEMA_DIR "/sqlite.sql"));
-        if (!schema.open(QIODevice::ReadOnly))
-            Die(QStringLiteral("cannot read the schema"));
-        for (const QString& s : SqlScriptStatements(QString::fromUtf8(schema.readAll())))
-            Exec(q, s);
 
         QImage small(48, 16, QImage::Format_RGB32);
         small.fill(Qt::white);
@@ -86,21 +79,6 @@ void CreateFilledDatabase(const QString& file, long long rows)
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-}
-
-// Registers the built component into the private registry file, as its set-up step does.
-void RegisterComponent(const QString& registry)
-{
-    automation::SetRegistryPath(registry.toStdString());
-    qputenv(automation::kRegistryEnvironmentVariable, registry.toLocal8Bit());
-    void* lib = dlopen(GLYPHCODER_LIBRARY, RTLD_NOW);
-    if (lib == nullptr)
-        Die(QString::fromLocal8Bit(dlerror()));
-    using Register = std::int32_t (*)();
-    auto reg = reinterpret_cast<Register>(dlsym(lib, "DllRegisterServer"));
-    if (reg == nullptr || reg() < 0)
-        Die(QStringLiteral("DllRegisterServer failed"));
-    dlclose(lib);
 }
 
 void Capture(benchmark::State& state, const QString& text)
@@ -167,10 +145,9 @@ int main(int argc, char** argv)
     const QString bin = work.path() + u'/';
     QDir::setCurrent(work.path());  // barlog.ini (absent: local mode) is read from here
     std::fprintf(stderr, "bench_capture: filling a local table with %lld records...\n", g_rows);
-    CreateFilledDatabase(bin + QStringLiteral("barlog.db"), g_rows);
-    RegisterComponent(bin + QStringLiteral("automation.reg"));
+    FillDatabase(CreateLocalDatabase(bin), g_rows);
     capture::EnsureCodeFont(QStringLiteral(BARLOG_FONT_DIR "/"));
-    automation::CoInitialize(nullptr);
+    const ComponentFixture component;
 
     {
         RecordingDialogs dialogs;
@@ -187,6 +164,5 @@ int main(int argc, char** argv)
         benchmark::Shutdown();
         g_form = nullptr;
     }
-    automation::CoUninitialize();
     return 0;
 }

@@ -15,9 +15,8 @@
 //
 // usage: bench_report [--records=N[,M...]] [benchmark options]
 
-#include "automation/com.h"
-#include "automation/registry.h"
-#include "datetimefmt.h"
+#include "componentfixture.h"
+#include "valueformat.h"
 #include "dialogs.h"
 #include "encoder/pdf417.h"
 #include "mainwindow.h"
@@ -36,7 +35,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -282,18 +280,7 @@ int main(int argc, char** argv)
 
     // The component registered in a registry file of this run, as the program folder's set-up
     // step registers it; codestr then finds it by its programmatic identifier.
-    const std::string registry = dir.filePath(QStringLiteral("automation.reg")).toStdString();
-    automation::SetRegistryPath(registry);
-    qputenv(automation::kRegistryEnvironmentVariable, QByteArray::fromStdString(registry));
-    automation::CoInitialize(nullptr);
-    void* lib = dlopen(GLYPHCODER_LIBRARY, RTLD_NOW);
-    if (lib == nullptr)
-        Die(QString::fromLocal8Bit(dlerror()));
-    using Entry = std::int32_t (*)();
-    auto reg = reinterpret_cast<Entry>(dlsym(lib, "DllRegisterServer"));
-    if (reg == nullptr || reg() < 0)
-        Die(QStringLiteral("DllRegisterServer failed"));
-    dlclose(lib);
+    const ComponentFixture component;
 
     benchmark::RegisterBenchmark("BM_PrepareEngine", BM_PrepareEngine)->Apply(Sizes);
     // One run each: a PDF of every page takes a while and its figures hardly vary.
@@ -306,6 +293,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    automation::CoUninitialize();
     return 0;
 }

@@ -8,16 +8,12 @@
 //   bench_store --benchmark_repetitions=3
 
 #include "mainwindow.h"
-#include "schema/sqlscript.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QLineEdit>
-#include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -26,6 +22,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -39,127 +36,57 @@ QByteArray SmallPicture()
     return bmp;
 }
 
-void Exec(QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        qFatal("%s: %s", qPrintable(sql.left(200)), qPrintable(q.lastError().text()));
-}
-
-QString ReadFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    return QString::fromUtf8(f.readAll());
-}
-
 // A program folder whose barlog.db holds `rows` records, built once per size.
 struct LocalTable {
     QTemporaryDir bin;
     explicit LocalTable(long rows)
     {
-        const QString name = QStringLiteral("fill-local");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(bin.filePath(QStringLiteral("barlog.db")));
-            if (!db.open())
-                qFatal("%s", qPrintable(db.lastError().text()));
-            for (const QString& s : SqlScriptStatements(ReadFile(QStringLiteral(BARLOG_SOURCE_DIR "/app/schema/sqlite.sql"))))
-                Exec(db, s);
-            // One statement in one transaction: a million rows in seconds. Records are a minute
-            // apart, so the date index grows with them.
-            Exec(db, QStringLiteral("BEGIN"));
-            Exec(db, QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
-                                    "INSERT INTO tmarka_a (fid, fmarka, fshkod, fmarka_image, fdescr, fdatetime) "
-                                    "SELECT x, 'PDF417 text ' || x, '4607' || x, x'424D0000', 'bench', "
-                                    "2461000.5 + x / 1440.0 FROM n")
-                         .arg(rows));
-            Exec(db, QStringLiteral("COMMIT"));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
+        const SecondConnection db = SecondConnection::Local(CreateLocalDatabase(bin.path()) + QStringLiteral("barlog.db"));
+        // One statement in one transaction: a million rows in seconds. Records are a minute
+        // apart, so the date index grows with them.
+        db.Exec(QStringLiteral("BEGIN"));
+        db.Exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
+                               "INSERT INTO tmarka_a (fid, fmarka, fshkod, fmarka_image, fdescr, fdatetime) "
+                               "SELECT x, 'PDF417 text ' || x, '4607' || x, x'424D0000', 'bench', "
+                               "2461000.5 + x / 1440.0 FROM n")
+                    .arg(rows));
+        db.Exec(QStringLiteral("COMMIT"));
     }
 };
 
-struct FirebirdEnv {
-    QString host, dir, user, password;
-    bool Valid() const { return !host.isEmpty() && !dir.isEmpty() && !user.isEmpty(); }
-};
-
-FirebirdEnv FirebirdFromEnvironment()
-{
-    return {qEnvironmentVariable("BARLOG_TEST_FB_HOST"), qEnvironmentVariable("BARLOG_TEST_FB_DIR"),
-            qEnvironmentVariable("BARLOG_TEST_FB_USER"), qEnvironmentVariable("BARLOG_TEST_FB_PASSWORD")};
-}
-
-// A fresh Firebird database with `rows` records, filled on the server by one block.
+// A fresh Firebird database with `rows` records, filled on the server by one block; removed when
+// the program ends.
 struct NetworkTable {
     QString path;
-    NetworkTable(const FirebirdEnv& fb, long rows)
+    NetworkTable(const FirebirdServer& server, long rows)
+        : path(CreateFirebirdDatabase(server, QStringLiteral("bench-store-%1").arg(rows)))
     {
-        QDir().mkpath(fb.dir);
-        path = QStringLiteral("%1/bench-store-%2-%3.fdb").arg(fb.dir).arg(rows).arg(QCoreApplication::applicationPid());
-        QFile::remove(path);
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("FB_USER"), fb.user);
-        env.insert(QStringLiteral("FB_PASSWORD"), fb.password);
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral(BARLOG_SOURCE_DIR "/scripts/create-firebird-db.sh"), {fb.host + u':' + path});
-        if (!p.waitForFinished(120000) || p.exitCode() != 0)
-            qFatal("create-firebird-db.sh: %s", p.readAll().constData());
-
-        const QString name = QStringLiteral("fill-network");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
-            db.setHostName(fb.host);
-            db.setDatabaseName(path);
-            db.setUserName(fb.user);
-            db.setPassword(fb.password);
-            if (!db.open())
-                qFatal("%s", qPrintable(db.lastError().text()));
-            db.transaction();
-            Exec(db, QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN "
-                                    "WHILE (i < %1) DO BEGIN "
-                                    "INSERT INTO tmarka_a (FID, FMARKA, FDATE, FTIME, FSHKOD, FMARKA_IMAGE, FDESCR) "
-                                    "VALUES (GEN_ID(GEN_TMARKA_ID, 1), 'PDF417 text ' || :i, DATEADD(:i / 1440 DAY TO DATE '2026-01-01'), "
-                                    "TIME '12:00:00', '4607' || :i, 'BM', 'bench'); i = i + 1; END END")
-                         .arg(rows));
-            db.commit();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
+        SecondConnection::Network(server, path)
+            .Exec(QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN "
+                                 "WHILE (i < %1) DO BEGIN "
+                                 "INSERT INTO tmarka_a (FID, FMARKA, FDATE, FTIME, FSHKOD, FMARKA_IMAGE, FDESCR) "
+                                 "VALUES (GEN_ID(GEN_TMARKA_ID, 1), 'PDF417 text ' || :i, DATEADD(:i / 1440 DAY TO DATE '2026-01-01'), "
+                                 "TIME '12:00:00', '4607' || :i, 'BM', 'bench'); i = i + 1; END END")
+                      .arg(rows));
     }
-    ~NetworkTable() { QFile::remove(path); }
 };
 
 // The window as the program runs it, started in the given folder with the given settings.
 struct Window {
-    QTemporaryDir cwd;
-    QString previous = QDir::currentPath();
+    ScopedCurrentDir cwd;
     RecordingDialogs dialogs;
     std::unique_ptr<TForm1> form;
 
     Window(const QString& appFolder, const QByteArray& settings)
     {
-        QDir::setCurrent(cwd.path());
-        if (!settings.isEmpty()) {
-            QFile f(QStringLiteral("barlog.ini"));
-            if (!f.open(QIODevice::WriteOnly) || f.write(settings) != settings.size())
-                qFatal("cannot write barlog.ini");
-        }
+        if (!settings.isEmpty())
+            cwd.Write(QStringLiteral("barlog.ini"), settings);
         form = std::make_unique<TForm1>(&dialogs, appFolder);
         form->Edit8->setText(QStringLiteral("Сканер"));
         form->Edit1->setText(QStringLiteral("4607001234567"));
         form->Edit2->setText(QStringLiteral("[)>\x1e" "06\x1dP12345\x1dSQ100\x1e\x04 Маркировка"));
     }
-    ~Window()
-    {
-        form.reset();
-        QDir::setCurrent(previous);
-    }
+    ~Window() { form.reset(); }
 
     void StoreLoop(benchmark::State& state)
     {
@@ -183,10 +110,9 @@ void FillTables()
 {
     for (long rows : {10L, 1000000L})
         localTables[rows] = std::make_unique<LocalTable>(rows);
-    const FirebirdEnv fb = FirebirdFromEnvironment();
-    if (fb.Valid())
+    if (const std::optional<FirebirdServer> server = TestFirebirdServer())
         for (long rows : {10L, 100000L})
-            networkTables[rows] = std::make_unique<NetworkTable>(fb, rows);
+            networkTables[rows] = std::make_unique<NetworkTable>(*server, rows);
     ::sync();
     QThread::sleep(2);
 }
@@ -208,8 +134,8 @@ BENCHMARK(BM_LocalStore)->Arg(10)->Arg(1000000)->Unit(benchmark::kMicrosecond)->
 
 void BM_NetworkStore(benchmark::State& state)
 {
-    const FirebirdEnv fb = FirebirdFromEnvironment();
-    if (!fb.Valid()) {
+    const std::optional<FirebirdServer> server = TestFirebirdServer();
+    if (!server) {
         state.SkipWithError("no Firebird server (BARLOG_TEST_FB_* not set)");
         for (auto _ : state) {
         }
@@ -217,12 +143,9 @@ void BM_NetworkStore(benchmark::State& state)
     }
     auto& table = networkTables[state.range(0)];
     if (!table)
-        table = std::make_unique<NetworkTable>(fb, state.range(0));
-    const QByteArray settings = QStringLiteral("[DB]\nNetWork=1\nHostName=%1\nDataBaseName=%2\nUserName=%3\nPassword=%4\n")
-                                    .arg(fb.host, table->path, fb.user, fb.password)
-                                    .toUtf8();
+        table = std::make_unique<NetworkTable>(*server, state.range(0));
     QTemporaryDir bin;
-    Window window(bin.path() + u'/', settings);
+    Window window(bin.path() + u'/', NetworkSettings(*server, table->path));
     try {
         window.StoreLoop(state);
     } catch (const std::exception& e) {

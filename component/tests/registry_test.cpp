@@ -7,12 +7,13 @@
 #include <fstream>
 
 #include "automation/automation.h"
-#include "automation/encodercall.h"
+#include "encodercall.h"
 #include "encoder/pdf417.h"
 #include "pdf417class.h"
 #include "test_registry.h"
 
 using namespace automation;
+using namespace bridge;
 
 namespace {
 

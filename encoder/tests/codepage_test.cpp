@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "encoder/pdf417.h"
 
 namespace glyphcoder {
@@ -34,6 +36,41 @@ TEST(CodePages, EveryByteRoundTrips) {
         EXPECT_EQ(ToCodePageBytes(text, page), all) << page;
     }
     EXPECT_EQ(FromCodePageBytes("\xC0\xFF", 1251), u"Ая");
+}
+
+// ASCII runs of every length between other characters, so that each kind of character falls
+// at every place of the blocks that plain ASCII is copied in, and a surrogate pair across the
+// end of a block.
+TEST(CodePages, MixedTextAtEveryOffset) {
+    struct Piece {
+        std::u16string text;
+        std::string bytes;
+    };
+    const Piece kPieces[] = {
+        {u"\u042F", "\xDF"},         // Cyrillic, on the page
+        {u"\u0400", "?"},             // not on the page
+        {u"\U0001F600", "?"},         // outside the basic plane: two units, one '?'
+        {std::u16string(1, char16_t{0xDC00}), "?"},  // a lone low surrogate
+        {u"\u007F", "\x7F"},         // the last ASCII character
+        {u"\u0080", "?"},             // the first that is not
+    };
+    std::mt19937 gen(1251);
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string text;
+        std::string expected;
+        while (text.size() < 60) {
+            const std::size_t ascii = gen() % 20;
+            for (std::size_t i = 0; i < ascii; ++i) {
+                const char c = static_cast<char>('!' + gen() % 90);
+                text.push_back(static_cast<char16_t>(c));
+                expected.push_back(c);
+            }
+            const Piece& piece = kPieces[gen() % std::size(kPieces)];
+            text += piece.text;
+            expected += piece.bytes;
+        }
+        ASSERT_EQ(ToCodePageBytes(text, 1251), expected) << "round " << round;
+    }
 }
 
 TEST(CodePages, UnsupportedPageIsRejected) {

@@ -66,8 +66,9 @@ TEST(ComputeErrorCorrection, WorkedExamples) {
 TEST(ComputeErrorCorrection, CodewordSequenceVanishesAtEveryRoot) {
     std::mt19937 gen(417);  // fixed generator state: the same regions every run
     for (int level = 0; level <= 8; ++level) {
-        for (int round = 0; round < 3; ++round) {
-            std::vector<std::uint16_t> region(1 + gen() % 300);
+        // one to three codewords (the register's first steps, alone or in pairs), then any
+        for (int round = 0; round < 6; ++round) {
+            std::vector<std::uint16_t> region(round < 3 ? round + 1 : 1 + gen() % 300);
             for (auto& w : region) w = static_cast<std::uint16_t>(gen() % 929);
             const Codewords ec = ComputeErrorCorrection(region, static_cast<std::int16_t>(level));
             ASSERT_EQ(ec.size(), std::size_t{2} << level);

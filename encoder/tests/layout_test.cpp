@@ -72,6 +72,26 @@ TEST(EncodePdf417, WorkedThreeRowExampleFromText) {
     EXPECT_EQ(s.substr(s.size() - 2), u"\r\n");
 }
 
+// Every argument that BuildCodeString cannot turn into a symbol is refused before anything is
+// written; a codeword above 928 is found wherever it sits in the sequence.
+TEST(BuildCodeString, RefusesWhatIsNoSymbol) {
+    const Codewords fine(15, 928);
+    EXPECT_NO_THROW(BuildCodeString(fine, 2, 5));
+    for (std::size_t place : {std::size_t{0}, std::size_t{7}, std::size_t{14}}) {
+        Codewords bad = fine;
+        bad[place] = 929;
+        EXPECT_THROW(BuildCodeString(bad, 2, 5), std::invalid_argument) << "at " << place;
+        bad[place] = 0xFFFF;  // also above every signed 16-bit value
+        EXPECT_THROW(BuildCodeString(bad, 2, 5), std::invalid_argument) << "at " << place;
+    }
+    EXPECT_THROW(BuildCodeString(fine, 2, 0), std::invalid_argument);
+    EXPECT_THROW(BuildCodeString(Codewords(31, 0), 2, 31), std::invalid_argument);
+    EXPECT_THROW(BuildCodeString(fine, 9, 5), std::out_of_range);
+    EXPECT_THROW(BuildCodeString(Codewords(14, 0), 2, 5), std::invalid_argument);  // a part row
+    EXPECT_THROW(BuildCodeString(Codewords{}, 2, 5), std::invalid_argument);
+    EXPECT_THROW(BuildCodeString(Codewords(91, 0), 2, 1), std::invalid_argument);  // 91 rows
+}
+
 // The left and right row indicator of each line, as codewords.
 std::pair<int, int> RowIndicators(const std::u16string& line, int row) {
     auto decode = [row](std::u16string_view group) {

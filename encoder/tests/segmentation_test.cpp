@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "internal.h"
 #include "encoder/pdf417.h"
 #include "test_util.h"
 
@@ -139,6 +142,35 @@ TEST(AssembleDataCodewords, ListsOfTheSegmentWalk) {
 TEST(SplitIntoSegments, TextOfMaxLengthAndOneMore) {
     EXPECT_EQ(SplitIntoSegments(std::string(32766, '1')).size(), 1u);
     EXPECT_THROW(SplitIntoSegments(std::string(32767, '1')), Pdf417Overflow);
+}
+
+// The one-walk segmentation that EncodeSymbol uses against the stages in their order, on texts
+// of short runs of every class at every offset of the sixteen-byte blocks it reads at a time
+// (each class's edge bytes included: '0' and '9', HT, LF, CR, space and '~', DEL and 0xFF).
+TEST(StandardSegments, SameAsTheStagesInOrder) {
+    static const std::string kClasses[] = {"09", "Az~ \t\n\r;", Bytes({0, 8, 11, 31, 127, 128, 0xC0, 0xFF})};
+    std::mt19937 gen(7);
+    std::vector<Segment> room;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const std::size_t length = 1 + gen() % (round % 10 == 0 ? 400 : 70);
+        while (text.size() < length) {
+            const std::string& chars = kClasses[gen() % 3];
+            const std::size_t run = gen() % 4 == 0 ? 1 + gen() % 12 : 1 + gen() % 3;
+            for (std::size_t i = 0; i < run && text.size() < length; ++i) text += chars[gen() % chars.size()];
+        }
+        std::vector<Segment> expected = SplitIntoSegments(text);
+        ReclassifyNumericSegments(expected);
+        MergeSegments(expected);
+        ReclassifyTextSegments(expected);
+        MergeSegments(expected);
+        room.assign(text.size(), Segment{});
+        room.resize(detail::StandardSegments(text, room.data()));
+        ASSERT_EQ(room, expected) << "round " << round;
+    }
+    Segment none[1];
+    EXPECT_EQ(detail::StandardSegments("", none), 0u);
+    EXPECT_THROW(detail::StandardSegments(std::string(32767, '1'), none), Pdf417Overflow);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
-#include "datetimefmt.h"
+#include "valueformat.h"
+
+#include "report.h"
 
 #include <QLocale>
+
+#include <cmath>
 
 QString SystemTimeSeparator()
 {
@@ -43,4 +47,30 @@ double JulianDay(const QDateTime& local)
     const double days = static_cast<double>(epoch.daysTo(local.date())) +
                         static_cast<double>(local.time().msecsSinceStartOfDay()) / 86400000.0;
     return days + 2415018.5;
+}
+
+QDateTime FromJulianDay(double julian)
+{
+    const qint64 ms = std::llround((julian - 2415018.5) * 86400000.0);
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(ms);
+}
+
+QVariant ReadFieldValue(const QString& field, const QVariant& stored)
+{
+    const bool number = stored.typeId() == QMetaType::Double || stored.typeId() == QMetaType::LongLong ||
+                        stored.typeId() == QMetaType::Int;
+    if (number && !stored.isNull() && field.compare(QStringLiteral("fdatetime"), Qt::CaseInsensitive) == 0)
+        return FromJulianDay(stored.toDouble());
+    return stored;
+}
+
+// One rule for padding, the one the reports print with, so that a grid, a label and a printed
+// page never disagree about a value.
+QString WithoutCharPadding(const QString& text) { return report::FormatValue(QVariant(text)); }
+
+QString CellText(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return QStringLiteral("(BLOB)");
+    return report::FormatValue(value);
 }
