@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "barlogerror.h"
+#include "recordfield.h"
 #include "valueformat.h"
 #include "gridcolumns.h"
 
@@ -40,14 +41,6 @@ constexpr int kDBTextWidth = 50;
 // The local selection's extra column: the grid does not show it.
 const QString kLocalRangeColumn = QStringLiteral("d");
 
-int FieldIndex(const QSqlRecord& record, const QString& field)
-{
-    for (int i = 0; i < record.count(); ++i)
-        if (record.fieldName(i).compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 // The grids paint what GridText says.
 class GridDelegate : public QStyledItemDelegate {
 public:
@@ -82,11 +75,7 @@ QVariant TForm1::FieldValue(const QueryModel* query, int row, const QString& fie
 {
     if (query == nullptr || row < 0 || row >= query->rowCount())
         return {};
-    const QSqlRecord record = query->record(row);
-    const int column = FieldIndex(record, field);
-    if (column < 0)
-        return {};
-    return ReadFieldValue(record.fieldName(column), record.value(column));
+    return RecordFieldValue(query->record(row), field);
 }
 
 QString TForm1::GridText(const QModelIndex& index)

@@ -14,6 +14,7 @@
 #include "firebirdrecordstore.h"
 #include "querymodel.h"
 #include "report.h"
+#include "reportdataset.h"
 #include "scanclock.h"
 #include "scantable.h"
 #include "settings.h"
@@ -48,31 +49,6 @@ class KeyboardLayout;
 }
 
 class QModelIndex;
-
-// A report's data link: the selection query whose rows the report iterates. The report engine
-// reads the query through it; its current row is the current row of the grid that shows the
-// query, so a grid follows the record being printed.
-class TfrDBDataSet : public report::DataSource {
-public:
-    explicit TfrDBDataSet(const QString& name) : Link(name) { Link.SetDataSet(this); }
-    TfrDBDataSet(const TfrDBDataSet&) = delete;
-    TfrDBDataSet& operator=(const TfrDBDataSet&) = delete;
-
-    QueryModel* DataSet = nullptr;  // the bound query; binding is assigning it
-    report::DataLink Link;          // what the reports hold
-    std::function<QTableView*(const QueryModel*)> ViewOf;  // the grid showing a query, if any
-
-    bool IsOpen() const override;
-    void Open() override;
-    int RowCount() override;
-    void SetCurrentRow(int row) override;
-    int CurrentRow() const override;
-    QVariant Value(const QString& field) const override;
-    QStringList FieldNames() const override;
-
-private:
-    int current_ = -1;
-};
 
 class TForm1 : public QWidget {
     Q_OBJECT

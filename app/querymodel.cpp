@@ -5,6 +5,21 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+void ExecBound(QSqlQuery& query, const QString& sql, const QVariantList& params)
+{
+    if (params.isEmpty()) {
+        if (!query.exec(sql))
+            throw BarlogError(query.lastError().text());
+        return;
+    }
+    if (!query.prepare(sql))
+        throw BarlogError(query.lastError().text());
+    for (const QVariant& value : params)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw BarlogError(query.lastError().text());
+}
+
 QueryModel::QueryModel(QString connectionName, QString sql, QObject* parent)
     : QSqlQueryModel(parent), SQL(std::move(sql)), connectionName_(std::move(connectionName))
 {
@@ -18,17 +33,7 @@ void QueryModel::Open()
         throw BarlogError(db.lastError().text());
     QSqlQuery query(db);
     query.setForwardOnly(false);
-    if (Params.isEmpty()) {
-        if (!query.exec(SQL))
-            throw BarlogError(query.lastError().text());
-    } else {
-        if (!query.prepare(SQL))
-            throw BarlogError(query.lastError().text());
-        for (const QVariant& value : Params)
-            query.addBindValue(value);
-        if (!query.exec())
-            throw BarlogError(query.lastError().text());
-    }
+    ExecBound(query, SQL, Params);
     setQuery(std::move(query));
     if (lastError().isValid()) {
         const QString text = lastError().text();

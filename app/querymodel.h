@@ -8,6 +8,12 @@
 #include <QString>
 #include <QVariantList>
 
+class QSqlQuery;
+
+// Runs sql on query with params bound to its "?" placeholders in order; raises BarlogError with
+// the database's message.
+void ExecBound(QSqlQuery& query, const QString& sql, const QVariantList& params);
+
 class QueryModel : public QSqlQueryModel {
     Q_OBJECT
 public:

@@ -2,7 +2,6 @@
 
 #include "mainwindow.h"
 
-#include <QSqlRecord>
 #include <QTableView>
 
 namespace {
@@ -13,68 +12,6 @@ const QString kReportTitle = QStringLiteral("Накладная");
 const QString kSymbolVariable = QStringLiteral("marka");
 
 }  // namespace
-
-// ---- TfrDBDataSet: a selection query as the report engine reads it ----------------------------
-
-bool TfrDBDataSet::IsOpen() const { return DataSet != nullptr && DataSet->Active(); }
-
-void TfrDBDataSet::Open()
-{
-    if (DataSet == nullptr)
-        throw BarlogError(QStringLiteral("%1: no data set").arg(Link.Name()));
-    // The query's current statement, as it stands: before the first selection that is the whole
-    // table, which the grid then shows.
-    DataSet->Open();
-    current_ = DataSet->rowCount() > 0 ? 0 : -1;
-}
-
-int TfrDBDataSet::RowCount()
-{
-    if (!IsOpen())
-        return 0;
-    while (DataSet->canFetchMore())
-        DataSet->fetchMore();
-    return DataSet->rowCount();
-}
-
-void TfrDBDataSet::SetCurrentRow(int row)
-{
-    current_ = row;
-    QTableView* view = ViewOf ? ViewOf(DataSet) : nullptr;
-    if (view != nullptr && DataSet != nullptr && row >= 0 && row < DataSet->rowCount()) {
-        // The grid's current row is the query's: it follows, and so does its bold label.
-        const QModelIndex current = view->currentIndex();
-        view->setCurrentIndex(DataSet->index(row, current.isValid() ? current.column() : 0));
-    }
-}
-
-int TfrDBDataSet::CurrentRow() const
-{
-    if (!IsOpen())
-        return -1;
-    const QTableView* view = ViewOf ? ViewOf(DataSet) : nullptr;
-    if (view != nullptr && view->currentIndex().isValid())
-        return view->currentIndex().row();
-    if (current_ >= 0 && current_ < DataSet->rowCount())
-        return current_;
-    return DataSet->rowCount() > 0 ? 0 : -1;
-}
-
-QVariant TfrDBDataSet::Value(const QString& field) const
-{
-    return TForm1::FieldValue(DataSet, CurrentRow(), field);
-}
-
-QStringList TfrDBDataSet::FieldNames() const
-{
-    QStringList names;
-    if (DataSet == nullptr)
-        return names;
-    const QSqlRecord record = DataSet->record();
-    for (int i = 0; i < record.count(); ++i)
-        names << record.fieldName(i);
-    return names;
-}
 
 // ---- the reports ------------------------------------------------------------------------------
 

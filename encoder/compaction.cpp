@@ -138,9 +138,7 @@ unsigned char* WriteTextValues(std::string_view segment, unsigned char* v) {
     if (len == 0) return v;
     unsigned invalid = 0;
     std::uint32_t row = 0;  // Alpha
-    TextChar tc = kTextCharTable[p[0]];
-    for (std::size_t m = 0; m < len; ++m) {
-        const TextChar following = m + 1 < len ? kTextCharTable[p[m + 1]] : TextChar{};
+    auto put = [&](TextChar tc, TextChar following) {
         invalid |= tc.mask == 0;
         const TextStep step = kTextSteps[row + (tc.mask * kMaskCount + following.mask)];
         // Both latch places are written whatever the count; the character overwrites the
@@ -150,8 +148,14 @@ unsigned char* WriteTextValues(std::string_view segment, unsigned char* v) {
         v[step.count] = tc.value;
         v += step.count + 1;
         row = step.next;
+    };
+    TextChar tc = kTextCharTable[p[0]];
+    for (std::size_t m = 1; m < len; ++m) {
+        const TextChar following = kTextCharTable[p[m]];
+        put(tc, following);
         tc = following;
     }
+    put(tc, TextChar{});  // the last character has none after it
     return invalid != 0 ? nullptr : v;
 }
 

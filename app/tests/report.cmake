@@ -13,3 +13,8 @@ foreach(name tst_browse tst_report)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BARLOG_AUTOMATION_REGISTRY=${CMAKE_CURRENT_BINARY_DIR}/${name}-unused.reg"
     LABELS "app;report")
 endforeach()
+
+# The report's data source reads the shipped template's fields over a real SQLite file.
+target_compile_definitions(tst_reportdataset PRIVATE BARLOG_PROGRAM_DIR="${BARLOG_RUNTIME_DIR}")
+add_dependencies(tst_reportdataset barlog_font barlog_templates)
+set_tests_properties(app.tst_reportdataset PROPERTIES LABELS "app;report")

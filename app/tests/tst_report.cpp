@@ -189,6 +189,31 @@ private slots:
         QCOMPARE(decoded, sortedSelected);
     }
 
+    // Over more records than the grid fetches at once, the report reads them all through its own
+    // reader; the grid keeps its first rows and the operator's current row.
+    void aLargeSelectionLeavesTheGridWhereTheOperatorHadIt()
+    {
+        QList<TestRecord> many;
+        for (int i = 0; i < 400; ++i)
+            many.append({i + 1, QStringLiteral("record %1").arg(i + 1), At(2, 0, 0).addSecs(60 * i), QByteArray()});
+        Local env(many);
+        env.Select();
+        TForm1& f = *env.form;
+        const int fetched = f.SQLQuery5->rowCount();
+        QVERIFY(fetched < many.size());
+        f.DBGrid2->setCurrentIndex(f.SQLQuery5->index(7, 1));
+        Windows windows;
+        f.Guarded([&] { f.BitBtn7Click(); });
+        QVERIFY2(env.dialogs.entries.empty(), qPrintable(env.dialogs.Errors().join("; ")));
+        QCOMPARE(windows.previews.size(), 1);
+        const QStringList symbols = Symbols(windows.previews.front());
+        QCOMPARE(symbols.size(), many.size());
+        QCOMPARE(symbols.back(), AsPrinted(Encoded(many.back().marka)));
+        QCOMPARE(f.SQLQuery5->rowCount(), fetched);
+        QCOMPARE(f.DBGrid2->currentIndex().row(), 7);
+        QCOMPARE(env.asked.size(), many.size());
+    }
+
     void realPreviewIsModalAndTheWindowWaitsForIt()
     {
         Local env;

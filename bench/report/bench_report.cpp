@@ -6,9 +6,11 @@
 //                      spools its pages to a file
 //   BM_ExportPdf       the prepared report of BM_PrepareEngine written to a PDF file, page by page
 //   BM_PrepareWindow   the window's local report (frReport2, template2.lrf) over a real SQLite
-//                      table: the engine opens the closed query, walks the grid's rows, and
-//                      frReport2GetValue asks codestr, which creates the registered component
-//                      for every record
+//                      table: the engine opens the closed query for the grid, reads the rows
+//                      through the report's own reader, and frReport2GetValue asks codestr, which
+//                      creates the registered component for every record. The tables are made
+//                      once into the build folder (a million records take minutes and 8 GB) and
+//                      reused by later runs.
 //
 // Counters: pages, and peak_rss_MB, the peak resident memory of the process during that benchmark
 // (the peak is reset before each one where the system allows, else it is the process's so far).
@@ -213,11 +215,18 @@ void CreateFilledDatabase(const QString& file, long long n)
 void BM_PrepareWindow(benchmark::State& state)
 {
     const long long n = state.range(0);
-    const QString folder = g_dir->filePath(QStringLiteral("w%1/").arg(n));
-    if (!QFile::exists(folder + QStringLiteral("barlog.db"))) {
+    const QString folder = QStringLiteral(BARLOG_BENCH_TABLES "/w%1/").arg(n);
+    const QString table = folder + QStringLiteral("barlog.db");
+    if (!QFile::exists(table)) {
+        // Made under another name and renamed: an interrupted run leaves no half table behind.
         QDir().mkpath(folder);
-        CreateFilledDatabase(folder + QStringLiteral("barlog.db"), n);
+        const QString part = folder + QStringLiteral("barlog.db.part");
+        QFile::remove(part);
+        CreateFilledDatabase(part, n);
+        if (!QFile::rename(part, table))
+            Die(QStringLiteral("cannot rename ") + part);
     }
+    QFile::remove(folder + QStringLiteral("template2.lrf"));
     QFile::copy(QStringLiteral(BARLOG_PROGRAM_DIR "/template2.lrf"), folder + QStringLiteral("template2.lrf"));
     RecordingDialogs dialogs;
     TForm1 form(&dialogs, folder);
@@ -229,18 +238,24 @@ void BM_PrepareWindow(benchmark::State& state)
     form.frReport2->LoadFromFile(form.AppFolder + QStringLiteral("template2.lrf"));
     ResetPeakRss();
     int pages = 0;
+    long long printed = 0;
     for (auto _ : state) {
         // As before the first selection: the query is closed and the report opens it.
         form.SQLQuery5->Close();
-        report::PreparedReport prepared = form.frReport2->Prepare();
+        report::PreparedReport prepared = form.frReport2->Prepare([&](int done, int) {
+            printed = done;
+            return true;
+        });
         pages = prepared.PageCount();
         benchmark::DoNotOptimize(prepared);
     }
     if (!dialogs.entries.empty())
         state.SkipWithError(qPrintable(QStringLiteral("the window said: ") + dialogs.entries.front().text));
-    if (form.SQLQuery5->rowCount() != n)
+    if (printed != n)
         state.SkipWithError("the report did not cover the table");
     state.counters["pages"] = double(pages);
+    // The rows the grid holds: its first batch, however long the report.
+    state.counters["grid_rows"] = double(form.SQLQuery5->rowCount());
     state.counters["peak_rss_MB"] = PeakRssMb();
 }
 

@@ -17,10 +17,14 @@ public:
     virtual bool IsOpen() const = 0;
     // Runs the source's current statement. Throws on failure (the error text is shown to the user).
     virtual void Open() = 0;
-    // The number of rows, all of them fetched. Only meaningful while open.
+    // The number of rows a report is about to read. Only meaningful while open. A report asks it
+    // once, then makes its rows current in order from the first, then calls EndReading.
     virtual int RowCount() = 0;
     // Makes row (0-based) the current row of the source and of everything that shows it.
     virtual void SetCurrentRow(int row) = 0;
+    // The report has read what it needs, or stopped: a source may let go of its cursor (a database
+    // keeps a reading statement's locks until then).
+    virtual void EndReading() {}
     virtual int CurrentRow() const = 0;
     // The current row's value of a field, the name matched in any letter case; an invalid QVariant
     // when there is no such field.

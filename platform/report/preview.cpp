@@ -2,6 +2,8 @@
 
 #include "dialogrunner.h"
 #include "pagerender.h"
+#include "pagesource.h"
+#include "pageview.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -13,111 +15,35 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPaintEvent>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace report {
 
 namespace {
-constexpr int kGap = 12;  // pixels around and between pages
+
 constexpr int kEventsEveryMs = 100;
-}
 
-// All pages one under the other; only the pages in the exposed area are read and drawn.
-class PageView : public QWidget {
+class ReportPages : public PageSource {
 public:
-    explicit PageView(QWidget* parent) : QWidget(parent) { setAutoFillBackground(false); }
-
-    void SetReport(const PreparedReport* report) { report_ = report; Relayout(); }
-    void SetPxPerMm(double v) { pxPerMm_ = v; Relayout(); }
-    double PxPerMm() const { return pxPerMm_; }
-    void SetHit(int page, int item) { hitPage_ = page; hitItem_ = item; update(); }
-
-    int PageTop(int page) const { return page >= 0 && page < int(tops_.size()) ? tops_[size_t(page)] : 0; }
-    // The last page starting at or above y (the first page above them all).
-    int PageAt(int y) const
-    {
-        const auto after = std::upper_bound(tops_.begin(), tops_.end(), y);
-        return after == tops_.begin() ? 0 : int(after - tops_.begin()) - 1;
-    }
-    QRect ItemRect(int page, int item) const
-    {
-        if (!report_ || page < 0 || page >= report_->PageCount()) return {};
-        const PreparedPage p = report_->Page(page);
-        if (item < 0 || item >= int(p.items.size())) return {};
-        const QRectF r = p.items[size_t(item)].rect;
-        return QRectF(PageLeft(p.sizeMm) + r.x() * pxPerMm_, PageTop(page) + r.y() * pxPerMm_,
-                      r.width() * pxPerMm_, r.height() * pxPerMm_)
-            .toAlignedRect();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QPainter p(this);
-        p.fillRect(event->rect(), QColor(128, 128, 128));
-        if (!report_) return;
-        const int pages = int(tops_.size());
-        for (int i = PageAt(event->rect().top() - 4); i < pages && tops_[size_t(i)] <= event->rect().bottom() + 4; ++i) {
-            const QSizeF size = report_->PageSize(i);
-            const QRect r(int(PageLeft(size)), tops_[size_t(i)], int(std::lround(size.width() * pxPerMm_)),
-                          int(std::lround(size.height() * pxPerMm_)));
-            if (!r.adjusted(-4, -4, 4, 4).intersects(event->rect())) continue;
-            p.fillRect(r.translated(3, 3), QColor(60, 60, 60));
-            p.fillRect(r, Qt::white);
-            PaintPage(p, report_->Page(i), pxPerMm_, r.topLeft());
-            if (i == hitPage_) {
-                const QRect hr = ItemRect(hitPage_, hitItem_).adjusted(-2, -2, 2, 2);
-                p.setPen(QPen(QColor(230, 120, 0), 2));
-                p.setBrush(QColor(255, 230, 0, 90));
-                p.drawRect(hr);
-            }
-        }
-    }
+    explicit ReportPages(const PreparedReport& report) : report_(report) {}
+    int PageCount() const override { return report_.PageCount(); }
+    QSizeF PageSize(int page) const override { return report_.PageSize(page); }
+    PreparedPage Page(int page) const override { return report_.Page(page); }
 
 private:
-    double PageLeft(QSizeF pageMm) const
-    {
-        const double w = pageMm.width() * pxPerMm_;
-        return std::max<double>(kGap, (width() - w) / 2);
-    }
-    void Relayout()
-    {
-        tops_.clear();
-        int y = kGap;
-        int maxWidth = 0;
-        if (report_) {
-            tops_.reserve(size_t(report_->PageCount()));
-            for (int i = 0; i < report_->PageCount(); ++i) {
-                const QSizeF size = report_->PageSize(i);
-                tops_.push_back(y);
-                y += int(std::lround(size.height() * pxPerMm_)) + kGap;
-                maxWidth = std::max(maxWidth, int(std::lround(size.width() * pxPerMm_)));
-            }
-        }
-        resize(maxWidth + 2 * kGap, y);
-        update();
-    }
-
-    const PreparedReport* report_ = nullptr;
-    double pxPerMm_ = 96 / 25.4;
-    std::vector<int> tops_;
-    int hitPage_ = -1;
-    int hitItem_ = -1;
+    const PreparedReport& report_;
 };
+
+}  // namespace
 
 PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent)
 {
@@ -173,14 +99,10 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent)
     add(QStringLiteral("help"), tr("Справка"), QKeySequence::HelpContents, &PreviewWindow::OnHelp);
     add(QStringLiteral("exit"), tr("Закрыть"), QKeySequence(Qt::Key_Escape), &QDialog::reject);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setBackgroundRole(QPalette::Dark);
-    view_ = new PageView(scroll_);
-    scroll_->setWidget(view_);
-    scroll_->setWidgetResizable(false);
-    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        const int page = view_->PageAt(value + scroll_->viewport()->height() / 3);
+    view_ = new PageView(this);
+    pages_ = std::make_unique<ReportPages>(report_);
+    view_->SetSource(pages_.get());
+    connect(view_, &PageView::CurrentPageChanged, this, [this](int page) {
         if (page != currentPage_) {
             currentPage_ = page;
             UpdatePageLabel();
@@ -205,7 +127,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolbar_);
-    layout->addWidget(scroll_, 1);
+    layout->addWidget(view_, 1);
     layout->addWidget(progressRow_);
     UpdateView();
 }
@@ -217,8 +139,7 @@ void PreviewWindow::SetReport(PreparedReport report)
     report_ = std::move(report);
     currentPage_ = 0;
     hit_ = {};
-    view_->SetHit(-1, -1);
-    view_->SetReport(&report_);
+    view_->SetSource(pages_.get());
     UpdateView();
     if (!report_.title.isEmpty()) setWindowTitle(report_.title);
 }
@@ -293,18 +214,15 @@ void PreviewWindow::SetZoom(double zoom)
 
 double PreviewWindow::Zoom() const
 {
+    if (zoomSetting_ > 0) return zoomSetting_;
+    if (report_.IsEmpty()) return 1.0;
     const double screenPxPerMm = logicalDpiX() / 25.4;
-    // A widget is at most 16,777,215 pixels high: a very long report caps the zoom.
-    double totalMm = 0;
-    for (int i = 0; i < PageCount(); ++i) totalMm += report_.PageSize(i).height();
-    const double cap = totalMm > 0 ? (16000000.0 - kGap * (PageCount() + 1)) / (totalMm * screenPxPerMm) : 1e9;
-    if (zoomSetting_ > 0 || report_.IsEmpty()) return std::min(zoomSetting_ > 0 ? zoomSetting_ : 1.0, cap);
     const QSizeF page = report_.PageSize(currentPage_);
-    const QSize area = scroll_->viewport()->size() - QSize(2 * kGap, 2 * kGap);
+    const QSize area = view_->viewport()->size() - QSize(2 * PageView::kGap, 2 * PageView::kGap);
     const double byWidth = area.width() / (page.width() * screenPxPerMm);
-    if (zoomSetting_ == kFitWidth) return std::min(cap, std::max(0.05, byWidth));
+    if (zoomSetting_ == kFitWidth) return std::max(0.05, byWidth);
     const double byHeight = area.height() / (page.height() * screenPxPerMm);
-    return std::min(cap, std::max(0.05, std::min(byWidth, byHeight)));
+    return std::max(0.05, std::min(byWidth, byHeight));
 }
 
 void PreviewWindow::UpdateView()
@@ -325,16 +243,11 @@ void PreviewWindow::UpdatePageLabel()
     pageLabel_->setText(tr(" из %1 ").arg(PageCount()));
 }
 
-void PreviewWindow::ScrollToPage(int page)
-{
-    scroll_->verticalScrollBar()->setValue(view_->PageTop(page) - kGap);
-}
-
 void PreviewWindow::GoToPage(int page)
 {
     if (PageCount() == 0) return;
     currentPage_ = std::clamp(page, 0, PageCount() - 1);
-    ScrollToPage(currentPage_);
+    view_->ScrollToPage(currentPage_);
     currentPage_ = std::clamp(page, 0, PageCount() - 1);  // the scroll may have picked a neighbour
     UpdatePageLabel();
 }
@@ -359,9 +272,7 @@ bool PreviewWindow::Find(const QString& text)
             if (item.kind == PreparedItem::Kind::Text && item.text.contains(text, Qt::CaseInsensitive)) {
                 hit_ = {page, i};
                 view_->SetHit(page, i);
-                currentPage_ = page;
-                const QRect r = view_->ItemRect(page, i);
-                scroll_->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 20, r.height() / 2 + 20);
+                view_->EnsureVisible(page, item.rect);
                 currentPage_ = page;
                 UpdatePageLabel();
                 return true;

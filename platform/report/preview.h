@@ -1,7 +1,7 @@
 // The preview window of a prepared report: pages one under the other, zoom, page navigation,
 // find with highlight, load and save of prepared reports, PDF export, print, help and exit.
-// Only the pages in view are read and drawn, so a spooled report of any length previews as fast
-// as a short one.
+// Only the pages in view are read and drawn, and the view scrolls by page, so a spooled report of
+// any length previews as fast and at the same zoom as a short one.
 #pragma once
 
 #include "prepared.h"
@@ -10,19 +10,19 @@
 #include <QDialog>
 #include <QElapsedTimer>
 
-#include <vector>
+#include <memory>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QScrollArea;
 class QSpinBox;
 class QToolBar;
 
 namespace report {
 
+class PageSource;
 class PageView;
 
 class PreviewWindow : public QDialog, public ReportView {
@@ -87,10 +87,10 @@ protected:
 private:
     void UpdateView();
     void UpdatePageLabel();
-    void ScrollToPage(int page);
     void SetPreparing(bool preparing);
 
     PreparedReport report_;
+    std::unique_ptr<PageSource> pages_;  // report_'s pages as the view reads them
     int currentPage_ = 0;
     Hit hit_;
     QString lastFind_;
@@ -106,7 +106,6 @@ private:
     QProgressBar* progress_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QWidget* progressRow_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
     PageView* view_ = nullptr;
 };
 

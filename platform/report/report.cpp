@@ -118,6 +118,14 @@ public:
         const Band* header = tpl_.FindBand(BandKind::PageHeader);
         room_ = bottom_ - body_.top() - (header ? header->heightMm : 0.0);
 
+        // However the report ends, cancelled or thrown out of, the source stops reading.
+        struct EndReading {
+            DataSource* source;
+            ~EndReading()
+            {
+                if (source) source->EndReading();
+            }
+        } endReading{master ? source : nullptr};
         const int rows = (master && source) ? source->RowCount() : 0;
         if (source && rows > 0) source->SetCurrentRow(0);
         NewPage(title);

@@ -1,3 +1,4 @@
+#include "pageview.h"
 #include "preview.h"
 #include "report.h"
 
@@ -15,6 +16,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace report {
 namespace {
@@ -214,3 +217,132 @@ TEST(Preview, ClosingThePreviewWhilePreparingStopsThePreparation)
 
 }  // namespace
 }  // namespace report
+
+namespace report {
+namespace {
+
+// A third of a million A4 pages made from their number, one line of text each; remembers the
+// pages read.
+class ManyPagesSource : public PageSource {
+public:
+    static constexpr int kPages = 300000;
+    int PageCount() const override { return kPages; }
+    QSizeF PageSize(int) const override { return {210, 297}; }
+    PreparedPage Page(int page) const override
+    {
+        read.insert(page);
+        PreparedPage p;
+        p.sizeMm = PageSize(page);
+        PreparedItem item;
+        item.kind = PreparedItem::Kind::Text;
+        item.rect = QRectF(20, 250, 100, 10);
+        item.text = QStringLiteral("page %1").arg(page + 1);
+        p.items.push_back(item);
+        return p;
+    }
+    mutable std::set<int> read;
+};
+
+std::vector<int> PagesInView(const PageView& view)
+{
+    std::vector<int> pages;
+    for (const PageView::Placed& p : view.Layout()) pages.push_back(p.page);
+    return pages;
+}
+
+TEST(PageView, ScrollsByPageThroughAThirdOfAMillionPagesAtFullSize)
+{
+    ManyPagesSource pages;
+    PageView view;
+    view.resize(800, 600);
+    view.SetSource(&pages);
+    const double px = 96 / 25.4;  // 100 %
+    view.SetPxPerMm(px);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const int pageHeight = int(std::lround(297 * px));
+    const int height = view.viewport()->height();
+    QScrollBar* bar = view.verticalScrollBar();
+
+    // Every page keeps its size, and the scroll bar spans them all.
+    ASSERT_FALSE(view.Layout().empty());
+    EXPECT_EQ(view.Layout().front().rect.height(), pageHeight);
+    EXPECT_EQ(view.Layout().front().rect.top(), PageView::kGap);
+    EXPECT_GT(bar->maximum(), (ManyPagesSource::kPages - 1) * view.StepsPerPage());
+
+    // A page far down comes to the top; painting reads only the pages in view.
+    view.ScrollToPage(250000);
+    EXPECT_EQ(view.TopPage(), 250000);
+    EXPECT_EQ(view.CurrentPage(), 250000);
+    EXPECT_EQ(PagesInView(view), (std::vector<int>{250000}));
+    pages.read.clear();
+    EXPECT_FALSE(view.grab().isNull());
+    EXPECT_EQ(pages.read, (std::set<int>{250000}));
+
+    // A line step moves by pixels, a page step by about the view's height, into the next page.
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(view.TopPage(), 250000);
+    EXPECT_NEAR(view.TopOffset(), 20, 2);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_NEAR(view.TopOffset(), 20 + height, 3);
+    EXPECT_EQ(PagesInView(view), (std::vector<int>{250000, 250001}));
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(view.TopPage(), 250001);
+    EXPECT_EQ(view.CurrentPage(), 250001);
+
+    // At the end the last page's bottom sits a gap above the view's bottom.
+    bar->setValue(bar->maximum());
+    const auto end = view.Layout();
+    ASSERT_FALSE(end.empty());
+    EXPECT_EQ(end.back().page, ManyPagesSource::kPages - 1);
+    EXPECT_NEAR(end.back().rect.bottom() + 1 + PageView::kGap, height, 2);
+
+    // Zooming keeps the place, in or out; at 5 % many whole pages are in view.
+    view.ScrollToPage(123456);
+    view.SetPxPerMm(2 * px);
+    EXPECT_EQ(view.TopPage(), 123456);
+    EXPECT_EQ(view.Layout().front().rect.height(), int(std::lround(297 * 2 * px)));
+    view.SetPxPerMm(0.05 * px);
+    EXPECT_EQ(view.TopPage(), 123456);
+    EXPECT_GE(view.Layout().size(), size_t(height / (0.05 * pageHeight + PageView::kGap)));
+
+    // A rectangle near a page's foot is brought into view, the page with it.
+    view.SetPxPerMm(px);
+    view.ScrollToPage(0);
+    view.EnsureVisible(77777, QRectF(20, 250, 100, 10));
+    EXPECT_EQ(view.CurrentPage(), 77777);
+    bool shown = false;
+    for (const PageView::Placed& p : view.Layout())
+        if (p.page == 77777) {
+            const int top = p.rect.top() + int(250 * px);
+            shown = top >= 0 && top + int(10 * px) <= height;
+        }
+    EXPECT_TRUE(shown);
+}
+
+TEST(PageView, ViewsNoPagesAndTheCurrentPageFollowsTheScrollBar)
+{
+    PageView view;
+    view.resize(400, 300);
+    view.SetSource(nullptr);
+    EXPECT_TRUE(view.Layout().empty());
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(view.grab().isNull());
+
+    ManyPagesSource pages;
+    std::vector<int> noted;
+    QObject::connect(&view, &PageView::CurrentPageChanged, [&](int page) { noted.push_back(page); });
+    view.SetSource(&pages);
+    view.SetPxPerMm(1.0);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.verticalScrollBar()->setValue(10 * view.StepsPerPage());
+    ASSERT_FALSE(noted.empty());
+    EXPECT_EQ(noted.front(), 0);
+    EXPECT_EQ(noted.back(), view.CurrentPage());
+    EXPECT_GE(view.CurrentPage(), 10);
+}
+
+}  // namespace
+}  // namespace report
+

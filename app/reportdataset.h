@@ -1,0 +1,65 @@
+#pragma once
+// A selection query as a report reads it. The report reads the rows through a reader of its own:
+// the query's statement and bound values run again forward-only, one row held at a time, with a
+// count(*) of the same statement for the total ([PAGES] and progress need it). The grid's query
+// keeps only the rows it has fetched for the operator, so a report over a million records with
+// their pictures costs the memory of one record, not of the table.
+//
+// The grid follows the record being printed when it holds every row of the report (then the
+// operator sees each record go by, as with any small selection); over a larger selection it
+// stays where the operator left it rather than jump through the few rows it has.
+
+#include "datalink.h"
+#include "querymodel.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QTableView;
+
+class TfrDBDataSet : public report::DataSource {
+public:
+    explicit TfrDBDataSet(const QString& name);
+    ~TfrDBDataSet() override;
+    TfrDBDataSet(const TfrDBDataSet&) = delete;
+    TfrDBDataSet& operator=(const TfrDBDataSet&) = delete;
+
+    QueryModel* DataSet = nullptr;  // the bound query; binding is assigning it
+    report::DataLink Link;          // what the reports hold
+    std::function<QTableView*(const QueryModel*)> ViewOf;  // the grid showing a query, if any
+
+    bool IsOpen() const override;
+    // Opens the bound query as it stands (before the first selection that is the whole table,
+    // which the grid then shows). Raises BarlogError with the database's message.
+    void Open() override;
+    // Starts a reading: counts the rows and runs the reader. Raises BarlogError.
+    int RowCount() override;
+    // Rows are read forward; an earlier row runs the reader again. A row past the rows the reader
+    // finds (deleted since they were counted) has no values.
+    void SetCurrentRow(int row) override;
+    // During a report the row being printed; otherwise the grid's current row (the first without
+    // a grid), which is what the operator sees.
+    int CurrentRow() const override;
+    void EndReading() override;
+    // The current row's field.
+    QVariant Value(const QString& field) const override;
+    QStringList FieldNames() const override;
+
+    bool Reading() const { return reader_ != nullptr; }
+
+private:
+    void StartReader();
+
+    std::unique_ptr<QSqlQuery> reader_;
+    QSqlRecord record_;  // the current row's values
+    int row_ = -1;       // its number
+    int total_ = 0;
+    bool inReport_ = false;  // from RowCount to EndReading
+    bool follow_ = false;  // the grid holds every row, so it shows the current one
+};
