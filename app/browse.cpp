@@ -3,22 +3,20 @@
 #include "mainwindow.h"
 
 #include "barlogerror.h"
+#include "gridcolumns.h"
+#include "griddelegate.h"
 #include "recordfield.h"
 #include "valueformat.h"
-#include "gridcolumns.h"
 
 #include <QDateTimeEdit>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
-#include <QStyledItemDelegate>
 #include <QTableView>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -41,34 +39,6 @@ constexpr int kDBTextWidth = 50;
 // The local selection's extra column: the grid does not show it.
 const QString kLocalRangeColumn = QStringLiteral("d");
 
-// The grids paint what GridText says.
-class GridDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    // A capped column shows the start of a long text; its tool tip shows the whole of it.
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override
-    {
-        if (event->type() != QEvent::ToolTip || !index.isValid())
-            return QStyledItemDelegate::helpEvent(event, view, option, index);
-        const QString text = TForm1::GridText(index);
-        if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(event->globalPos(), text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")), view,
-                               view->visualRect(index));
-        return true;
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->text = TForm1::GridText(index);
-    }
-};
-
 }  // namespace
 
 QVariant TForm1::FieldValue(const QueryModel* query, int row, const QString& field)
@@ -88,8 +58,8 @@ QString TForm1::GridText(const QModelIndex& index)
 
 void TForm1::SetUpBrowsing()
 {
-    DBGrid1->setItemDelegate(new GridDelegate(DBGrid1));
-    DBGrid2->setItemDelegate(new GridDelegate(DBGrid2));
+    DBGrid1->setItemDelegate(new GridDelegate(&TForm1::GridText, DBGrid1));
+    DBGrid2->setItemDelegate(new GridDelegate(&TForm1::GridText, DBGrid2));
 
     // After every run of a query (selection, refresh, a report opening it) the grid lays out its
     // columns again and, as a data set does after opening, the first row is current.

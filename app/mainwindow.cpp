@@ -1,12 +1,14 @@
 #include "mainwindow.h"
 
+#include "capturepage.h"
 #include "comparisonpage.h"
-#include "valueformat.h"
 #include "dbnavigator.h"
-#include "localschema.h"
 #include "gridcolumns.h"
-#include "pictureview.h"
+#include "localschema.h"
+#include "outputpage.h"
+#include "settingspage.h"
 #include "statesystem.h"
+#include "valueformat.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -14,12 +16,10 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFocusEvent>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlError>
 #include <QTabWidget>
@@ -29,126 +29,6 @@
 namespace {
 
 const QString kSelectAll = QStringLiteral("select * from tmarka_a");
-
-// The design's time of day of the range pickers; start-up replaces only their date.
-const QTime kRangeStart(7, 15, 15);
-const QTime kRangeEnd(23, 55, 15);
-const QDate kDesignDate(2013, 1, 1);
-
-QLabel* MakeLabel(QWidget* page, int x, int y, const char* text)
-{
-    auto* l = new QLabel(QString::fromUtf8(text), page);
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
-
-QLineEdit* MakeEdit(QWidget* page, int x, int y, int w, int h)
-{
-    auto* e = new QLineEdit(page);
-    e->setGeometry(x, y, w, h);
-    return e;
-}
-
-QPushButton* MakeButton(QWidget* page, int x, int y, int w, int h, const char* text)
-{
-    auto* b = new QPushButton(QString::fromUtf8(text), page);
-    b->setGeometry(x, y, w, h);
-    return b;
-}
-
-QDateTimeEdit* MakePicker(QWidget* page, int x, int y, const QTime& timeOfDay)
-{
-    auto* p = new QDateTimeEdit(QDateTime(kDesignDate, timeOfDay), page);
-    p->setGeometry(x, y, 119, 21);
-    p->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
-    p->setCalendarPopup(false);
-    p->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    // The design's 119 pixels hold date, time and the arrows only in a narrow face.
-    QFont f = p->font();
-    f.setPixelSize(11);
-    f.setStretch(QFont::Condensed);
-    p->setFont(f);
-    return p;
-}
-
-QLabel* MakePicture(QWidget* page, int x, int y, int w, int h)
-{
-    auto* p = new PictureView(page);
-    p->setGeometry(x, y, w, h);
-    p->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return p;
-}
-
-QLabel* MakeDBText(QWidget* page, int x, int y)
-{
-    auto* t = new QLabel(page);
-    t->setGeometry(x, y, 50, 20);
-    QFont f(QStringLiteral("Arial Narrow"));
-    f.setPixelSize(16);
-    f.setBold(true);
-    t->setFont(f);
-    return t;
-}
-
-QTableView* MakeGrid(QWidget* page, int x, int y, int w, int h)
-{
-    auto* g = new QTableView(page);
-    g->setGeometry(x, y, w, h);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setShowGrid(true);
-    g->verticalHeader()->setVisible(true);
-    g->verticalHeader()->setDefaultSectionSize(20);
-    g->horizontalHeader()->setVisible(true);
-    g->horizontalHeader()->setSectionsMovable(true);
-    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    return g;
-}
-
-const char* const kMemo4Lines[] = {
-    "Введите комментарий, например название сканера, в верхнее окно и нажмите Enter.",
-    "Считайте сканером обычный штрихкод в среднее окно. Если сканер настроен ",
-    "правильно (после считывания он выполняет нажатие клавиши Enter, посылает код ",
-    "#13, то курсор перейдет на следующее окно, если нет, нажмите Enter сами.",
-    "Считайте сканером 2D-штрихкод в нижнее окно. Если сканер настроен правильно ",
-    "(после считывания он выполняет нажатие клавиши Enter, посылает код #13, то будет ",
-    "произведена запись в базу данных, если нет, нажмите Enter сами.",
-};
-
-// The help text's lines were broken by hand for one font; a line ending in a blank goes on in the
-// next one. Joined into paragraphs, the box wraps them at its own width without stray short lines.
-template <size_t N>
-QString HelpParagraphs(const char* const (&lines)[N])
-{
-    QString text;
-    for (const char* line : lines) {
-        const QString l = QString::fromUtf8(line);
-        text += l;
-        if (!l.endsWith(u' '))
-            text += u'\n';
-    }
-    return text.trimmed();
-}
-
-const char kMemo2Text[] =
-    "Программное обеспечение Barlog ведёт коллекцию считанных 2D-штрихкодов (PDF417), по которой "
-    "можно выбрать наиболее подходящий сканер штрихкодов.\n"
-    "\n"
-    "Для работы по сети (отмечен флажок \"Работа по сети\") укажите IP адрес компьютера с базой "
-    "данных и путь к базе данных на этом компьютере. На компьютере с базой данных должен быть "
-    "установлен сервер баз данных Firebird версии 2.x или новее.\n"
-    "\n"
-    "Работе по сети может мешать брандмауэр: настройте его так, чтобы он пропускал Firebird, или "
-    "отключите его.\n"
-    "\n"
-    "Компонент кодирования glyphcoder должен быть зарегистрирован в системе: запустите сценарий "
-    "регистрации из папки программы с правами администратора. Шрифт PDF417 (\"Code PDF417\") должен "
-    "быть установлен.\n"
-    "\n"
-    "Примечание: при некоторых настройках принтера 2D-штрихкод печатается искажённым; проверьте "
-    "настройки качества и точности печати принтера.";
 
 }  // namespace
 
@@ -189,11 +69,7 @@ TForm1::TForm1(Dialogs* dialogs, const QString& appFolder, QWidget* parent)
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setGeometry(0, 0, 575, 516);
-    BuildInputPage();
-    BuildLocalOutputPage();
-    BuildNetworkOutputPage();
-    BuildComparisonPage();
-    BuildSettingsPage();
+    BuildPages();
     PageControl1->setCurrentWidget(TabSheet1);
 
     Timer1 = new QTimer(this);
@@ -229,81 +105,23 @@ TForm1::~TForm1()
     QSqlDatabase::removeDatabase(sqliteName_);
 }
 
-void TForm1::BuildInputPage()
+void TForm1::BuildPages()
 {
-    TabSheet1 = new QWidget;
-    PageControl1->addTab(TabSheet1, QStringLiteral("Ввод"));
-    QWidget* p = TabSheet1;
+    CapturePage{TabSheet1, Label12, Edit8, Label1, Edit1, Label3, Edit3, Label4, Edit4, Label2, Edit2, Label13, Memo1,
+                Image1, CheckLabel, Memo4}
+        .Build(PageControl1);
+    OutputPage{TabSheet5, Label15, DateTimePicker3, Label16, DateTimePicker4, BitBtn5, DBGrid2, Image3, DBText2, BitBtn6,
+               BitBtn7}
+        .Build(PageControl1, kLocalOutputDesign);
+    OutputPage{TabSheet2, Label9, DateTimePicker1, Label10, DateTimePicker2, BitBtn1, DBGrid1, Image2, DBText1, BitBtn3,
+               BitBtn2, &DBNavigator1}
+        .Build(PageControl1, kNetworkOutputDesign);
+    BuildComparisonPage();
+    SettingsPage{TabSheet3, Label5, Edit5, CheckBox1, Label14, Edit9, BitBtn4, Memo2}.Build(PageControl1);
 
-    Label12 = MakeLabel(p, 128, 8, "Комментарий (переход на штрихкод по Enter)");
-    Edit8 = MakeEdit(p, 16, 31, 536, 21);
-    Edit8->setText(QStringLiteral(" "));
-    Label1 = MakeLabel(p, 90, 56, "Штрих-код");
-    Edit1 = MakeEdit(p, 16, 71, 184, 21);
-    Label3 = MakeLabel(p, 272, 56, "Дата");
-    Edit3 = MakeEdit(p, 232, 71, 96, 21);
-    Label4 = MakeLabel(p, 408, 56, "Время");
-    Edit4 = MakeEdit(p, 384, 71, 80, 21);
-    Label2 = MakeLabel(p, 208, 104, "Содержание 2D-штрихкода");
-    Edit2 = MakeEdit(p, 16, 120, 536, 21);
-    Label13 = MakeLabel(p, 216, 160, "Изображение 2D-штрихкода");
-
-    Memo1 = new QPlainTextEdit(p);
-    Memo1->setGeometry(30, 184, 484, 112);
-    QFont codeFont(QStringLiteral("Code PDF417"));
-    codeFont.setPixelSize(24);
-    Memo1->setFont(codeFont);
-    Memo1->setVisible(false);
-
-    Image1 = MakePicture(p, 30, 232, 484, 136);
-    CheckLabel = new QLabel(p);
-    CheckLabel->setGeometry(30, 370, 484, 20);
-
-    Memo4 = new QPlainTextEdit(p);
-    Memo4->setGeometry(36, 393, 478, 90);
-    Memo4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo4->setPlainText(HelpParagraphs(kMemo4Lines));
-}
-
-void TForm1::BuildLocalOutputPage()
-{
-    TabSheet5 = new QWidget;
-    PageControl1->addTab(TabSheet5, QStringLiteral("Вывод"));
-    QWidget* p = TabSheet5;
-
-    Label15 = MakeLabel(p, 5, 21, "с");
-    DateTimePicker3 = MakePicker(p, 16, 16, kRangeStart);
-    Label16 = MakeLabel(p, 147, 22, "по");
-    DateTimePicker4 = MakePicker(p, 168, 16, kRangeEnd);
-    BitBtn5 = MakeButton(p, 304, 7, 184, 30, "Выбрать (локально)");
-    DBGrid2 = MakeGrid(p, 8, 48, 536, 179);
     DBGrid2->setModel(SQLQuery5);
-    Image3 = MakePicture(p, 24, 240, 484, 169);
-    DBText2 = MakeDBText(p, 0, 416);
-    BitBtn6 = MakeButton(p, 32, 440, 184, 30, "Редактор");
-    BitBtn7 = MakeButton(p, 336, 440, 184, 30, "Вывести на печать");
-}
-
-void TForm1::BuildNetworkOutputPage()
-{
-    TabSheet2 = new QWidget;
-    PageControl1->addTab(TabSheet2, QStringLiteral("Вывод"));
-    QWidget* p = TabSheet2;
-
-    Label9 = MakeLabel(p, 5, 21, "с");
-    DateTimePicker1 = MakePicker(p, 16, 16, kRangeStart);
-    Label10 = MakeLabel(p, 147, 22, "по");
-    DateTimePicker2 = MakePicker(p, 168, 16, kRangeEnd);
-    BitBtn1 = MakeButton(p, 304, 8, 184, 30, "Выбрать (по сети)");
-    DBGrid1 = MakeGrid(p, 8, 48, 536, 179);
     DBGrid1->setModel(SQLQuery2);
-    DBNavigator1 = new DBNavigator(p);
-    DBNavigator1->setGeometry(160, 186, 241, 25);
     DBNavigator1->SetView(DBGrid1);
-    Image2 = MakePicture(p, 24, 240, 484, 169);
-    DBText1 = MakeDBText(p, 0, 416);
-    BitBtn3 = MakeButton(p, 24, 440, 184, 30, "Редактор");
-    BitBtn2 = MakeButton(p, 336, 440, 184, 30, "Вывести на печать");
 }
 
 void TForm1::BuildComparisonPage()
@@ -317,28 +135,6 @@ void TForm1::BuildComparisonPage()
         CurrentStore().Connect();
         return NetworkMode() ? IBConnection1 : SQLite3Connection1;
     };
-}
-
-void TForm1::BuildSettingsPage()
-{
-    TabSheet3 = new QWidget;
-    PageControl1->addTab(TabSheet3, QStringLiteral("Настройки"));
-    QWidget* p = TabSheet3;
-
-    Label5 = MakeLabel(p, 20, 31, "ip адрес ПК с БД");
-    Edit5 = MakeEdit(p, 152, 31, 128, 21);
-    Edit5->setEnabled(false);
-    CheckBox1 = new QCheckBox(QStringLiteral("Работа по сети"), p);
-    CheckBox1->setGeometry(302, 33, 97, 17);
-    CheckBox1->adjustSize();  // the caption needs more than the design's 97 pixels in Qt's fonts
-    Label14 = MakeLabel(p, 20, 71, "Путь к БД на ПК с БД");
-    Edit9 = MakeEdit(p, 152, 63, 168, 21);
-    Edit9->setEnabled(false);
-    BitBtn4 = MakeButton(p, 152, 152, 168, 30, "Записать");
-    Memo2 = new QPlainTextEdit(p);
-    Memo2->setGeometry(32, 256, 512, 186);
-    Memo2->setReadOnly(true);
-    Memo2->setPlainText(QString::fromUtf8(kMemo2Text));
 }
 
 void TForm1::WireHandlers()

@@ -2,7 +2,9 @@
 // The main window of Barlog: every page, control and non-visual component, and every event
 // handler of the program.
 //
-// Handler bodies live in several files: mainwindow.cpp (construction, wiring, start-up, clock,
+// The pages are drawn by their own builders (capturepage.h, outputpage.h, settingspage.h,
+// comparisonpage.h); the window holds their controls under its names and wires them. Handler
+// bodies live in several files: mainwindow.cpp (construction, wiring, start-up, clock,
 // settings), store.cpp (add_to_db), capture.cpp (the input page's key and mouse handlers and
 // codestr), browse.cpp (selections and pictures of the output pages), reports.cpp (reports).
 //
@@ -93,30 +95,19 @@ public:
     QLabel* CheckLabel = nullptr;  // the self-check of the symbol in Image1
     QPlainTextEdit* Memo4 = nullptr;  // operator instructions
 
-    // --- local output page ---
-    QLabel* Label15 = nullptr;
-    QDateTimeEdit* DateTimePicker3 = nullptr;
-    QLabel* Label16 = nullptr;
-    QDateTimeEdit* DateTimePicker4 = nullptr;
-    QPushButton* BitBtn5 = nullptr;  // "Выбрать (локально)"
-    QTableView* DBGrid2 = nullptr;
-    QLabel* Image3 = nullptr;
-    QLabel* DBText2 = nullptr;
-    QPushButton* BitBtn6 = nullptr;  // "Редактор"
-    QPushButton* BitBtn7 = nullptr;  // "Вывести на печать"
-
-    // --- network output page ---
-    QLabel* Label9 = nullptr;
-    QDateTimeEdit* DateTimePicker1 = nullptr;
-    QLabel* Label10 = nullptr;
-    QDateTimeEdit* DateTimePicker2 = nullptr;
-    QPushButton* BitBtn1 = nullptr;  // "Выбрать (по сети)"
-    QTableView* DBGrid1 = nullptr;
-    DBNavigator* DBNavigator1 = nullptr;
-    QLabel* Image2 = nullptr;
-    QLabel* DBText1 = nullptr;
-    QPushButton* BitBtn3 = nullptr;  // "Редактор"
-    QPushButton* BitBtn2 = nullptr;  // "Вывести на печать"
+    // --- output pages: the local one (TabSheet5) and the network one (TabSheet2) have the same
+    //     controls, named local first, then network ---
+    QLabel *Label15 = nullptr, *Label9 = nullptr;                          // "с"
+    QDateTimeEdit *DateTimePicker3 = nullptr, *DateTimePicker1 = nullptr;  // from
+    QLabel *Label16 = nullptr, *Label10 = nullptr;                         // "по"
+    QDateTimeEdit *DateTimePicker4 = nullptr, *DateTimePicker2 = nullptr;  // to
+    QPushButton *BitBtn5 = nullptr, *BitBtn1 = nullptr;                    // "Выбрать (локально)", "Выбрать (по сети)"
+    QTableView *DBGrid2 = nullptr, *DBGrid1 = nullptr;                     // the selection
+    QLabel *Image3 = nullptr, *Image2 = nullptr;                           // picture of the clicked row
+    QLabel *DBText2 = nullptr, *DBText1 = nullptr;                         // 2D text of the current row
+    QPushButton *BitBtn6 = nullptr, *BitBtn3 = nullptr;                    // "Редактор"
+    QPushButton *BitBtn7 = nullptr, *BitBtn2 = nullptr;                    // "Вывести на печать"
+    DBNavigator* DBNavigator1 = nullptr;                                   // network page only
 
     // --- comparison page "Сравнение", after the output pages ---
     ComparisonPage* ComparisonTab = nullptr;
@@ -219,11 +210,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildInputPage();
-    void BuildLocalOutputPage();
-    void BuildNetworkOutputPage();
+    void BuildPages();
     void BuildComparisonPage();
-    void BuildSettingsPage();
     void WireHandlers();
     void ResetDBGrid1Columns();
     // Browsing and reports set up their grids, labels and reports (browse.cpp, reports.cpp).
