@@ -5,9 +5,8 @@ find_package(ZXing REQUIRED)
 find_package(X11)
 
 foreach(name tst_capture tst_capture_layout tst_bridge tst_capture_xkb tst_capture_install)
-  target_link_libraries(${name} PRIVATE glyphcoder_encoder ZXing::ZXing ${CMAKE_DL_LIBS})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/app/capture/tests
-                                             ${PROJECT_SOURCE_DIR}/platform/keyboard/tests)
+  target_link_libraries(${name} PRIVATE glyphcoder_encoder testsupport_refsymbol testsupport_xvfb ZXing::ZXing
+                                        ${CMAKE_DL_LIBS})
   target_compile_definitions(${name} PRIVATE BARLOG_FONT_DIR="${BARLOG_RUNTIME_DIR}")
   target_compile_definitions(${name} PRIVATE GLYPHCODER_LIBRARY="$<TARGET_FILE:glyphcoder>")
   set_tests_properties(app.${name} PROPERTIES

@@ -13,20 +13,12 @@
 #ifdef HAVE_GLYPHCODER_ENCODER
 #include "encoder/modules.h"
 #endif
+#include "refsymbol.h"
 
 namespace {
 
 // 1 = bar. The characters' meaning, written out here independently of the generator.
-std::vector<int> Widths(std::initializer_list<int> w)
-{
-    std::vector<int> m;
-    int bar = 1;
-    for (int n : w) {
-        m.insert(m.end(), n, bar);
-        bar ^= 1;
-    }
-    return m;
-}
+using reftest::Widths;
 
 std::vector<int> Modules(const QString& s)
 {

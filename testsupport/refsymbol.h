@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <initializer_list>
 // text() as UTF-8 rather than the older wide string.
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
@@ -15,24 +16,27 @@
 
 namespace reftest {
 
+// Modules (1 = bar) from alternating bar and space widths, starting with a bar.
+inline std::vector<int> Widths(std::initializer_list<int> w)
+{
+    std::vector<int> m;
+    int bar = 1;
+    for (int n : w) {
+        m.insert(m.end(), n, bar);
+        bar ^= 1;
+    }
+    return m;
+}
+
 // 1 = bar module. "+" start pattern less its last module, "*" space + bar, letters their five
 // bits, "-" stop pattern less its first module.
 inline std::vector<int> CharModules(QChar c)
 {
-    auto widths = [](std::initializer_list<int> w) {
-        std::vector<int> m;
-        int bar = 1;
-        for (int n : w) {
-            m.insert(m.end(), n, bar);
-            bar ^= 1;
-        }
-        return m;
-    };
     const char16_t u = c.unicode();
     if (u == u'+')
-        return widths({8, 1, 1, 1, 1, 1, 1, 2});
+        return Widths({8, 1, 1, 1, 1, 1, 1, 2});
     if (u == u'-')
-        return widths({6, 1, 1, 3, 1, 1, 1, 2, 1});
+        return Widths({6, 1, 1, 3, 1, 1, 1, 2, 1});
     if (u == u'*')
         return {0, 1};
     int v = -1;
