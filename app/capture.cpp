@@ -6,7 +6,7 @@
 #include "encodercall.h"
 #include "keyboardlayout.h"
 #include "picture.h"
-#include "render.h"
+#include "symbolrender.h"
 #include "selfcheck.h"
 
 #include <QGuiApplication>

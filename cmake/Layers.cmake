@@ -1,5 +1,6 @@
 # The layers of the project, checked when the build is configured: a library or program may link
-# only the project libraries named for it here, directly or through another library. Libraries from
+# only the project libraries named for it here, directly or through another library, and its
+# public include folders lie inside its own folder, so that its users see its headers only. Libraries from
 # outside the project (Qt, SQLite, zxing-cpp, X11) are not counted. Test and benchmark programs are
 # not listed: they may reach across layers to look at what they test.
 #
@@ -63,7 +64,43 @@ function(_barlog_linked_targets target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# Fails the configuration for every target that links a project library its layer does not allow.
+# The include folders a target hands to its users that lie outside its own folder: a library that
+# exported a folder above its own would let every user include any header of the tree.
+function(_barlog_foreign_include_dirs target out)
+  get_target_property(own ${target} SOURCE_DIR)
+  get_target_property(build ${target} BINARY_DIR)
+  get_target_property(dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
+  set(foreign "")
+  if(dirs)
+    foreach(dir ${dirs})
+      # The build tree's form is the one compiled against; the installed form is not checked.
+      string(REGEX REPLACE "^\\$<BUILD_INTERFACE:(.*)>$" "\\1" dir "${dir}")
+      if(dir MATCHES "^\\$<")
+        continue()
+      endif()
+      cmake_path(IS_PREFIX own "${dir}" NORMALIZE in_sources)
+      cmake_path(IS_PREFIX build "${dir}" NORMALIZE in_build)
+      if(NOT in_sources AND NOT in_build)
+        list(APPEND foreign "${dir}")
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${foreign} PARENT_SCOPE)
+endfunction()
+
+# The targets defined in dir and the folders below it.
+function(_barlog_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    _barlog_targets_below(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Fails the configuration for every target that links a project library its layer does not allow,
+# or that gives its users an include folder outside its own.
 function(barlog_check_layers)
   set(violations "")
   foreach(rule ${BARLOG_LAYERS})
@@ -83,6 +120,18 @@ function(barlog_check_layers)
       if(NOT link IN_LIST allowed)
         string(APPEND violations "\n  ${target} may not link ${link}")
       endif()
+    endforeach()
+  endforeach()
+  # Every library of the project, listed above or not (test support included).
+  _barlog_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "_LIBRARY$")
+      continue()
+    endif()
+    _barlog_foreign_include_dirs(${target} foreign)
+    foreach(dir ${foreign})
+      string(APPEND violations "\n  ${target} may not export the include folder ${dir}")
     endforeach()
   endforeach()
   if(violations)

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "automation/guidliteral.h"
+
 namespace automation {
 
 using ::BSTR;
@@ -48,34 +50,8 @@ static_assert(sizeof(OLECHAR) == sizeof(char16_t));
 inline constexpr HRESULT CTL_E_OBJECTNOTSET = STD_CTL_SCODE(91);
 inline constexpr HRESULT CTL_E_OBJECTDOESNTSUPPORT = STD_CTL_SCODE(438);
 
-namespace detail {
-consteval unsigned HexDigit(char c) {
-    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
-    throw "not a hex digit";
-}
-consteval unsigned long HexField(const char* s, int from, int count) {
-    unsigned long v = 0;
-    for (int i = 0; i < count; ++i) v = v * 16 + HexDigit(s[from + i]);
-    return v;
-}
-}  // namespace detail
-
 // A GUID from its registry form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", checked at compile time.
-consteval GUID MakeGuid(const char (&s)[39]) {
-    if (s[0] != '{' || s[9] != '-' || s[14] != '-' || s[19] != '-' || s[24] != '-' || s[37] != '}')
-        throw "malformed GUID literal";
-    GUID g{};
-    g.Data1 = detail::HexField(s, 1, 8);
-    g.Data2 = static_cast<unsigned short>(detail::HexField(s, 10, 4));
-    g.Data3 = static_cast<unsigned short>(detail::HexField(s, 15, 4));
-    g.Data4[0] = static_cast<unsigned char>(detail::HexField(s, 20, 2));
-    g.Data4[1] = static_cast<unsigned char>(detail::HexField(s, 22, 2));
-    for (int i = 0; i < 6; ++i)
-        g.Data4[2 + i] = static_cast<unsigned char>(detail::HexField(s, 25 + 2 * i, 2));
-    return g;
-}
+consteval GUID MakeGuid(const char (&s)[39]) { return detail::ParseGuidLiteral<GUID>(s); }
 
 inline const OLECHAR* OleChars(const char16_t* s) { return reinterpret_cast<const OLECHAR*>(s); }
 inline std::u16string_view BstrView(BSTR s) {

@@ -3,7 +3,7 @@
 // The three-letter group of every codeword 0..928 in clusters 0, 3 and 6: the 15 middle
 // modules of the codeword's bar-space pattern as three 5-bit letters (A..F = 0..5,
 // a..z = 6..31). Group w starts at letter 3w.
-#include "encoder/tables.h"
+#include "tables.h"
 
 namespace glyphcoder::detail {
 

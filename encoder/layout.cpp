@@ -3,9 +3,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "encoder/internal.h"
+#include "internal.h"
 #include "encoder/pdf417.h"
-#include "encoder/tables.h"
+#include "tables.h"
 
 namespace glyphcoder {
 namespace {

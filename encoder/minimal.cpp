@@ -17,9 +17,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "encoder/internal.h"
+#include "internal.h"
 #include "encoder/pdf417.h"
-#include "encoder/tables.h"
+#include "tables.h"
 
 namespace glyphcoder {
 namespace detail {

@@ -7,9 +7,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "encoder/internal.h"
+#include "internal.h"
 #include "encoder/pdf417.h"
-#include "encoder/tables.h"
+#include "tables.h"
 
 namespace glyphcoder {
 namespace {

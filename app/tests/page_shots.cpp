@@ -10,7 +10,7 @@
 #include "comparisonwriter.h"
 #include "mainwindow.h"
 #include "picture.h"
-#include "render.h"
+#include "symbolrender.h"
 #include "testsupport.h"
 #include "tst_capture_support.h"
 

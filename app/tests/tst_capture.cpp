@@ -7,7 +7,7 @@
 #include "mainwindow.h"
 #include "picture.h"
 #include "refsymbol.h"
-#include "render.h"
+#include "symbolrender.h"
 #include "selfcheck.h"
 #include "testsupport.h"
 #include "tst_capture_support.h"

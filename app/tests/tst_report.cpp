@@ -6,7 +6,7 @@
 #include "imagereadback.h"
 #include "mainwindow.h"
 #include "preview.h"
-#include "platform/report/render.h"
+#include "pagerender.h"
 #include "tst_browse_support.h"
 #include "tst_capture_support.h"
 

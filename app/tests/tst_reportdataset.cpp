@@ -3,7 +3,7 @@
 // had, and lets the table go when the report ends or is cancelled.
 
 #include "barlogerror.h"
-#include "platform/report/render.h"
+#include "pagerender.h"
 #include "querymodel.h"
 #include "report.h"
 #include "reportdataset.h"

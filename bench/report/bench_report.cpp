@@ -22,10 +22,10 @@
 #include "dialogs.h"
 #include "encoder/pdf417.h"
 #include "mainwindow.h"
+#include "pagerender.h"
+#include "picture.h"
 #include "schema/sqlscript.h"
-#include "app/capture/picture.h"
-#include "platform/report/render.h"
-#include "app/capture/render.h"
+#include "symbolrender.h"
 
 #include <QApplication>
 #include <QTabWidget>

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "automation/errortext.h"
+
 namespace automation {
 
 std::u16string FromUtf8(std::string_view text) {
@@ -40,20 +42,7 @@ HRESULT RaiseError(SCODE scode, std::u16string_view source, std::u16string_view 
     return scode;
 }
 
-std::u16string ErrorText(HRESULT hr) {
-    switch (hr) {
-    case DISP_E_TYPEMISMATCH: return u"Type mismatch";
-    case DISP_E_OVERFLOW: return u"Overflow";
-    case DISP_E_BADINDEX: return u"Subscript out of range";
-    case CTL_E_INVALIDUSEOFNULL: return u"Invalid use of Null";
-    case CTL_E_OBJECTNOTSET: return u"Object variable not set";
-    case CTL_E_OBJECTDOESNTSUPPORT: return u"Object doesn't support this property or method";
-    case E_OUTOFMEMORY: return u"Out of memory";
-    case E_INVALIDARG: return u"Invalid procedure call or argument";
-    case E_POINTER: return u"Invalid pointer";
-    default: return {};
-    }
-}
+std::u16string ErrorText(HRESULT hr) { return std::u16string(detail::ErrorTextOf(hr)); }
 
 namespace {
 // The value itself when v refers to it (a VARIANT by reference, as array elements may be).

@@ -36,7 +36,7 @@ def main():
     out.write("//\n// The three-letter group of every codeword 0..928 in clusters 0, 3 and 6: the 15 middle\n")
     out.write("// modules of the codeword's bar-space pattern as three 5-bit letters (A..F = 0..5,\n")
     out.write("// a..z = 6..31). Group w starts at letter 3w.\n")
-    out.write('#include "encoder/tables.h"\n\nnamespace glyphcoder::detail {\n\n')
+    out.write('#include "tables.h"\n\nnamespace glyphcoder::detail {\n\n')
     out.write("// clang-format off\nconstexpr char kClusterGlyphs[3][kGlyphTableLetters + 1] = {\n")
     for cluster in (0, 3, 6):
         table = groups[cluster]

@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "encoder/internal.h"
+#include "internal.h"
 #include "encoder/pdf417.h"
 #include "test_util.h"
 

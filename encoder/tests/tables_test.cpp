@@ -7,7 +7,7 @@
 
 #include "encoder/modules.h"
 #include "encoder/pdf417.h"
-#include "encoder/tables.h"
+#include "tables.h"
 
 namespace glyphcoder {
 namespace {

@@ -1,4 +1,4 @@
-#include "bstr.h"
+#include "automation/bstr.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "com.h"
+#include "automation/com.h"
 
 #include <atomic>
 #include <cstdint>
@@ -8,8 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "errorinfo.h"
-#include "registry.h"
+#include "automation/errorinfo.h"
+#include "automation/registry.h"
 
 namespace automation {
 

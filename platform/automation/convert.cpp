@@ -1,4 +1,4 @@
-#include "convert.h"
+#include "automation/convert.h"
 
 #include <charconv>
 #include <clocale>
@@ -8,8 +8,8 @@
 #include <limits>
 #include <locale.h>
 
-#include "interfaces.h"
-#include "valueref.h"
+#include "automation/interfaces.h"
+#include "automation/valueref.h"
 
 namespace automation {
 

@@ -1,4 +1,6 @@
-#include "errorinfo.h"
+#include "automation/errorinfo.h"
+
+#include "automation/errortext.h"
 
 #include <optional>
 
@@ -31,25 +33,6 @@ void FillExcepInfo(EXCEPINFO* ei, const ErrorRecord& rec) {
         AllocBstr(rec.description.empty() ? ErrorText(rec.scode) : rec.description);
 }
 
-std::u16string ErrorText(HRESULT hr) {
-    switch (hr) {
-    case DISP_E_TYPEMISMATCH: return u"Type mismatch";
-    case DISP_E_OVERFLOW: return u"Overflow";
-    case DISP_E_BADINDEX: return u"Subscript out of range";
-    case DISP_E_BADPARAMCOUNT: return u"Wrong number of arguments";
-    case DISP_E_PARAMNOTFOUND: return u"Argument not optional";
-    case DISP_E_MEMBERNOTFOUND: return u"Member not found";
-    case DISP_E_UNKNOWNNAME: return u"Unknown name";
-    case CTL_E_INVALIDUSEOFNULL: return u"Invalid use of Null";
-    case CTL_E_OBJECTNOTSET: return u"Object variable not set";
-    case CTL_E_OBJECTDOESNTSUPPORT: return u"Object doesn't support this property or method";
-    case E_OUTOFMEMORY: return u"Out of memory";
-    case E_INVALIDARG: return u"Invalid procedure call or argument";
-    case E_POINTER: return u"Invalid pointer";
-    case REGDB_E_CLASSNOTREG: return u"Class not registered";
-    case CO_E_CLASSSTRING: return u"Invalid class string";
-    default: return {};
-    }
-}
+std::u16string ErrorText(HRESULT hr) { return std::u16string(detail::ErrorTextOf(hr)); }
 
 }  // namespace automation

@@ -1,4 +1,4 @@
-#include "guid.h"
+#include "automation/guid.h"
 
 
 namespace automation {

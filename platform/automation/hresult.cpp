@@ -1,4 +1,4 @@
-#include "hresult.h"
+#include "automation/hresult.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "registry.h"
+#include "automation/registry.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
-#include "simpledispatch.h"
+#include "automation/simpledispatch.h"
 
 #include <atomic>
 
-#include "errorinfo.h"
+#include "automation/errorinfo.h"
 
 namespace automation {
 

@@ -1,12 +1,12 @@
-#include "typedispatch.h"
+#include "automation/typedispatch.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "convert.h"
-#include "errorinfo.h"
-#include "valueref.h"
+#include "automation/convert.h"
+#include "automation/errorinfo.h"
+#include "automation/valueref.h"
 
 namespace automation {
 

@@ -3,8 +3,8 @@
 #include <limits>
 #include <new>
 
-#include "interfaces.h"
-#include "variant.h"
+#include "automation/interfaces.h"
+#include "automation/variant.h"
 
 namespace automation {
 

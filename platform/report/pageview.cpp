@@ -1,6 +1,6 @@
 #include "pageview.h"
 
-#include "render.h"
+#include "pagerender.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "preview.h"
 
 #include "dialogrunner.h"
+#include "pagerender.h"
 #include "pagesource.h"
 #include "pageview.h"
-#include "render.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #include "report.h"
 
 #include "designer/designer.h"
-#include "render.h"
+#include "pagerender.h"
 #include "reportview.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "codefont.h"
 #include "picture.h"
 #include "refsymbol.h"
-#include "render.h"
+#include "symbolrender.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -175,3 +175,31 @@ TEST(Hresult, NamesAndHex) {
     EXPECT_EQ(HresultName(MakeHresult(0x800A0009)), "0x800A0009");
     EXPECT_EQ(HresultHex(DISP_E_BADINDEX), "0x8002000B");
 }
+
+// The text table is shared with the Windows build and holds the codes as plain numbers: each row
+// here reaches it through the layer's named constant, so a mistyped number shows.
+TEST(Hresult, ErrorTextOfEveryNamedCode) {
+    const struct {
+        HRESULT code;
+        std::u16string_view text;
+    } rows[] = {
+        {DISP_E_TYPEMISMATCH, u"Type mismatch"},
+        {DISP_E_OVERFLOW, u"Overflow"},
+        {DISP_E_BADINDEX, u"Subscript out of range"},
+        {DISP_E_BADPARAMCOUNT, u"Wrong number of arguments"},
+        {DISP_E_PARAMNOTFOUND, u"Argument not optional"},
+        {DISP_E_MEMBERNOTFOUND, u"Member not found"},
+        {DISP_E_UNKNOWNNAME, u"Unknown name"},
+        {CTL_E_INVALIDUSEOFNULL, u"Invalid use of Null"},
+        {CTL_E_OBJECTNOTSET, u"Object variable not set"},
+        {CTL_E_OBJECTDOESNTSUPPORT, u"Object doesn't support this property or method"},
+        {E_OUTOFMEMORY, u"Out of memory"},
+        {E_INVALIDARG, u"Invalid procedure call or argument"},
+        {E_POINTER, u"Invalid pointer"},
+        {REGDB_E_CLASSNOTREG, u"Class not registered"},
+        {CO_E_CLASSSTRING, u"Invalid class string"},
+        {DISP_E_EXCEPTION, u""},  // the member's own text travels in EXCEPINFO instead
+        {E_FAIL, u""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(ErrorText(row.code), row.text) << HresultName(row.code);
+}

@@ -1,7 +1,11 @@
 #include "designer/designer_window.h"
 
 #include "designer/designer.h"
-#include "designer/scene.h"
+#include "designer/designscene.h"
+#include "designer/designview.h"
+#include "designer/pagesetupdialog.h"
+#include "designer/palette.h"
+#include "designer/propertypanel.h"
 #include "report.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "designer/document.h"
-#include "designer/panels.h"
+#include "designer/namelists.h"
 
 #include <QDialog>
 
@@ -24,6 +24,8 @@ namespace report::designer {
 
 class DesignScene;
 class DesignView;
+class Palette;
+class PropertyPanel;
 
 // The questions the designer asks its user; tests answer them without modal boxes.
 class DesignerPrompts {

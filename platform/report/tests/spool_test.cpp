@@ -1,7 +1,7 @@
 // Long reports: past the memory limit the pages go to a spool file, and everything that reads
 // pages (page numbers, saving, PDF export, the preview) sees the same report as in memory.
 #include "preview.h"
-#include "render.h"
+#include "pagerender.h"
 #include "report.h"
 
 #include "test_util.h"

@@ -4,10 +4,15 @@
 
 #include "designer/designer.h"
 #include "designer/designer_window.h"
-#include "designer/panels.h"
-#include "designer/scene.h"
+#include "designer/designscene.h"
+#include "designer/designview.h"
+#include "designer/expressioneditor.h"
+#include "designer/objectitem.h"
+#include "designer/pagesetupdialog.h"
+#include "designer/palette.h"
+#include "designer/propertypanel.h"
 #include "preview.h"
-#include "render.h"
+#include "pagerender.h"
 #include "report.h"
 #include "test_util.h"
 

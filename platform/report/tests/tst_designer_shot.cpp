@@ -6,8 +6,11 @@
 // server (xvfb-run) to get the fonts and styles a user sees.
 
 #include "designer/designer_window.h"
-#include "designer/scene.h"
-#include "render.h"
+#include "designer/designscene.h"
+#include "designer/designview.h"
+#include "designer/expressioneditor.h"
+#include "designer/pagesetupdialog.h"
+#include "pagerender.h"
 #include "report.h"
 #include "test_util.h"
 

@@ -1,4 +1,4 @@
-#include "render.h"
+#include "symbolrender.h"
 
 #include "codefont.h"
 

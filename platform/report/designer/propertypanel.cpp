@@ -1,149 +1,24 @@
-#include "designer/panels.h"
+#include "designer/propertypanel.h"
 
-#include "designer/scene.h"
-#include "report.h"
+#include "designer/expressioneditor.h"
+#include "dialogrunner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QMimeData>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <algorithm>
 
 namespace report::designer {
-
-namespace {
-
-constexpr int kPayloadRole = Qt::UserRole + 1;
-
-QTreeWidgetItem* Group(QTreeWidget* tree, const QString& title)
-{
-    auto* item = new QTreeWidgetItem(tree, {title});
-    item->setFlags(Qt::ItemIsEnabled);
-    QFont font = item->font(0);
-    font.setBold(true);
-    item->setFont(0, font);
-    item->setExpanded(true);
-    return item;
-}
-
-QTreeWidgetItem* Entry(QTreeWidgetItem* group, const QString& title, const QString& payload)
-{
-    auto* item = new QTreeWidgetItem(group, {title});
-    item->setData(0, kPayloadRole, payload);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
-    return item;
-}
-
-}  // namespace
-
-QStringList NameLists::AllFields() const
-{
-    QStringList out;
-    for (const Link& link : links)
-        for (const QString& f : link.fields)
-            if (!out.contains(f, Qt::CaseInsensitive)) out.append(f);
-    return out;
-}
-
-// --- Palette ---
-
-Palette::Palette(QWidget* parent) : QTreeWidget(parent)
-{
-    setObjectName(QStringLiteral("palette"));
-    setHeaderHidden(true);
-    setDragEnabled(true);
-    setDragDropMode(QAbstractItemView::DragOnly);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setRootIsDecorated(true);
-    connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        // Objects are picked with one click, as on a tool palette; names need a double click, so
-        // browsing the list does not arm a tool.
-        const QString payload = PayloadOf(item);
-        if (payload == u"text" || payload == u"line" || payload.startsWith(u"picture")) emit toolPicked(payload);
-    });
-    connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        const QString payload = PayloadOf(item);
-        if (!payload.isEmpty()) emit toolPicked(payload);
-    });
-    SetNames({}, {});
-}
-
-void Palette::SetNames(const NameLists& names, const QString& pictureField)
-{
-    clear();
-    QTreeWidgetItem* objects = Group(this, QStringLiteral("Объекты"));
-    Entry(objects, QStringLiteral("Текст"), QStringLiteral("text"));
-    Entry(objects, QStringLiteral("Рисунок"), QStringLiteral("picture:") + pictureField);
-    Entry(objects, QStringLiteral("Линия"), QStringLiteral("line"));
-    for (const NameLists::Link& link : names.links) {
-        QTreeWidgetItem* group =
-            Group(this, link.name.isEmpty() ? QStringLiteral("Поля") : QStringLiteral("Поля: %1").arg(link.name));
-        if (link.fields.isEmpty()) {
-            auto* none = new QTreeWidgetItem(group, {QStringLiteral("(набор данных не открыт)")});
-            none->setFlags(Qt::NoItemFlags);
-        }
-        for (const QString& f : link.fields) Entry(group, f, QStringLiteral("field:") + f);
-    }
-    if (!names.variables.isEmpty()) {
-        QTreeWidgetItem* group = Group(this, QStringLiteral("Переменные"));
-        for (const QString& v : names.variables) Entry(group, v, QStringLiteral("variable:") + v);
-    }
-    if (!names.builtins.isEmpty()) {
-        QTreeWidgetItem* group = Group(this, QStringLiteral("Системные"));
-        for (const QString& v : names.builtins) Entry(group, v, QStringLiteral("variable:") + v);
-        group->setExpanded(false);
-    }
-}
-
-QString Palette::PayloadOf(const QTreeWidgetItem* item)
-{
-    return item ? item->data(0, kPayloadRole).toString() : QString();
-}
-
-QTreeWidgetItem* Palette::FindEntry(const QString& payload) const
-{
-    for (int g = 0; g < topLevelItemCount(); ++g) {
-        QTreeWidgetItem* group = topLevelItem(g);
-        for (int i = 0; i < group->childCount(); ++i)
-            if (PayloadOf(group->child(i)) == payload) return group->child(i);
-    }
-    return nullptr;
-}
-
-QMimeData* Palette::MimeFor(const QString& payload) const
-{
-    auto* mime = new QMimeData;
-    mime->setData(QLatin1String(kItemMime), payload.toUtf8());
-    return mime;
-}
-
-QMimeData* Palette::mimeData(const QList<QTreeWidgetItem*>& items) const
-{
-    if (items.isEmpty() || PayloadOf(items.front()).isEmpty()) return nullptr;
-    return MimeFor(PayloadOf(items.front()));
-}
-
-QStringList Palette::mimeTypes() const
-{
-    return {QLatin1String(kItemMime)};
-}
-
-// --- PropertyPanel ---
 
 QDoubleSpinBox* PropertyPanel::MmBox(const QString& name)
 {
@@ -175,10 +50,23 @@ PropertyPanel::PropertyPanel(DesignDocument* doc, QWidget* parent) : QWidget(par
     static_cast<QLabel*>(nonePage_)->setWordWrap(true);
     static_cast<QLabel*>(nonePage_)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     pages_->addWidget(nonePage_);
+    objectPage_ = BuildObjectPage();
+    pages_->addWidget(objectPage_);
+    bandPage_ = BuildBandPage();
+    pages_->addWidget(bandPage_);
 
-    // Objects.
-    objectPage_ = new QWidget(this);
-    auto* form = new QFormLayout(objectPage_);
+    // Edits become changes of the document.
+    ConnectObjectEdits();
+    ConnectBandEdits();
+    connect(doc_, &DesignDocument::selectionChanged, this, &PropertyPanel::Refresh);
+    connect(doc_, &DesignDocument::templateChanged, this, &PropertyPanel::Refresh);
+    Refresh();
+}
+
+QWidget* PropertyPanel::BuildObjectPage()
+{
+    auto* objectPage = new QWidget(this);
+    auto* form = new QFormLayout(objectPage);
     form->setContentsMargins(0, 0, 0, 0);
     name_ = new QLineEdit(this);
     name_->setObjectName(QStringLiteral("name"));
@@ -191,9 +79,32 @@ PropertyPanel::PropertyPanel(DesignDocument* doc, QWidget* parent) : QWidget(par
     form->addRow(QStringLiteral("Сверху"), y_);
     form->addRow(QStringLiteral("Ширина"), width_);
     form->addRow(QStringLiteral("Высота"), height_);
+    textGroup_ = BuildTextGroup();
+    form->addRow(textGroup_);
 
-    textGroup_ = new QGroupBox(QStringLiteral("Текст"), this);
-    auto* textForm = new QFormLayout(textGroup_);
+    pictureGroup_ = new QGroupBox(QStringLiteral("Рисунок"), this);
+    auto* pictureForm = new QFormLayout(pictureGroup_);
+    field_ = new QComboBox(this);
+    field_->setObjectName(QStringLiteral("field"));
+    field_->setEditable(true);
+    pictureForm->addRow(QStringLiteral("Поле"), field_);
+    form->addRow(pictureGroup_);
+
+    lineWidth_ = new QDoubleSpinBox(this);
+    lineWidth_->setObjectName(QStringLiteral("lineWidth"));
+    lineWidth_->setRange(0, 20);
+    lineWidth_->setDecimals(2);
+    lineWidth_->setSingleStep(0.1);
+    lineWidth_->setSuffix(QStringLiteral(" мм"));
+    lineWidth_->setKeyboardTracking(false);
+    form->addRow(QStringLiteral("Толщина линии"), lineWidth_);
+    return objectPage;
+}
+
+QWidget* PropertyPanel::BuildTextGroup()
+{
+    auto* textGroup = new QGroupBox(QStringLiteral("Текст"), this);
+    auto* textForm = new QFormLayout(textGroup);
     font_ = new QFontComboBox(this);
     font_->setObjectName(QStringLiteral("font"));
     textForm->addRow(QStringLiteral("Шрифт"), font_);
@@ -235,29 +146,13 @@ PropertyPanel::PropertyPanel(DesignDocument* doc, QWidget* parent) : QWidget(par
     textRowLayout->addWidget(text_);
     textRowLayout->addWidget(editText_);
     textForm->addRow(QStringLiteral("Выражение"), textRow);
-    form->addRow(textGroup_);
+    return textGroup;
+}
 
-    pictureGroup_ = new QGroupBox(QStringLiteral("Рисунок"), this);
-    auto* pictureForm = new QFormLayout(pictureGroup_);
-    field_ = new QComboBox(this);
-    field_->setObjectName(QStringLiteral("field"));
-    field_->setEditable(true);
-    pictureForm->addRow(QStringLiteral("Поле"), field_);
-    form->addRow(pictureGroup_);
-
-    lineWidth_ = new QDoubleSpinBox(this);
-    lineWidth_->setObjectName(QStringLiteral("lineWidth"));
-    lineWidth_->setRange(0, 20);
-    lineWidth_->setDecimals(2);
-    lineWidth_->setSingleStep(0.1);
-    lineWidth_->setSuffix(QStringLiteral(" мм"));
-    lineWidth_->setKeyboardTracking(false);
-    form->addRow(QStringLiteral("Толщина линии"), lineWidth_);
-    pages_->addWidget(objectPage_);
-
-    // Bands.
-    bandPage_ = new QWidget(this);
-    auto* bandForm = new QFormLayout(bandPage_);
+QWidget* PropertyPanel::BuildBandPage()
+{
+    auto* bandPage = new QWidget(this);
+    auto* bandForm = new QFormLayout(bandPage);
     bandForm->setContentsMargins(0, 0, 0, 0);
     bandHeight_ = MmBox(QStringLiteral("bandHeight"));
     bandHeight_->setMinimum(0);
@@ -266,9 +161,11 @@ PropertyPanel::PropertyPanel(DesignDocument* doc, QWidget* parent) : QWidget(par
     dataLink_->setObjectName(QStringLiteral("dataLink"));
     dataLink_->setEditable(true);
     bandForm->addRow(QStringLiteral("Набор данных"), dataLink_);
-    pages_->addWidget(bandPage_);
+    return bandPage;
+}
 
-    // Edits become changes of the document.
+void PropertyPanel::ConnectObjectEdits()
+{
     connect(name_, &QLineEdit::editingFinished, this, [this] {
         if (updating_ || doc_->CurrentSelection().objects.size() != 1) return;
         const QString v = name_->text().trimmed();
@@ -343,6 +240,10 @@ PropertyPanel::PropertyPanel(DesignDocument* doc, QWidget* parent) : QWidget(par
             if (o.kind != ObjectKind::Picture) o.lineWidthMm = v;
         }, QStringLiteral("lineWidth"));
     });
+}
+
+void PropertyPanel::ConnectBandEdits()
+{
     connect(bandHeight_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
         const auto band = doc_->CurrentSelection().band;
         if (updating_ || !band) return;
@@ -360,10 +261,6 @@ PropertyPanel::PropertyPanel(DesignDocument* doc, QWidget* parent) : QWidget(par
     };
     connect(dataLink_, &QComboBox::activated, this, setLink);
     connect(dataLink_->lineEdit(), &QLineEdit::editingFinished, this, setLink);
-
-    connect(doc_, &DesignDocument::selectionChanged, this, &PropertyPanel::Refresh);
-    connect(doc_, &DesignDocument::templateChanged, this, &PropertyPanel::Refresh);
-    Refresh();
 }
 
 void PropertyPanel::ForEachSelected(const QString& what, const std::function<void(ReportObject&)>& fn,
@@ -475,182 +372,6 @@ void PropertyPanel::EditExpression()
         });
         return;
     }
-}
-
-// --- ExpressionEditor ---
-
-ExpressionEditor::ExpressionEditor(const QString& text, const NameLists& names, QWidget* parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("expressionEditor"));
-    setWindowTitle(QStringLiteral("Выражение"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(
-        QStringLiteral("Текст объекта; [имя] подставляет поле, переменную или системное значение при печати.\n"
-                       "Двойной щелчок по имени справа вставляет его в текст."),
-        this));
-    auto* row = new QHBoxLayout;
-    edit_ = new QPlainTextEdit(text, this);
-    edit_->setObjectName(QStringLiteral("expression"));
-    list_ = new QListWidget(this);
-    list_->setObjectName(QStringLiteral("names"));
-    auto header = [this](const QString& title) {
-        auto* item = new QListWidgetItem(title, list_);
-        QFont f = item->font();
-        f.setBold(true);
-        item->setFont(f);
-        item->setFlags(Qt::ItemIsEnabled);
-    };
-    auto name = [this](const QString& n) {
-        auto* item = new QListWidgetItem(n, list_);
-        item->setData(kPayloadRole, n);
-    };
-    for (const NameLists::Link& link : names.links) {
-        header(link.name.isEmpty() ? QStringLiteral("Поля") : QStringLiteral("Поля: %1").arg(link.name));
-        for (const QString& f : link.fields) name(f);
-    }
-    if (!names.variables.isEmpty()) {
-        header(QStringLiteral("Переменные"));
-        for (const QString& v : names.variables) name(v);
-    }
-    if (!names.builtins.isEmpty()) {
-        header(QStringLiteral("Системные"));
-        for (const QString& v : names.builtins) name(v);
-    }
-    connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        const QString n = item->data(kPayloadRole).toString();
-        if (!n.isEmpty()) InsertName(n);
-    });
-    row->addWidget(edit_, 3);
-    row->addWidget(list_, 2);
-    layout->addLayout(row);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
-    resize(560, 320);
-}
-
-QString ExpressionEditor::Text() const
-{
-    return edit_->toPlainText();
-}
-
-void ExpressionEditor::InsertName(const QString& name)
-{
-    edit_->insertPlainText(QStringLiteral("[%1]").arg(name));
-    edit_->setFocus();
-}
-
-// --- PageSetupDialog ---
-
-PageSetupDialog::PageSetupDialog(const PageSetup& page, const QString& title, QWidget* parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("pageSetup"));
-    setWindowTitle(QStringLiteral("Параметры страницы"));
-    auto* form = new QFormLayout(this);
-    title_ = new QLineEdit(title, this);
-    title_->setObjectName(QStringLiteral("title"));
-    form->addRow(QStringLiteral("Заголовок"), title_);
-    paper_ = new QComboBox(this);
-    paper_->setObjectName(QStringLiteral("paper"));
-    for (const char* name : {"A4", "A5", "A3", "Letter", "Legal"}) paper_->addItem(QLatin1String(name), QLatin1String(name));
-    paper_->addItem(QStringLiteral("Другой"), QStringLiteral("Custom"));
-    form->addRow(QStringLiteral("Формат"), paper_);
-    auto box = [this](const QString& name, double min) {
-        auto* b = new QDoubleSpinBox(this);
-        b->setObjectName(name);
-        b->setDecimals(1);
-        b->setRange(min, 2000);
-        b->setSuffix(QStringLiteral(" мм"));
-        return b;
-    };
-    width_ = box(QStringLiteral("paperWidth"), 10);
-    height_ = box(QStringLiteral("paperHeight"), 10);
-    form->addRow(QStringLiteral("Ширина"), width_);
-    form->addRow(QStringLiteral("Высота"), height_);
-    auto* orientation = new QWidget(this);
-    auto* orientationLayout = new QHBoxLayout(orientation);
-    orientationLayout->setContentsMargins(0, 0, 0, 0);
-    portrait_ = new QRadioButton(QStringLiteral("Книжная"), this);
-    portrait_->setObjectName(QStringLiteral("portrait"));
-    landscape_ = new QRadioButton(QStringLiteral("Альбомная"), this);
-    landscape_->setObjectName(QStringLiteral("landscape"));
-    orientationLayout->addWidget(portrait_);
-    orientationLayout->addWidget(landscape_);
-    form->addRow(QStringLiteral("Ориентация"), orientation);
-    left_ = box(QStringLiteral("marginLeft"), 0);
-    top_ = box(QStringLiteral("marginTop"), 0);
-    right_ = box(QStringLiteral("marginRight"), 0);
-    bottom_ = box(QStringLiteral("marginBottom"), 0);
-    form->addRow(QStringLiteral("Поле слева"), left_);
-    form->addRow(QStringLiteral("Поле сверху"), top_);
-    form->addRow(QStringLiteral("Поле справа"), right_);
-    form->addRow(QStringLiteral("Поле снизу"), bottom_);
-    error_ = new QLabel(this);
-    error_->setObjectName(QStringLiteral("error"));
-    error_->setStyleSheet(QStringLiteral("color: #b00000"));
-    form->addRow(error_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &PageSetupDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    form->addRow(buttons);
-
-    const int index = paper_->findData(PaperSizeMm(page.paper) ? page.paper : QStringLiteral("Custom"));
-    paper_->setCurrentIndex(index < 0 ? paper_->count() - 1 : index);
-    width_->setValue(page.widthMm);
-    height_->setValue(page.heightMm);
-    (page.orientation == Orientation::Portrait ? portrait_ : landscape_)->setChecked(true);
-    left_->setValue(page.marginLeftMm);
-    top_->setValue(page.marginTopMm);
-    right_->setValue(page.marginRightMm);
-    bottom_->setValue(page.marginBottomMm);
-    OnPaper();
-    connect(paper_, &QComboBox::currentIndexChanged, this, &PageSetupDialog::OnPaper);
-}
-
-void PageSetupDialog::OnPaper()
-{
-    const QString paper = paper_->currentData().toString();
-    const auto size = PaperSizeMm(paper);
-    width_->setEnabled(!size);
-    height_->setEnabled(!size);
-    if (size) {
-        width_->setValue(size->width());
-        height_->setValue(size->height());
-    }
-}
-
-PageSetup PageSetupDialog::Page() const
-{
-    PageSetup page;
-    page.paper = paper_->currentData().toString();
-    page.widthMm = RoundMm(width_->value());
-    page.heightMm = RoundMm(height_->value());
-    if (const auto size = PaperSizeMm(page.paper)) {
-        page.widthMm = size->width();
-        page.heightMm = size->height();
-    }
-    page.orientation = landscape_->isChecked() ? Orientation::Landscape : Orientation::Portrait;
-    page.marginLeftMm = RoundMm(left_->value());
-    page.marginTopMm = RoundMm(top_->value());
-    page.marginRightMm = RoundMm(right_->value());
-    page.marginBottomMm = RoundMm(bottom_->value());
-    return page;
-}
-
-QString PageSetupDialog::Title() const
-{
-    return title_->text();
-}
-
-void PageSetupDialog::accept()
-{
-    const QRectF body = Page().BodyRectMm();
-    if (body.width() <= 0 || body.height() <= 0) {
-        error_->setText(QStringLiteral("Поля не оставляют места на странице."));
-        return;
-    }
-    QDialog::accept();
 }
 
 }  // namespace report::designer

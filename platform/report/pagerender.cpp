@@ -1,4 +1,4 @@
-#include "render.h"
+#include "pagerender.h"
 
 #include <QCoreApplication>
 #include <QDir>

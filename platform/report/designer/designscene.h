@@ -5,63 +5,18 @@
 #pragma once
 
 #include "designer/document.h"
+#include "designer/objectitem.h"
 
-#include <QGraphicsObject>
 #include <QGraphicsScene>
-#include <QGraphicsView>
 
-#include <optional>
+#include <utility>
+#include <vector>
 
 namespace report::designer {
 
 // What the palette and the field list hand to the page (drag and drop, or an armed tool):
 // "text", "picture", "line", "field:NAME" or "variable:NAME".
 inline constexpr char kItemMime[] = "application/x-barlog-report-item";
-
-class DesignScene;
-
-class ObjectItem : public QGraphicsObject {
-    Q_OBJECT
-public:
-    enum { Type = UserType + 1 };
-    ObjectItem(DesignScene* scene, ObjectRef ref, const ReportObject& obj, QPointF bandOrigin);
-
-    int type() const override { return Type; }
-    ObjectRef Ref() const { return ref_; }
-    const ReportObject& Object() const { return obj_; }
-    // The object's rectangle in page coordinates as it stands now (drags included).
-    QRectF PageRect() const;
-
-    QRectF boundingRect() const override;
-    QPainterPath shape() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-
-    // Resize handles in band coordinates: eight around a box, the two ends of a line.
-    std::vector<QPointF> Handles() const;
-    int HandleAt(QPointF bandPos) const;  // -1 when none
-    // Page position of handle i (for tests and the view's cursor).
-    QPointF HandlePagePos(int i) const;
-
-protected:
-    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
-    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
-    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
-    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
-    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
-
-private:
-    QRectF ResizedRect(int handle, QPointF bandPos) const;
-
-    DesignScene* scene_;
-    ObjectRef ref_;
-    ReportObject obj_;
-    QPointF origin_;
-    enum class Mode { None, Press, Move, Resize } mode_ = Mode::None;
-    int handle_ = -1;
-    QPointF pressPos_;
-    QRectF startRect_;
-};
 
 class DesignScene : public QGraphicsScene {
     Q_OBJECT
@@ -136,33 +91,6 @@ private:
     QPointF anchorStart_;
     std::vector<std::pair<ObjectItem*, QPointF>> moving_;
     QPointF delta_;
-};
-
-class DesignView : public QGraphicsView {
-    Q_OBJECT
-public:
-    explicit DesignView(DesignScene* scene, QWidget* parent = nullptr);
-    DesignScene* Scene() const { return scene_; }
-
-    void SetZoom(double zoom);  // 1 = the page at its real size on the screen
-    double Zoom() const { return zoom_; }
-
-signals:
-    void zoomChanged(double zoom);
-    // Where the mouse is: the band under it (if any) and the position from that band's corner.
-    void pointerMoved(const QString& where);
-    // A right click; the selection already covers the object under the mouse.
-    void contextMenuRequested(QPoint globalPos);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-
-private:
-    DesignScene* scene_;
-    double zoom_ = 1.0;
 };
 
 }  // namespace report::designer
