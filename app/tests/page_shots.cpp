@@ -14,8 +14,6 @@
 #include "testsupport.h"
 #include "tst_capture_support.h"
 
-#include "encoder/pdf417.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -30,13 +28,6 @@
 #include <QTableView>
 
 namespace {
-
-QString CodeString(const QString& text)
-{
-    std::int16_t level = -1, columns = 5, error = 0;
-    const std::u16string code = glyphcoder::EncodePdf417(text.toStdU16String(), level, columns, error);
-    return QString::fromStdU16String(code);
-}
 
 // The capture as the operator makes it, Enter in the 2D field and all: the symbol drawn from the
 // component's code string, checked and stored.
