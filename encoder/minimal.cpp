@@ -7,9 +7,13 @@
 //          cost a codeword each and the sixth none, as six bytes make five codewords;
 //   digits digits in the current group of 44, 0 (just latched) to 44: the first digit of a
 //          group and every third cost a codeword, as g digits make g / 3 + 1.
-// Every edge but the mode latches consumes one byte. A latch to another mode costs a codeword
-// and, from text with an odd number of values, the pad value. Only one mode latch is ever taken
-// at a position: two in a row cost more than the direct one.
+// Edges that consume a byte: a text value in the current sub-mode, a one-character shift (to
+// Punctuation, or from Lower to Alpha) that leaves the sub-mode as it was, the byte shift 913
+// (after the pad value when the text values are odd: the pad also ends a Punctuation latch),
+// a byte, a digit. Edges at a position that consume nothing: a mode latch (a codeword and,
+// from text with an odd number of values, the pad value; only one is ever taken at a
+// position, as two in a row cost more than the direct one), then the sub-mode latches of
+// one value each, chained as far as they pay, so that a latch may be followed by a shift.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -37,13 +41,13 @@ constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max();
 
 enum Kind : std::uint8_t {
     kDirect,      // a text value in the current sub-mode
-    kSubLatch,    // sub-mode latch values, then the value
     kShiftPunct,  // 29 and the value; the sub-mode stays
     kShiftAlpha,  // 27 (from Lower) and the value; the sub-mode stays
-    kByteShift,   // 913 and the byte, between whole text codewords
+    kByteShift,   // (the pad,) 913 and the byte
     kByte,
     kDigit,
     kModeLatch,   // 900, 901/924 or 902 at the same position
+    kSubLatch,    // one sub-mode latch value at the same position
 };
 
 struct Back {
@@ -60,18 +64,16 @@ int TextState(int sub, int parity) { return sub * 2 + parity; }
 // Half codewords to leave state s for another mode: the latch codeword and a text pad.
 std::uint32_t LeaveCost(int s) { return 2 + (IsText(s) ? static_cast<std::uint32_t>(Parity(s)) : 0); }
 
-constexpr std::uint8_t kLatchValues[4][4][2] = {
-    {{0, 0}, {27, 0}, {28, 0}, {28, 25}},
-    {{28, 28}, {0, 0}, {28, 0}, {28, 25}},
-    {{28, 0}, {27, 0}, {0, 0}, {25, 0}},
-    {{29, 0}, {29, 27}, {29, 28}, {0, 0}},
+// The sub-mode latches of one value: kOneLatch[from][to], 0 where none exists. Longer latches
+// (Lower to Alpha, Alpha or Lower to Punctuation, Punctuation to Lower or Mixed) are chains of
+// these.
+constexpr std::uint8_t kOneLatch[4][4] = {
+    {0, 27, 28, 0},
+    {0, 0, 28, 0},
+    {28, 27, 0, 25},
+    {29, 0, 0, 0},
 };
-constexpr int kLatchLength[4][4] = {
-    {0, 1, 1, 2},
-    {2, 0, 1, 2},
-    {1, 1, 0, 1},
-    {1, 2, 2, 0},
-};
+constexpr std::uint8_t kPad = 29;  // ps in Alpha, Lower and Mixed; al in Punctuation
 
 }  // namespace
 
@@ -107,6 +109,28 @@ void AppendMinimalDataCodewords(ByteView text, Codewords& out) {
         }
         if (i == n) break;
 
+        // Sub-mode latches at position i, after the mode latch into text: each value flips the
+        // parity, so they are relaxed to a fixed point rather than taken from a table of
+        // shortest sequences.
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (int s = 0; s < kStates; ++s) {
+                if (!IsText(s)) continue;
+                const std::uint32_t c = cost[static_cast<std::size_t>(s)];
+                if (c == kUnreached) continue;
+                const int sub = SubMode(s), parity = Parity(s);
+                for (int t = 0; t < 4; ++t) {
+                    if (kOneLatch[sub][t] == 0) continue;
+                    const int to = TextState(t, parity ^ 1);
+                    if (c + 1 < cost[static_cast<std::size_t>(to)]) {
+                        cost[static_cast<std::size_t>(to)] = c + 1;
+                        back[i][static_cast<std::size_t>(to)] = {static_cast<std::uint8_t>(s), kSubLatch};
+                        changed = true;
+                    }
+                }
+            }
+        }
+
         next.fill(kUnreached);
         auto step = [&](int to, int from, std::uint32_t c, Kind kind) {
             if (c < next[static_cast<std::size_t>(to)]) {
@@ -123,17 +147,11 @@ void AppendMinimalDataCodewords(ByteView text, Codewords& out) {
             if (IsText(s)) {
                 const int sub = SubMode(s), parity = Parity(s);
                 const int self = s == kTextEntry ? TextState(0, 0) : s;  // a shift keeps the state
-                if (tc.mask != 0) {
-                    for (int t = 0; t < 4; ++t) {
-                        if (!(tc.mask & (1 << t))) continue;
-                        const int values = kLatchLength[sub][t] + 1;
-                        step(TextState(t, (parity + values) & 1), s,
-                             c + static_cast<std::uint32_t>(values), t == sub ? kDirect : kSubLatch);
-                    }
-                    if ((tc.mask & kPunct) && sub != 3) step(self, s, c + 2, kShiftPunct);
-                    if ((tc.mask & kAlpha) && sub == 1) step(self, s, c + 2, kShiftAlpha);
-                }
+                if (tc.mask & (1 << sub)) step(TextState(sub, parity ^ 1), s, c + 1, kDirect);
+                if ((tc.mask & kPunct) && sub != 3) step(self, s, c + 2, kShiftPunct);
+                if ((tc.mask & kAlpha) && sub == 1) step(self, s, c + 2, kShiftAlpha);
                 if (parity == 0) step(self, s, c + 4, kByteShift);
+                else step(TextState(sub == 3 ? 0 : sub, 0), s, c + 5, kByteShift);
             } else if (IsByte(s)) {
                 const int inGroup = s - kByteFirst;
                 const int after = inGroup == 6 ? 1 : inGroup + 1;
@@ -172,14 +190,14 @@ void AppendMinimalDataCodewords(ByteView text, Codewords& out) {
     for (std::size_t i = n; !(i == 0 && best == TextState(0, 0));) {
         const Back bk = back[i][static_cast<std::size_t>(best)];
         steps.push_back({bk.kind, best, bk.from});
-        if (bk.kind != kModeLatch) --i;
+        if (bk.kind != kModeLatch && bk.kind != kSubLatch) --i;
         best = bk.from;
     }
     std::reverse(steps.begin(), steps.end());
 
     std::vector<std::uint8_t> values;  // text values not yet paired
     auto flushText = [&](bool pad) {
-        if (pad && values.size() % 2 != 0) values.push_back(29);
+        if (pad && values.size() % 2 != 0) values.push_back(kPad);
         if (values.size() > static_cast<std::size_t>(kMaxTextValues))
             throw Pdf417Overflow("text value sequence too long");
         for (std::size_t v = 0; v + 1 < values.size(); v += 2)
@@ -194,7 +212,9 @@ void AppendMinimalDataCodewords(ByteView text, Codewords& out) {
                 if (IsText(st.from)) flushText(true);
                 // The run of bytes or digits that this latch opens.
                 std::size_t end = pos;
-                for (std::size_t j = k + 1; j < steps.size() && steps[j].kind != kModeLatch; ++j) ++end;
+                for (std::size_t j = k + 1;
+                     j < steps.size() && (steps[j].kind == kByte || steps[j].kind == kDigit); ++j)
+                    ++end;
                 const std::string_view run = text.substr(pos, end - pos);
                 if (IsText(st.state)) {
                     out.push_back(kModeText);
@@ -209,26 +229,20 @@ void AppendMinimalDataCodewords(ByteView text, Codewords& out) {
                 }
                 break;
             }
-            case kDirect:
             case kSubLatch:
+                values.push_back(kOneLatch[SubMode(st.from)][SubMode(st.state)]);
+                break;
+            case kDirect:
             case kShiftPunct:
             case kShiftAlpha: {
-                const TextChar tc = kTextCharTable[p[pos]];
-                const int sub = SubMode(st.from);
-                if (st.kind == kSubLatch) {
-                    const int t = SubMode(st.state);
-                    for (int v = 0; v < kLatchLength[sub][t]; ++v) values.push_back(kLatchValues[sub][t][v]);
-                } else if (st.kind == kShiftPunct) {
-                    values.push_back(29);
-                } else if (st.kind == kShiftAlpha) {
-                    values.push_back(27);
-                }
-                values.push_back(tc.value);
+                if (st.kind == kShiftPunct) values.push_back(29);
+                else if (st.kind == kShiftAlpha) values.push_back(27);
+                values.push_back(kTextCharTable[p[pos]].value);
                 ++pos;
                 break;
             }
             case kByteShift:
-                flushText(false);  // an even number of values: whole codewords
+                flushText(true);  // the pad, where the values are odd, reads as one more value
                 out.push_back(kShiftByte);
                 out.push_back(p[pos]);
                 ++pos;

@@ -12,7 +12,10 @@
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -25,7 +28,11 @@
 
 #include "encoder/modules.h"
 #include "encoder/pdf417.h"
+#include "pdf417readback.h"
 #include "symbol_readback.h"
+#ifdef BARLOG_HAVE_ZINT216
+#include "zint216.h"
+#endif
 
 namespace {
 
@@ -232,11 +239,16 @@ std::string Describe(const peers::SymbolShape& s) {
     return buf;
 }
 
-// ---- data codewords on a generated corpus ---------------------------------------------------
+// ---- data codewords on generated corpora ---------------------------------------------------
 
-// Inputs of one kind, the same on every run: raw generator draws only (the distributions of
-// the standard library differ between implementations).
-std::string CorpusInput(std::mt19937& gen, int kind) {
+constexpr int kKindCount = 7;
+const char* const kKinds[kKindCount] = {"text",  "digits",   "bytes", "Cyrillic",
+                                        "mixed", "GS1-like", "jumble"};
+
+// An input of one kind and a length drawn from [shortest, shortest + span), the same on every
+// run: raw generator draws only (the distributions of the standard library differ between
+// implementations).
+std::string CorpusInput(std::mt19937& gen, int kind, std::size_t shortest, std::size_t span) {
     static const char kWords[][12] = {"Invoice", "total", "No.", "Qty", "price", "EUR", "ID:",
                                       "order", "Batch", "lot", "(net)", "code", "Item", "ref#"};
     static const char kCyrillic[][12] = {"\xcd\xe0\xea\xeb\xe0\xe4\xed\xe0\xff",  // Накладная
@@ -245,11 +257,20 @@ std::string CorpusInput(std::mt19937& gen, int kind) {
                                          "\xc8\xf2\xee\xe3\xee",                     // Итого
                                          "\xf2\xee\xe2\xe0\xf0",                     // товар
                                          "\xf1\xf3\xec\xec\xe0:"};                   // сумма:
-    const std::size_t length = 10 + gen() % 290;
+    // What marking and logistics codes carry between their application identifiers.
+    static const char kSerial[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!\"%&'()*+,-./:;<=>?_";
+    const std::size_t length = shortest + gen() % span;
     std::string s;
     auto number = [&] {
         const std::size_t digits = 1 + gen() % 8;
         for (std::size_t i = 0; i < digits; ++i) s.push_back(static_cast<char>('0' + gen() % 10));
+    };
+    auto digits = [&](std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char>('0' + gen() % 10));
+    };
+    auto serial = [&](std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) s.push_back(kSerial[gen() % (sizeof kSerial - 1)]);
     };
     while (s.size() < length) {
         switch (kind) {
@@ -268,8 +289,26 @@ std::string CorpusInput(std::mt19937& gen, int kind) {
                 s.push_back(' ');
                 if (gen() % 2 == 0) number(), s.push_back(' ');
                 break;
+            case 5:  // application identifiers: fixed-length digits, then GS-ended serials
+                switch (gen() % 4) {
+                    case 0: s += "01", digits(14); break;
+                    case 1: s += "17", digits(6); break;
+                    case 2: s += "21", serial(1 + gen() % 20), s.push_back('\x1d'); break;
+                    default:
+                        s += "9", s.push_back(static_cast<char>('1' + gen() % 3));
+                        serial(4 + gen() % 44), s.push_back('\x1d');
+                }
+                break;
+            case 6: {  // single characters of every sub-mode, digits and bytes in turn: a new
+                       // choice of shift, latch or mode at nearly every position
+                static const char kPools[][16] = {"ABCXYZ", "abcxyz", "0123456789", "&+%=^#",
+                                                  ";<>@[!?\"'", ",.:-/$ ", "\x1d\xc0\xff\x80"};
+                const char* pool = kPools[gen() % 7];
+                s.push_back(pool[gen() % std::strlen(pool)]);
+                break;
+            }
             default: {  // mixed: a run of one of the other kinds
-                std::string run = CorpusInput(gen, static_cast<int>(gen() % 4));
+                std::string run = CorpusInput(gen, static_cast<int>(gen() % 4), 10, 290);
                 s += run.substr(0, 5 + gen() % 40);
             }
         }
@@ -286,44 +325,175 @@ long StandardDataCodewords(const std::string& bytes) {
     return static_cast<long>(glyphcoder::AssembleDataCodewords(bytes, segments).size());
 }
 
-// Total data codewords of each encoder over 300 inputs of each kind, and how often the minimal
-// compaction needs more than a peer.
-std::string CorpusTable() {
-    static const char* const kKinds[] = {"text", "digits", "bytes", "Cyrillic", "mixed"};
-    std::string out =
-        "\ndata codewords over a generated corpus (300 inputs of 10 to 299 bytes per kind)\n";
-    char line[200];
-    std::snprintf(line, sizeof line, "%-9s %10s %10s %10s %10s %14s %14s\n", "kind", "standard",
-                  "minimal", "zint", "zxing-cpp", "minimal>zint", "minimal>zxing");
+// A drawn symbol (rows of modules) read by zxing-cpp: the bytes it carries.
+readback::Reading Decode(const std::vector<std::vector<bool>>& rows) {
+    constexpr int kModulePx = 2, kRowPx = 6, kMargin = 8;
+    std::size_t widest = 0;
+    for (const auto& r : rows) widest = std::max(widest, r.size());
+    const int width = static_cast<int>(widest) * kModulePx + 2 * kMargin;
+    const int height = static_cast<int>(rows.size()) * kRowPx + 2 * kMargin;
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                                 255);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (int y = 0; y < kRowPx; ++y)
+            for (std::size_t m = 0; m < rows[r].size(); ++m)
+                if (rows[r][m])
+                    for (int x = 0; x < kModulePx; ++x)
+                        px[static_cast<std::size_t>(kMargin + static_cast<int>(r) * kRowPx + y) *
+                               static_cast<std::size_t>(width) +
+                           static_cast<std::size_t>(kMargin + static_cast<int>(m) * kModulePx + x)] = 0;
+    readback::ReadOptions pure;
+    pure.pure = true;
+    pure.tryRotate = false;
+    return readback::ReadOne({px.data(), width, height, 0}, pure);
+}
+
+std::vector<std::vector<bool>> MinimalSymbol(const std::string& bytes) {
+    std::int16_t level = 2, columns = 10, error = 0;
+    const std::u16string code = glyphcoder::EncodePdf417Bytes(bytes, level, columns, error,
+                                                             glyphcoder::Compaction::Minimal);
+    std::vector<std::vector<bool>> rows;
+    for (const auto& row : glyphcoder::CodeStringToModules(code))
+        rows.emplace_back(row.begin(), row.end());
+    return rows;
+}
+
+std::string Hex(const std::string& bytes) {
+    std::string out;
+    char b[4];
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            std::snprintf(b, sizeof b, "\\%02x", c);
+            out += b;
+        }
+    }
+    return out;
+}
+
+std::string Codewords(const std::vector<int>& cw) {
+    std::string out;
+    for (int c : cw) out += std::to_string(c) + " ";
+    return out;
+}
+
+// The data codewords of a read-back symbol: after the length descriptor, before the pads.
+std::vector<int> DataOf(const peers::SymbolShape& s) {
+    return std::vector<int>(s.sequence.begin() + 1, s.sequence.begin() + 1 + s.data_codewords);
+}
+
+struct CorpusOptions {
+    int randomInputs = 100000;  // of 1 to 400 bytes, spread evenly over the kinds
+    int showLarger = 0;         // print this many inputs where a peer beats the minimal compaction
+    bool decode = true;         // zxing-cpp reads every minimal symbol back
+};
+
+// Totals of data codewords of each encoder over one corpus, per kind, and how often the
+// minimal compaction needs more than a peer (the goal: never) or less.
+std::string CorpusTable(const char* title, std::mt19937& gen, int perKind, std::size_t shortest,
+                        std::size_t span, const CorpusOptions& options) {
+    enum Peer { kZint216, kZint211, kZxing, kPeers };
+    static const char* const kPeerNames[kPeers] = {"zint 2.16", "zint 2.11", "zxing-cpp"};
+    std::string out = std::string("\ndata codewords, ") + title + "\n";
+    char line[400];
+    std::snprintf(line, sizeof line, "%-9s %7s %9s %9s %9s %9s %9s | %-23s | %-23s | %s\n", "kind",
+                  "inputs", "standard", "minimal", "zint2.16", "zint2.11", "zxing", "ours larger than",
+                  "peer larger than ours", "minimal decoded");
     out += line;
-    std::mt19937 gen(15);
-    for (int kind = 0; kind < 5; ++kind) {
-        long standard = 0, minimal = 0, zint = 0, zxing = 0;
-        int worseThanZint = 0, worseThanZxing = 0, zintErrors = 0;
-        for (int i = 0; i < 300; ++i) {
+    std::snprintf(line, sizeof line, "%-9s %7s %9s %9s %9s %9s %9s | %7s %7s %7s | %7s %7s %7s |\n",
+                  "", "", "", "", "", "", "", "2.16", "2.11", "zxing", "2.16", "2.11", "zxing");
+    out += line;
+    int shown = 0;
+    for (int kind = 0; kind < kKindCount; ++kind) {
+        long standard = 0, minimal = 0, total[kPeers] = {};
+        int oursLarger[kPeers] = {}, peerLarger[kPeers] = {}, failed[kPeers] = {};
+        int decoded = 0, zintInvalid = 0;
+        for (int i = 0; i < perKind; ++i) {
             Input in;
-            in.bytes = CorpusInput(gen, kind);
+            in.bytes = CorpusInput(gen, kind, shortest, span);
             in.level = 2;
             in.peer_columns = 10;
-            const long st = StandardDataCodewords(in.bytes);
-            const long s = static_cast<long>(glyphcoder::MinimalDataCodewords(in.bytes).size());
-            const peers::SymbolShape z = ZintShape(in);
-            const long x = static_cast<long>(ZxingCompaction(Widen(in.bytes)).size());
-            standard += st;
+            const std::vector<std::uint16_t> ours = glyphcoder::MinimalDataCodewords(in.bytes);
+            const long s = static_cast<long>(ours.size());
+            standard += StandardDataCodewords(in.bytes);
             minimal += s;
-            zxing += x;
-            worseThanZxing += s > x;
-            if (z.error.empty()) {
-                zint += z.data_codewords;
-                worseThanZint += s > z.data_codewords;
-            } else {
-                ++zintErrors;
+            long peer[kPeers] = {-1, -1, -1};
+            peers::SymbolShape z216;
+#ifdef BARLOG_HAVE_ZINT216
+            peers::Zint216 zint216(in.level, in.peer_columns);
+            if (zint216.Encode(in.bytes)) z216 = zint216.Shape();
+            else z216.error = zint216.Error();
+            if (z216.error.empty()) peer[kZint216] = z216.data_codewords;
+#endif
+            const peers::SymbolShape z211 = ZintShape(in);
+            if (z211.error.empty()) peer[kZint211] = z211.data_codewords;
+            peer[kZxing] = static_cast<long>(ZxingCompaction(Widen(in.bytes)).size());
+            for (int p = 0; p < kPeers; ++p) {
+                if (peer[p] < 0) {
+                    ++failed[p];
+                    continue;
+                }
+                total[p] += peer[p];
+                oursLarger[p] += s > peer[p];
+                peerLarger[p] += peer[p] > s;
+            }
+#ifdef BARLOG_HAVE_ZINT216
+            if (peer[kZint216] >= 0 && peer[kZint216] < s) {
+                // A smaller symbol counts only if it carries the input.
+                const readback::Reading r = Decode(zint216.Modules());
+                if (!r.ok || r.bytes != in.bytes) ++zintInvalid;
+                if (shown < options.showLarger) {
+                    ++shown;
+                    std::fprintf(stderr, "%s #%d (%zu bytes): zint 2.16 %ld, ours %ld%s\n  in:   %s\n"
+                                 "  zint: %s\n  ours: %s\n",
+                                 kKinds[kind], i, in.bytes.size(), peer[kZint216], s,
+                                 r.ok && r.bytes == in.bytes ? "" : " (zint's does not decode)",
+                                 Hex(in.bytes).c_str(), Codewords(DataOf(z216)).c_str(),
+                                 Codewords({ours.begin(), ours.end()}).c_str());
+                }
+            }
+#endif
+            if (options.decode) {
+                const readback::Reading r = Decode(MinimalSymbol(in.bytes));
+                if (r.ok && r.bytes == in.bytes) ++decoded;
+                else std::fprintf(stderr, "%s #%d: minimal symbol does not decode: %s\n  in: %s\n",
+                                  kKinds[kind], i, r.error.c_str(), Hex(in.bytes).c_str());
             }
         }
-        std::snprintf(line, sizeof line, "%-9s %10ld %10ld %10ld %10ld %14d %14d%s\n", kKinds[kind],
-                      standard, minimal, zint, zxing, worseThanZint, worseThanZxing,
-                      zintErrors ? " (zint failed on some)" : "");
+        std::string decodedText = options.decode ? std::to_string(decoded) + " of " +
+                                                       std::to_string(perKind)
+                                                 : "not checked";
+        std::snprintf(line, sizeof line,
+                      "%-9s %7d %9ld %9ld %9ld %9ld %9ld | %7d %7d %7d | %7d %7d %7d | %s\n",
+                      kKinds[kind], perKind, standard, minimal, total[kZint216], total[kZint211],
+                      total[kZxing], oursLarger[kZint216], oursLarger[kZint211], oursLarger[kZxing],
+                      peerLarger[kZint216], peerLarger[kZint211], peerLarger[kZxing],
+                      decodedText.c_str());
         out += line;
+        for (int p = 0; p < kPeers; ++p)
+            if (failed[p]) out += std::string("  ") + kPeerNames[p] + " failed on " +
+                                  std::to_string(failed[p]) + " inputs, not counted\n";
+        if (zintInvalid)
+            out += "  zint 2.16's smaller symbol does not decode to the input on " +
+                   std::to_string(zintInvalid) + " inputs\n";
+    }
+#ifndef BARLOG_HAVE_ZINT216
+    out += "  (zint 2.16 not built in: configure with -DBARLOG_ZINT216_DIR=...)\n";
+#endif
+    return out;
+}
+
+std::string Corpora(const CorpusOptions& options) {
+    std::mt19937 gen(15);
+    std::string out = CorpusTable("generated corpus (300 inputs of 10 to 299 bytes per kind)", gen,
+                                  300, 10, 290, options);
+    if (options.randomInputs > 0) {
+        const int perKind = (options.randomInputs + kKindCount - 1) / kKindCount;
+        const std::string title = "random corpus (" + std::to_string(perKind) +
+                                  " inputs of 1 to 400 bytes per kind)";
+        std::mt19937 random(2316);
+        out += CorpusTable(title.c_str(), random, perKind, 1, 400, options);
     }
     return out;
 }
@@ -365,10 +535,27 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
+    // The corpus flags are this program's own; the rest go to Google Benchmark.
+    CorpusOptions corpus;
+    bool corpusOnly = false;
+    std::vector<char*> args;
     bool interleavingGiven = false;
-    for (const char* a : args)
-        interleavingGiven |= std::string(a).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&a](const char* flag) { return std::atoi(a.c_str() + std::strlen(flag)); };
+        if (a.rfind("--random_corpus=", 0) == 0) {
+            corpus.randomInputs = value("--random_corpus=");
+        } else if (a.rfind("--show_larger=", 0) == 0) {
+            corpus.showLarger = value("--show_larger=");
+        } else if (a == "--no_decode") {
+            corpus.decode = false;
+        } else if (a == "--corpus_only") {
+            corpusOnly = true;
+        } else {
+            interleavingGiven |= a.rfind("--benchmark_enable_random_interleaving", 0) == 0;
+            args.push_back(argv[i]);
+        }
+    }
     char interleave[] = "--benchmark_enable_random_interleaving=true";
     if (!interleavingGiven) args.push_back(interleave);
     argc = static_cast<int>(args.size());
@@ -377,6 +564,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
+    if (corpusOnly) {
+        std::printf("%s", Corpora(corpus).c_str());
+        return 0;
+    }
     const std::vector<Input> inputs = MakeInputs();
     bool consistent = true;
     std::string sizes;
@@ -443,7 +634,7 @@ int main(int argc, char** argv) {
                     in.level, g, gb, z, x, xc, g > 0 ? z / g : 0.0, g > 0 ? x / g : 0.0);
     }
     std::printf("\nsymbol sizes (read back from each library's modules)\n%s", sizes.c_str());
-    std::printf("%s", CorpusTable().c_str());
+    std::printf("%s", Corpora(corpus).c_str());
     benchmark::Shutdown();
     return 0;
 }
