@@ -1,8 +1,8 @@
 #include "encoder/image/image.h"
 
-// A build without libpng (the Windows cross build) writes SVG pictures only.
+// A build without zlib (the Windows cross build) writes SVG pictures only.
 #ifndef GLYPHCODER_NO_PNG
-#include <png.h>
+#include <zlib.h>
 #endif
 
 #include <algorithm>
@@ -21,6 +21,13 @@ constexpr int kMaxRowHeight = 100;
 constexpr int kMaxQuietZone = 100;
 constexpr double kMinModuleMm = 0.05;
 constexpr double kMaxModuleMm = 10.0;
+#ifndef GLYPHCODER_NO_PNG
+// The filtered lines are mostly zeros: zlib's setting for filtered data (short matches left to
+// Huffman coding) made the smallest files of those tried, and level 6 costs little more than
+// level 1 on a symbol's few kilobytes.
+constexpr int kPngDeflateLevel = 6;
+constexpr int kPngDeflateStrategy = Z_FILTERED;
+#endif
 
 void CheckOptions(const ImageOptions& o) {
     if (o.module_px < 1 || o.module_px > kMaxModulePx)
@@ -101,34 +108,87 @@ Raster RasterizeModules(const std::vector<ModuleRow>& rows, const ImageOptions& 
     return r;
 }
 
+#ifndef GLYPHCODER_NO_PNG
+namespace {
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+// Length, type, data and the CRC of type and data.
+void AppendChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data,
+                 std::size_t size) {
+    Put32(out, static_cast<std::uint32_t>(size));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data, data + size);
+    Put32(out, static_cast<std::uint32_t>(
+                   crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+}
+
+}  // namespace
+#endif
+
 std::vector<std::uint8_t> EncodePng(const std::vector<ModuleRow>& rows, const ImageOptions& options) {
-    const Raster r = RasterizeModules(rows, options);
+    const Extent e = CheckRows(rows, options);
 #ifdef GLYPHCODER_NO_PNG
-    throw std::runtime_error("this build writes no PNG pictures (" + std::to_string(r.width) + "x" +
-                             std::to_string(r.height) + "); use --svg");
+    throw std::runtime_error("this build writes no PNG pictures (" +
+                             std::to_string(e.width * options.module_px) + "x" +
+                             std::to_string(e.height * options.module_px) + "); use --svg");
 #else
+    // A two-colour palette image of one bit per pixel (index 0 light, 1 dark), the smallest
+    // exact form of the picture, written directly: the scan lines come straight from the
+    // modules, and every pixel line but the first of a symbol row is filtered "Up", which makes
+    // it zeros that deflate finds at once.
+    const int px = options.module_px;
+    const std::uint32_t width = static_cast<std::uint32_t>(e.width * px);
+    const std::uint32_t height = static_cast<std::uint32_t>(e.height * px);
+    const std::size_t stride = 1 + (width + 7) / 8;  // the filter byte, then the pixels
+    // One deflate call takes at most 4 GiB; no real symbol comes near.
+    if (static_cast<double>(stride) * height >= 0x40000000)
+        throw std::invalid_argument("picture too large for PNG");
+    std::vector<std::uint8_t> lines(stride * height, 0);  // light lines, no filter
+    const int rowPx = options.row_height * px;
+    const std::size_t left = static_cast<std::size_t>(options.quiet_zone) * static_cast<std::size_t>(px);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::size_t top =
+            (static_cast<std::size_t>(options.quiet_zone) + i * static_cast<std::size_t>(options.row_height)) *
+            static_cast<std::size_t>(px);
+        std::uint8_t* line = &lines[top * stride];
+        std::uint8_t* bits = line + 1;
+        for (std::size_t m = 0; m < rows[i].size(); ++m) {
+            if (!rows[i][m]) continue;
+            for (std::size_t x = left + m * static_cast<std::size_t>(px), end = x + static_cast<std::size_t>(px);
+                 x < end; ++x)
+                bits[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
+        }
+        for (int y = 1; y < rowPx; ++y) line[static_cast<std::size_t>(y) * stride] = 2;  // Up
+    }
 
-    // libpng's simplified interface: no setjmp, and a two-entry colour map makes it write a
-    // one-bit palette image, the smallest exact form of a two-colour picture.
-    std::vector<std::uint8_t> indices(r.pixels.size());
-    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = r.pixels[i] == 0 ? 1 : 0;
-    const std::uint8_t colormap[] = {255, 255, 255, 0, 0, 0};  // 0 light, 1 dark
+    z_stream z{};
+    if (deflateInit2(&z, kPngDeflateLevel, Z_DEFLATED, 15, 9, kPngDeflateStrategy) != Z_OK)
+        throw std::runtime_error("PNG encoding failed: no deflate stream");
+    std::vector<std::uint8_t> idat(deflateBound(&z, static_cast<uLong>(lines.size())));
+    z.next_in = lines.data();
+    z.avail_in = static_cast<uInt>(lines.size());
+    z.next_out = idat.data();
+    z.avail_out = static_cast<uInt>(idat.size());
+    const int rc = deflate(&z, Z_FINISH);
+    idat.resize(z.total_out);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END) throw std::runtime_error("PNG encoding failed: deflate");
 
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(r.width);
-    image.height = static_cast<png_uint_32>(r.height);
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = 2;
-
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, indices.data(), r.width, colormap))
-        throw std::runtime_error(std::string("PNG encoding failed: ") + image.message);
-    std::vector<std::uint8_t> out(size);
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, indices.data(), r.width, colormap))
-        throw std::runtime_error(std::string("PNG encoding failed: ") + image.message);
-    out.resize(size);
-    png_image_free(&image);
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    out.reserve(out.size() + 25 + 18 + 12 + idat.size() + 12);
+    std::vector<std::uint8_t> header;
+    Put32(header, width);
+    Put32(header, height);
+    header.insert(header.end(), {1, 3, 0, 0, 0});  // 1 bit, palette, deflate, no filter set, no interlace
+    AppendChunk(out, "IHDR", header.data(), header.size());
+    const std::uint8_t palette[] = {255, 255, 255, 0, 0, 0};
+    AppendChunk(out, "PLTE", palette, sizeof palette);
+    AppendChunk(out, "IDAT", idat.data(), idat.size());
+    AppendChunk(out, "IEND", nullptr, 0);
     return out;
 #endif
 }

@@ -66,12 +66,13 @@ if(NOT head STREQUAL "12 9")
 endif()
 
 # One byte, five capitals, one byte: the standard rules latch back to text after the first
-# byte (8 data codewords); the minimal compaction stays in text around the shifted byte (7).
+# byte (8 data codewords); the minimal compaction stays in text and shifts both bytes, the
+# second after the pad value that completes "E" (7).
 run(NAME "standard compaction" STATUS 0
     STDOUT "12 913 192 900 1 63 149 913 193 900 900 900 583 296 742 758 171 556 284 923\n"
     ARGS --codewords "АABCDEБ")
 run(NAME "minimal compaction" STATUS 0
-    STDOUT "12 913 192 1 63 149 901 193 900 900 900 900 494 422 70 847 673 39 721 893\n"
+    STDOUT "12 913 192 1 63 149 913 193 900 900 900 900 639 121 213 316 710 47 829 137\n"
     ARGS --compaction minimal --codewords "АABCDEБ")
 run(NAME "bad compaction" STATUS 64 STDERR_MATCH "--compaction" ARGS --compaction smallest PDF417)
 

@@ -32,7 +32,7 @@ struct Raster {
 // than 0 and 1, or an option is out of its range.
 Raster RasterizeModules(const std::vector<ModuleRow>& rows, const ImageOptions& options = {});
 
-// PNG file bytes: a two-colour palette image, one bit per pixel (written with libpng).
+// PNG file bytes: a two-colour palette image, one bit per pixel (deflated with zlib).
 std::vector<std::uint8_t> EncodePng(const std::vector<ModuleRow>& rows,
                                     const ImageOptions& options = {});
 // SVG document text. The view box counts modules, so every bar lies on whole units; width and
