@@ -19,7 +19,7 @@ PKGS=(
     python3 python3-fonttools fontconfig fonts-dejavu-core
     libpng-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libzxing-dev libzint-dev
+    libzxing-dev libzint-dev zint hyperfine
     clang libclang-rt-14-dev
     xvfb xauth imagemagick poppler-utils
     lintian xdotool

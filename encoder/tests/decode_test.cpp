@@ -185,6 +185,38 @@ TEST(Decode, MinimalCompactionMixedInputs) {
     }
 }
 
+// Inputs on which the minimal compaction once needed a codeword more than zint 2.16's minimal
+// encodation (counted by the peer benchmark). Each must now take the fewest codewords (the
+// reader-side search in minimal_test.cpp agrees) and read back.
+TEST(Decode, MinimalCompactionWhereAnotherEncoderWasSmaller) {
+    const struct {
+        std::string input;
+        std::size_t fewest;
+    } cases[] = {
+        // "ABC", the pad value, 913 and the byte, "DE": the byte shift after an odd number of
+        // text values (was 6; zint 5).
+        {Bytes({65, 66, 67, 192, 68, 69}), 5},
+        // In Punctuation the pad value is the latch to Alpha: "Z", latch, ";<>@", pad, 913,
+        // "ZZ" in Alpha (was 8; zint 7).
+        {"Z;<>@" + Bytes({192}) + "ZZ", 7},
+        // Latch to Mixed before the shifted byte, where it also evens the values: "A", ml,
+        // 913 GS, "9&" (was 5; zint 5).
+        {Bytes({65, 29, 57, 38}), 4},
+        // Latch to Mixed, then the shift to Punctuation for one character: the shift comes
+        // after the latch at the same position (was 9; zint 9).
+        {",;Z" + Bytes({192}) + " &&&&^", 8},
+        // A marking code from the benchmark's random corpus: Lower, ml, ps '"', 913 GS, then
+        // "93" still in Mixed (was 39; zint 38).
+        {"21?yMpG:Fcs" + Bytes({29}) + "17626218018598825134338017395542214jqbtug\"" + Bytes({29}) +
+             "93,GTNO1c",
+         38},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MinimalDataCodewords(c.input).size(), c.fewest) << c.input;
+        EXPECT_TRUE(RoundTrips(c.input, -1, 5, Compaction::Minimal)) << c.input;
+    }
+}
+
 TEST(Decode, MinimalCompactionPseudoRandom) {
     std::mt19937 gen(417);
     auto pick = [&gen](int lo, int hi) {
