@@ -27,6 +27,11 @@ constexpr double kMaxModuleMm = 10.0;
 // level 1 on a symbol's few kilobytes.
 constexpr int kPngDeflateLevel = 6;
 constexpr int kPngDeflateStrategy = Z_FILTERED;
+// An 8 KiB window and small hash tables: a symbol's lines repeat within a few kilobytes, and
+// zlib's default tables (a quarter of a megabyte to clear) cost a short-lived process more page
+// faults than the whole picture.
+constexpr int kPngWindowBits = 13;
+constexpr int kPngMemLevel = 6;
 #endif
 
 void CheckOptions(const ImageOptions& o) {
@@ -166,7 +171,7 @@ std::vector<std::uint8_t> EncodePng(const std::vector<ModuleRow>& rows, const Im
     }
 
     z_stream z{};
-    if (deflateInit2(&z, kPngDeflateLevel, Z_DEFLATED, 15, 9, kPngDeflateStrategy) != Z_OK)
+    if (deflateInit2(&z, kPngDeflateLevel, Z_DEFLATED, kPngWindowBits, kPngMemLevel, kPngDeflateStrategy) != Z_OK)
         throw std::runtime_error("PNG encoding failed: no deflate stream");
     std::vector<std::uint8_t> idat(deflateBound(&z, static_cast<uLong>(lines.size())));
     z.next_in = lines.data();
