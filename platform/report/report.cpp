@@ -61,17 +61,21 @@ Lines SplitLines(const QString& text)
     if (!text.contains(u'\r') && text.back() != u'\n') return {text, text.count(u'\n') + 1};
     Lines out;
     out.text.reserve(n);
+    const QChar* d = text.constData();
+    qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-            ++out.count;
-            if (i + 1 < n) out.text += u'\n';
-        } else {
-            out.text += c;
-        }
+        const char16_t c = d[i].unicode();
+        if (c != u'\r' && c != u'\n') continue;
+        out.text.append(d + start, i - start);
+        if (c == u'\r' && i + 1 < n && d[i + 1] == u'\n') ++i;
+        ++out.count;
+        if (i + 1 < n) out.text += u'\n';
+        start = i + 1;
     }
-    if (n > 0 && text.back() != u'\r' && text.back() != u'\n') ++out.count;
+    if (start < n) {
+        out.text.append(d + start, n - start);
+        ++out.count;
+    }
     return out;
 }
 

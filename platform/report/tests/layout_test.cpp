@@ -127,3 +127,44 @@ TEST(LineBreaker, TextThatNeedsShapingIsLaidOutByQtPieceByPiece)
 
 }  // namespace
 }  // namespace report
+
+namespace report {
+namespace {
+
+// Line ends of every kind in a stretching text: the lines printed and the height they take.
+TEST(Prepare, TextLinesEndAtCrLfOrCrLfAndALastLineEndAddsNoLine)
+{
+    const struct {
+        QString text;
+        QString printed;
+        int lines;
+    } cases[] = {
+        {"", "", 0},
+        {"one", "one", 1},
+        {"a\r\n", "a", 1},
+        {"a\r\n\r\n", "a\n", 2},  // the second line end closes an empty line
+        {"\n", "", 1},
+        {"a\rb\nc\r\n", "a\nb\nc", 3},
+        {"a\n\nb", "a\n\nb", 3},
+        {"a\r\rb", "a\n\nb", 3},  // CR CR is two line ends, not one
+    };
+    for (const auto& c : cases) {
+        ReportTemplate tpl;
+        Band& band = tpl.EnsureBand(BandKind::ReportTitle);
+        ReportObject o;
+        o.rect = QRectF(0, 0, 50, 0.1);
+        o.text = c.text;
+        o.stretch = true;
+        band.objects.push_back(o);
+        Report report;
+        report.SetTemplate(tpl);
+        const PreparedReport out = report.Prepare();
+        ASSERT_EQ(out.pages.size(), 1u);
+        const PreparedItem& item = out.pages[0].items.at(0);
+        EXPECT_EQ(item.text, c.printed) << c.text.toStdString();
+        EXPECT_NEAR(item.rect.height(), c.lines ? c.lines * item.lineHeightMm : 0.1, 1e-9) << c.text.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace report
