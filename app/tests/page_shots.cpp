@@ -1,5 +1,6 @@
 // Shows the main window on the display it runs on (Xvfb) and saves a screenshot of every page:
-//   xvfb-run -a -s "-screen 0 1024x768x24" page_shots OUT_FOLDER
+//   xvfb-run -a -s "-screen 0 1280x800x24" page_shots OUT_FOLDER
+// The comparison page is shot maximised, as an operator reads it on a laptop's screen.
 // Local mode always; the network output page too when BARLOG_TEST_FB_* name a Firebird server.
 // The window runs as the program runs it: records are stored by add_to_db with the symbol drawn in
 // the "Code PDF417" font, and the output page shows them through its own selection button.
@@ -123,7 +124,9 @@ int main(int argc, char* argv[])
         QSqlDatabase::removeDatabase(QStringLiteral("shots-writer"));
         RecordingDialogs dialogs;
         TForm1 form(&dialogs, folder);
-        form.show();
+        // No window manager under Xvfb to maximise it: the window takes the screen itself.
+        form.showMaximized();
+        form.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         ComparisonPage* page = form.ComparisonTab;
         page->From->setDateTime(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
         page->To->setDateTime(QDateTime(QDate(2026, 12, 14), QTime(23, 59)));
