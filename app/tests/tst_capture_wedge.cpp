@@ -241,6 +241,7 @@ private slots:
         const QString letter = QStringLiteral("PDF417 Invoice 2026/12 {qty=3}");
         struct Scan {
             QString scanner, sample, sent;
+            unsigned int group = 1;  // locked while the scanner types: 1 Russian, 0 US
         };
         QString gsLost = gs1;
         gsLost.remove(QChar(0x1D));
@@ -249,6 +250,8 @@ private slots:
             {QStringLiteral("Сканер А"), QStringLiteral("4600000000022"), message},
             {QStringLiteral("Сканер А"), QStringLiteral("4600000000039"), letter},
             {QStringLiteral("Сканер А"), QStringLiteral("4600000000046"), LongText()},
+            // The same long scan with the US layout locked.
+            {QStringLiteral("Сканер Б"), QStringLiteral("4600000000046"), LongText(), 0},
             // A second good scanner and one that drops GS, on the GS1 sample.
             {QStringLiteral("Сканер Б"), QStringLiteral("4600000000015"), gs1},
             {QStringLiteral("Сканер В"), QStringLiteral("4600000000015"), gsLost},
@@ -271,7 +274,7 @@ private slots:
                 QVERIFY(dialogs.real.Confirmation() != nullptr && dialogs.real.Confirmation()->isVisible());
                 QCOMPARE(QApplication::activeWindow(), &form);
             }
-            LockGroup(1);
+            LockGroup(s.group);
             scanner.Scan({s.sample, s.sent});
             ++n;
             QTRY_VERIFY_WITH_TIMEOUT(scanner.Done() && dialogs.Confirmations().size() == n, 30000);
@@ -301,7 +304,7 @@ private slots:
         const compare::Comparison& c = page->Result();
         QCOMPARE(c.scanners, (QStringList{QStringLiteral("Сканер А"), QStringLiteral("Сканер Б"), QStringLiteral("Сканер В")}));
         QCOMPARE(c.stats[0].matches, 4);
-        QCOMPARE(c.stats[1].matches, 2);
+        QCOMPARE(c.stats[1].matches, 3);
         QCOMPARE(c.stats[2].matches, 0);
         QCOMPARE(c.stats[2].KindCount(compare::Kind::LostControl), 1);
         QCOMPARE(c.stats[2].KindCount(compare::Kind::WrongLayout), 0);
