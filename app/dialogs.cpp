@@ -50,3 +50,5 @@ void MessageBoxDialogs::ShowConfirmation(const QString& text)
     confirmation_->show();
     confirmation_->raise();
 }
+
+QMessageBox* MessageBoxDialogs::Confirmation() const { return confirmation_.data(); }

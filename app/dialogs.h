@@ -33,7 +33,7 @@ public:
     void ShowError(const QString& text) override;
     void ShowConfirmation(const QString& text) override;
     // The confirmation box while it exists (shown or closed by its button); null before the first.
-    QMessageBox* Confirmation() const { return confirmation_; }
+    QMessageBox* Confirmation() const;
 
 private:
     QWidget* parent_;

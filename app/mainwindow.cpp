@@ -69,6 +69,7 @@ TForm1::TForm1(Dialogs* dialogs, const QString& appFolder, QWidget* parent)
     frDBDataSet2.DataSet = SQLQuery5;
 
     PageControl1 = new QTabWidget(this);
+    PageControl1->setGeometry(0, 0, 575, 516);
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(PageControl1);
@@ -195,7 +196,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
                 typed = capture::TypedCharacter(
                     {Keyboard().UsCharacter(ke->nativeScanCode(), ke->nativeModifiers()), ke->key(),
                      ke->modifiers().testFlag(Qt::ControlModifier),
-                     (ke->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) != Qt::NoModifier});
+                     ke->modifiers().testAnyFlags(Qt::AltModifier | Qt::MetaModifier)});
             });
             if (typed && *typed == QChar(u'\r')) {
                 key = VK_RETURN;

@@ -15,6 +15,7 @@
 #include "testwindow.h"
 #include "tst_browse_support.h"
 
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QSqlRecord>
@@ -122,6 +123,7 @@ private slots:
     void scanClockTimesFromFirstCharacterToEnter();
     void localComparison();
     void networkComparison();
+    void rangeFieldsTakeTypedDigits();
     void localDecisions();
     void networkDecisions();
     void localScanDetailsGoWithTheRecord();
@@ -401,6 +403,32 @@ void TstComparison::CheckDecisions(TForm1& form, RecordingDialogs& dialogs)
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTRY_VERIFY(page->Stats->horizontalHeader()->length() <= page->Stats->viewport()->width());
+}
+
+// A click puts the cursor into a section; the digits typed next replace that section at once,
+// without a double click to select it first.
+void TstComparison::rangeFieldsTakeTypedDigits()
+{
+    ComparisonPage page;
+    page.show();
+    QApplication::setActiveWindow(&page);
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    page.From->setDateTime(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+    auto* text = page.From->findChild<QLineEdit*>();
+    QVERIFY(text != nullptr);
+    const QFontMetrics fm(text->font());
+    const auto clickAt = [&](const QString& before) {
+        // Just inside the section that follows `before` in "14.12.2026 09:30" (the field's text
+        // starts a few pixels in from its frame).
+        const int left = fm.horizontalAdvance(before) + 6;
+        QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, QPoint(left, text->height() / 2));
+        QCoreApplication::processEvents();
+    };
+    clickAt(QString());
+    QTest::keyClicks(page.From, QStringLiteral("03"));
+    clickAt(QStringLiteral("03.12.2026 09:"));
+    QTest::keyClicks(page.From, QStringLiteral("45"));
+    QCOMPARE(page.From->dateTime(), QDateTime(QDate(2026, 12, 3), QTime(9, 45)));
 }
 
 void TstComparison::localDecisions()

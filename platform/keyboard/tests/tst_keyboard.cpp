@@ -204,7 +204,8 @@ TEST_F(X11Layout, KeysReadThroughTheUsGroupWhateverIsLocked)
             for (const Case& c : cases) {
                 const KeyCode code = XKeysymToKeycode(probe_, c.key);
                 ASSERT_NE(code, 0);
-                EXPECT_EQ(layout_->UsCharacter(code, c.state | (locked << 13)), c.expected)
+                EXPECT_EQ(static_cast<std::uint32_t>(layout_->UsCharacter(code, c.state | (locked << 13))),
+                          static_cast<std::uint32_t>(c.expected))
                     << layouts << " group " << locked << " key " << XKeysymToString(c.key) << " state " << c.state;
             }
         }
@@ -214,15 +215,16 @@ TEST_F(X11Layout, KeysReadThroughTheUsGroupWhateverIsLocked)
 TEST_F(X11Layout, NoUsGroupNoCharacter)
 {
     ASSERT_TRUE(server_.SetLayouts("ru"));
-    EXPECT_EQ(layout_->UsCharacter(XKeysymToKeycode(probe_, XK_p), 0), 0u);
+    EXPECT_EQ(static_cast<std::uint32_t>(layout_->UsCharacter(XKeysymToKeycode(probe_, XK_p), 0)), 0u);
 }
 
 TEST(LayoutNames, AsciiOfKeysyms)
 {
-    EXPECT_EQ(AsciiOfKeysym(0x20), U' ');
-    EXPECT_EQ(AsciiOfKeysym(0x7E), U'~');
-    EXPECT_EQ(AsciiOfKeysym(0x7F), 0u);      // Delete types nothing
-    EXPECT_EQ(AsciiOfKeysym(0xFFB7), U'7');  // keypad 7
-    EXPECT_EQ(AsciiOfKeysym(0xFFAB), U'+');
-    EXPECT_EQ(AsciiOfKeysym(0x6C1), 0u);     // Cyrillic_a: not ASCII
+    const auto ascii = [](std::uint32_t keysym) { return static_cast<std::uint32_t>(AsciiOfKeysym(keysym)); };
+    EXPECT_EQ(ascii(0x20), std::uint32_t{' '});
+    EXPECT_EQ(ascii(0x7E), std::uint32_t{'~'});
+    EXPECT_EQ(ascii(0x7F), 0u);           // Delete types nothing
+    EXPECT_EQ(ascii(0xFFB7), std::uint32_t{'7'});  // keypad 7
+    EXPECT_EQ(ascii(0xFFAB), std::uint32_t{'+'});
+    EXPECT_EQ(ascii(0x6C1), 0u);          // Cyrillic_a: not ASCII
 }
