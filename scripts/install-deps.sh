@@ -16,7 +16,7 @@ PKGS=(
     libsqlite3-dev sqlite3
     firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
     libx11-dev libxtst-dev x11-xkb-utils
-    python3 python3-fonttools fontconfig fonts-dejavu-core
+    python3 python3-fonttools fontconfig fonts-dejavu-core fonts-freefont-ttf
     libpng-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libzxing-dev libzint-dev

@@ -91,6 +91,8 @@ int main(int argc, char* argv[])
         Settle(1300);  // one clock tick
         Capture(form, QStringLiteral("Сканер 1 (Honeywell 1950g)"), QStringLiteral("4607001234567"), QStringLiteral("PDF417 test 1"));
         Capture(form, QStringLiteral("Сканер 2 (Zebra DS2208)"), QStringLiteral("4607001234574"), kText);
+        // Unselected, so that the control pictures of the scan's RS and GS stand out.
+        form.Edit2->end(false);
         ok &= Shoot(form, form.TabSheet1, out + QStringLiteral("/page-input.png"));
         // The whole day, whatever the time of the run.
         form.DateTimePicker3->setTime(QTime(0, 0));
