@@ -257,8 +257,8 @@ private:
             case TextPart::Kind::Literal: out += part.text; break;
             case TextPart::Kind::Page: out += QString::number(pageNumber_); break;
             case TextPart::Kind::Pages: out += PreparedReport::PageCountMark(); break;
-            case TextPart::Kind::Date: out += QDate::currentDate().toString(u"dd.MM.yyyy"); break;
-            case TextPart::Kind::Time: out += QTime::currentTime().toString(u"hh:mm:ss"); break;
+            case TextPart::Kind::Date: out += FormatValue(QDate::currentDate()); break;
+            case TextPart::Kind::Time: out += FormatValue(QTime::currentTime()); break;
             case TextPart::Kind::Line: out += QString::number(line_); break;
             case TextPart::Kind::Name: {
                 // The fields of the source stay the same through a preparation.
@@ -350,13 +350,54 @@ void EnsureProgramFonts()
 
 }  // namespace
 
+namespace {
+
+void PutDigits(char16_t* out, int n, int width)
+{
+    for (int i = width - 1; i >= 0; --i, n /= 10) out[i] = char16_t(u'0' + n % 10);
+}
+
+// "dd.MM.yyyy" and "hh:mm:ss" written digit by digit: a report prints one for every record, and
+// Qt parses a format string anew for each.
+QString DateText(QDate date)
+{
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (!date.isValid() || y < 1 || y > 9999) return date.toString(u"dd.MM.yyyy");
+    char16_t text[10];
+    PutDigits(text, d, 2);
+    text[2] = u'.';
+    PutDigits(text + 3, m, 2);
+    text[5] = u'.';
+    PutDigits(text + 6, y, 4);
+    return QString::fromUtf16(text, 10);
+}
+
+QString TimeText(QTime time)
+{
+    if (!time.isValid()) return time.toString(u"hh:mm:ss");
+    char16_t text[8];
+    PutDigits(text, time.hour(), 2);
+    text[2] = u':';
+    PutDigits(text + 3, time.minute(), 2);
+    text[5] = u':';
+    PutDigits(text + 6, time.second(), 2);
+    return QString::fromUtf16(text, 8);
+}
+
+}  // namespace
+
 QString FormatValue(const QVariant& value)
 {
     if (!value.isValid() || value.isNull()) return {};
     switch (value.typeId()) {
-    case QMetaType::QDate: return value.toDate().toString(u"dd.MM.yyyy");
-    case QMetaType::QTime: return value.toTime().toString(u"hh:mm:ss");
-    case QMetaType::QDateTime: return value.toDateTime().toString(u"dd.MM.yyyy hh:mm:ss");
+    case QMetaType::QDate: return DateText(value.toDate());
+    case QMetaType::QTime: return TimeText(value.toTime());
+    case QMetaType::QDateTime: {
+        const QDateTime at = value.toDateTime();
+        if (!at.isValid()) return at.toString(u"dd.MM.yyyy hh:mm:ss");
+        return DateText(at.date()) + u' ' + TimeText(at.time());
+    }
     case QMetaType::Double:
     case QMetaType::Float: return QString::number(value.toDouble(), 'g', 15);
     case QMetaType::QByteArray: return {};
