@@ -12,13 +12,14 @@ var text = WScript.Arguments.length > 0 ? WScript.Arguments(0) : "PDF417";
 
 var vbs = new ActiveXObject("MSScriptControl.ScriptControl");
 vbs.Language = "VBScript";
+// Security level -1: chosen by the data size; 5 data columns.
 vbs.AddCode(
-    "Function Pdf417(text, level, columns)\n" +
+    "Function Pdf417(text)\n" +
     "    Dim code : code = \"\"\n" +
-    "    CreateObject(\"AddIn.PDF417\").ILanguageExtender_CallAsFunc 0, code, Array(text, level, columns)\n" +
+    "    CreateObject(\"AddIn.PDF417\").ILanguageExtender_CallAsFunc 0, code, Array(text, -1, 5)\n" +
     "    Pdf417 = code\n" +
     "End Function\n");
 
-// Security level -1: chosen by the data size; 5 data columns.
-var code = vbs.Run("Pdf417", text, -1, 5);
-WScript.StdOut.Write(code);
+var code = vbs.Run("Pdf417", text);
+// Echo ends the output with CR LF itself; the code string already ends every row with one.
+if (code.length > 0) WScript.Echo(code.substring(0, code.length - 2));

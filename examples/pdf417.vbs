@@ -15,5 +15,5 @@ Set obj = CreateObject("AddIn.PDF417")
 code = ""
 obj.ILanguageExtender_CallAsFunc 0, code, Array(text, -1, 5)
 
-' The code string ends every row with CR LF already.
-WScript.StdOut.Write code
+' Echo ends the output with CR LF itself; the code string already ends every row with one.
+If Len(code) > 0 Then WScript.Echo Left(code, Len(code) - 2)

@@ -61,6 +61,29 @@ fail() {
     failures=$((failures + 1))
 }
 
+# The packages from Linux: each installer is for its platform, the x86 one carries 32-bit
+# programs only (it cannot be installed here), and the zip holds both bitnesses.
+for arch in x64:x64 x86:Intel; do
+    msiinfo suminfo "$PACKAGE/glyphcoder-$VERSION-${arch%%:*}.msi" | grep -qx "Template: ${arch#*:};1033" ||
+        fail "glyphcoder-$VERSION-${arch%%:*}.msi is not a package for ${arch#*:}"
+done
+msiextract -C "$WORK/x86" "$PACKAGE/glyphcoder-$VERSION-x86.msi" >"$WORK/x86.txt"
+for program in $(grep -E '\.(dll|exe)$' "$WORK/x86.txt" | tr ' ' '?'); do
+    i686-w64-mingw32-objdump -f "$WORK/x86/"$program | grep -q 'file format pei-i386' ||
+        fail "the x86 package's $program is not a 32-bit program"
+done
+[ "$(grep -cE '\.(dll|exe)$' "$WORK/x86.txt")" = 2 ] || fail "the x86 package does not carry the DLL and pdf417enc.exe"
+python3 - "$PACKAGE/glyphcoder-$VERSION-windows.zip" "$VERSION" <<'PY' || fail "the zip"
+import sys, zipfile
+names = set(zipfile.ZipFile(sys.argv[1]).namelist())
+top = "glyphcoder-%s/" % sys.argv[2]
+for want in ("win64/glyphcoder.dll", "win64/pdf417enc.exe", "win32/glyphcoder.dll",
+             "win32/pdf417enc.exe", "CodePDF417.ttf", "README.md", "windows.md",
+             "examples/pdf417.vbs", "examples/pdf417.js", "examples/1c-pdf417.bsl"):
+    if top + want not in names:
+        sys.exit("zip: %s missing" % want)
+PY
+
 echo "test-windows: creating the Wine prefix"
 "$WINE64" wineboot -i >"$WORK/wineboot.log" 2>&1 || { cat "$WORK/wineboot.log" >&2; exit 1; }
 
@@ -216,19 +239,23 @@ run_package() {
             iconv -f UTF-16 -t UTF-8 part.reg 2>/dev/null | tr -d '\r' | grep -v '^Windows Registry'
         done >"$1"
     }
+    # The type library's key is shared by both views: the 32-bit DLL's subkey win32 is there too,
+    # which the 64-bit DLL does not write (and the 32-bit one cannot be run here).
+    without_win32() { awk 'BEGIN { RS = ""; ORS = "\n\n" } !/\\409\\win32\]/' "$1"; }
     export_registration msi-registration.txt
     grep -q InprocServer32 msi-registration.txt || fail "package: no registration exported"
 
-    # The examples, as a user runs them: nothing registered by hand, no setting, the system's
-    # code page (1252 by default, 1251 where the locale is Russian).
+    # The examples, as a user runs them: nothing registered by hand, the system's code page
+    # (1252 here), then the setting for a Russian text. (Wine's cscript reads a command line in
+    # the locale's character set, so the locale stays as it is and the setting chooses 1251.)
     local example text cp
     for example in pdf417.vbs pdf417.js; do
-        for text in 'en_US.UTF-8:1252:Invoice 13272, total 1 500.00' 'ru_RU.UTF-8:1251:Накладная №13272 — итого 1 500,00 руб.'; do
-            cp=${text#*:}
-            cp=${cp%%:*}
-            LC_ALL=${text%%:*} "$wine" cscript //nologo "$program\\examples\\$example" "${text#*:*:}" \
-                >"$example-$cp.txt" 2>&1 || true
-            "$LINUX_ENCODER" --codepage "$cp" -- "${text#*:*:}" | cmp -s - "$example-$cp.txt" ||
+        for text in '1252:Invoice 13272, total 1 500.00' '1251:Накладная №13272 — итого 1 500,00 руб.'; do
+            cp=${text%%:*}
+            [ "$cp" = 1252 ] || "$wine" reg add 'HKCU\Software\glyphcoder' /v CodePage /t REG_SZ /d "$cp" /f >/dev/null
+            "$wine" cscript //nologo "$program\\examples\\$example" "${text#*:}" >"$example-$cp.txt" 2>&1 || true
+            [ "$cp" = 1252 ] || "$wine" reg delete 'HKCU\Software\glyphcoder' /f >/dev/null
+            "$LINUX_ENCODER" --codepage "$cp" -- "${text#*:}" | cmp -s - "$example-$cp.txt" ||
                 { head -c 400 "$example-$cp.txt" >&2; fail "package: $example in code page $cp"; }
         done
     done
@@ -265,8 +292,9 @@ run_package() {
     export_registration dll-registration.txt
     "$wine" regsvr32 /s /u "$program\\glyphcoder.dll" || fail "package: regsvr32 /u"
     rm -rf "$drive/Program Files/glyphcoder"
-    if ! cmp -s msi-registration.txt dll-registration.txt; then
-        diff msi-registration.txt dll-registration.txt | head -n 20 >&2 || true
+    grep -qF '409\win32]' msi-registration.txt || fail "package: the 32-bit DLL's type library"
+    if ! cmp -s <(without_win32 msi-registration.txt) <(without_win32 dll-registration.txt); then
+        diff <(without_win32 msi-registration.txt) <(without_win32 dll-registration.txt) | head -n 20 >&2 || true
         fail "package: its registry entries differ from what DllRegisterServer writes"
     fi
     cd "$ROOT"

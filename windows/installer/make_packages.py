@@ -29,11 +29,13 @@ MANUFACTURER = "Barlog"
 # A newer package of the same bitness replaces an older one: the upgrade codes never change.
 UPGRADE_CODE = {"x64": "62DFDCA9-11DE-4133-9EA3-01E5017C6A72",
                 "x86": "59A9A195-5F69-4A4D-A338-8B53731359CE"}
-# One GUID for each set of resources at one place. The 32-bit DLL and the font are the same
-# resources in both packages (installed both, they are counted, not written twice).
+# One GUID for each set of resources at one place. The font is the same resource in both
+# packages (installed both, it is counted, not removed with the first); the 32-bit DLL is not,
+# since the x86 package's one also writes the type library's single values.
 COMPONENT_GUID = {
     "Dll64": "5904B7E9-C27A-4352-95B6-8F1B4DDBC3CF",
     "Dll32": "D6F36C7D-2CF8-47D5-8CD7-59314B08D7E1",
+    "Dll32Only": "75C75951-F9F3-4DB5-B0E9-A86CCF63A23F",
     "Tool64": "375FF5E6-4FEC-4106-B430-C0D05542E3EF",
     "Tool32": "E1D97C99-C05D-4179-8F1B-AF49C2AAAF38",
     "Docs64": "1656D141-DE3D-4614-A057-8F29AD0E691D",
@@ -57,17 +59,21 @@ FONT_FILE = "CodePDF417.ttf"
 FONT_TITLE = "Code PDF417 (TrueType)"
 
 
-def registration(dll_file_id, folder_id, syskind):
-    """(key under HKLM, value name or None, value) of one DLL, in DllRegisterServer's order."""
+def registration(dll_file_id, folder_id, syskind, library_values=True):
+    """(key under HKLM, value name or None, value) of one DLL, in DllRegisterServer's order.
+
+    The type library's key is one for both registry views (Windows 7 and later share
+    Classes\\TypeLib): each DLL has its own subkey there (win32, win64), but the library's name,
+    flags and help folder are single values, written by one DLL only (library_values), so that
+    the 64-bit DLL's folder is not overwritten by the 32-bit one's."""
     cls = "Software\\Classes\\CLSID\\" + CLSID
     lib = "Software\\Classes\\TypeLib\\" + LIBID + "\\1.0"
     path = "[#%s]" % dll_file_id
-    rows = [
-        (lib, None, "AddIn"),
-        (lib + "\\" + TYPELIB_LCID + "\\" + syskind, None, path),
-        (lib + "\\FLAGS", None, "0"),
-        (lib + "\\HELPDIR", None, "[%s]" % folder_id),
-    ]
+    rows = [(lib + "\\" + TYPELIB_LCID + "\\" + syskind, None, path)]
+    if library_values:
+        # FLAGS: the library's flags as registering it writes them (8: it has a disk image).
+        rows = [(lib, None, "AddIn")] + rows + [(lib + "\\FLAGS", None, "8"),
+                                               (lib + "\\HELPDIR", None, "[%s]" % folder_id)]
     for iid, name, proxy in INTERFACES:
         key = "Software\\Classes\\Interface\\" + iid
         rows += [(key, None, name),
@@ -136,9 +142,10 @@ def wxs(arch, version, src):
                          indent="            ")
     # The 32-bit DLL: in the x86 package it is the component's DLL in its own program folder; in
     # the x64 package it sits in the 32-bit program folder and registers in the 32-bit view.
-    dll32 = component("Dll32", False, [("glyphcoder32.dll", "glyphcoder.dll", src["dll32"])],
+    dll32 = component("Dll32" if x64 else "Dll32Only", False, [("glyphcoder32.dll", "glyphcoder.dll", src["dll32"])],
                       registry_xml(registration("glyphcoder32.dll",
-                                                "INSTALLDIR32" if x64 else main_dir, "win32"),
+                                                "INSTALLDIR32" if x64 else main_dir, "win32",
+                                                library_values=not x64),
                                    "            "), "          ")
     if not x64:
         main.insert(0, dll32)
@@ -159,7 +166,7 @@ def wxs(arch, version, src):
                  "      </Directory>"]
     dirs += ['      <Directory Id="FontsFolder">', font, "      </Directory>"]
     refs = ["Dll64", "Tool64"] if x64 else ["Tool32"]
-    refs += ["Dll32", "Docs" + suffix, "Examples" + suffix, "Font"]
+    refs += ["Dll32" if x64 else "Dll32Only", "Docs" + suffix, "Examples" + suffix, "Font"]
     return """<?xml version="1.0" encoding="utf-8"?>
 <Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
   <Product Id="*" Name="{name}" Language="1033" Version="{version}" Manufacturer="{manufacturer}"
