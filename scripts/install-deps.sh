@@ -23,7 +23,7 @@ PKGS=(
     clang libclang-rt-14-dev
     xvfb xauth imagemagick poppler-utils
     lintian xdotool
-    mingw-w64 mingw-w64-tools wine wine64 wine32:i386
+    mingw-w64 mingw-w64-tools wine wine64 wine32:i386 wixl msitools
 )
 # shellcheck disable=SC2206
 EXTRA=(${EXTRA_PKGS:-})
