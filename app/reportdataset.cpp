@@ -2,6 +2,7 @@
 
 #include "barlogerror.h"
 #include "recordfield.h"
+#include "valueformat.h"
 
 #include <QSqlError>
 #include <QTableView>
@@ -63,6 +64,7 @@ void TfrDBDataSet::StartReader()
     ExecBound(*reader_, Statement(DataSet->SQL), DataSet->Params);
     row_ = -1;
     record_ = reader_->record();
+    columns_.clear();
 }
 
 void TfrDBDataSet::SetCurrentRow(int row)
@@ -114,8 +116,12 @@ void TfrDBDataSet::EndReading()
 
 QVariant TfrDBDataSet::Value(const QString& field) const
 {
-    if (inReport_)
-        return RecordFieldValue(record_, field);
+    if (inReport_) {
+        auto column = columns_.constFind(field);
+        if (column == columns_.cend())
+            column = columns_.insert(field, FieldIndex(record_, field));
+        return *column < 0 ? QVariant() : ReadFieldValue(field, record_.value(*column));
+    }
     const int row = CurrentRow();
     return row >= 0 ? RecordFieldValue(DataSet->record(row), field) : QVariant();
 }

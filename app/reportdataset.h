@@ -13,6 +13,7 @@
 #include "querymodel.h"
 
 #include <QSqlQuery>
+#include <QHash>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,9 @@ private:
 
     std::unique_ptr<QSqlQuery> reader_;
     QSqlRecord record_;  // the current row's values
+    // The column of each field name asked during a reading, as asked (a report asks the same few
+    // names for every row).
+    mutable QHash<QString, int> columns_;
     int row_ = -1;       // its number
     int total_ = 0;
     bool inReport_ = false;  // from RowCount to EndReading

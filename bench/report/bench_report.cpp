@@ -11,9 +11,14 @@
 //                      creates the registered component for every record. The tables are made
 //                      once into the build folder (a million records take minutes and 8 GB) and
 //                      reused by later runs.
+//   BM_PrepareLongText a template of about 1 MB (the largest a template may be) whose master band
+//                      holds one wrapped, stretching text: plain words, or one unbroken run of
+//                      "&amp;" (a fifth as many characters once read); also a quarter of that size,
+//                      so the rows show whether the time grows with the text's length. 57 records.
 //
 // Counters: pages, and peak_rss_MB, the peak resident memory of the process during that benchmark
-// (the peak is reset before each one where the system allows, else it is the process's so far).
+// (the peak is reset before each one where the system allows, else it is the process's so far);
+// cpu_per_record, the CPU time of one record in seconds (u: microseconds).
 //
 // usage: bench_report [--records=N[,M...]] [benchmark options]
 
@@ -28,6 +33,7 @@
 #include "symbolrender.h"
 
 #include <QApplication>
+#include <QSaveFile>
 #include <QTabWidget>
 #include <QDateTime>
 #include <QFile>
@@ -74,6 +80,12 @@ double PeakRssMb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+// CPU seconds per record (or page): the benchmark's CPU time divided by n, per iteration.
+benchmark::Counter PerRecord(long long n)
+{
+    return benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 QString MarkingCode(long long i)
@@ -161,6 +173,7 @@ void BM_PrepareEngine(benchmark::State& state)
     }
     state.counters["pages"] = double(pages);
     state.counters["spooled"] = spooled ? 1 : 0;
+    state.counters["cpu_per_record"] = PerRecord(n);
     state.counters["peak_rss_MB"] = PeakRssMb();
 }
 
@@ -172,6 +185,7 @@ void BM_ExportPdf(benchmark::State& state)
     for (auto _ : state)
         report::ExportPdf(prepared, pdf);
     state.counters["pages"] = double(prepared.PageCount());
+    state.counters["cpu_per_page"] = PerRecord(prepared.PageCount());
     state.counters["pdf_MB"] = double(QFileInfo(pdf).size()) / (1024.0 * 1024.0);
     state.counters["peak_rss_MB"] = PeakRssMb();
     QFile::remove(pdf);
@@ -254,8 +268,68 @@ void BM_PrepareWindow(benchmark::State& state)
     if (printed != n)
         state.SkipWithError("the report did not cover the table");
     state.counters["pages"] = double(pages);
+    state.counters["cpu_per_record"] = PerRecord(n);
     // The rows the grid holds: its first batch, however long the report.
     state.counters["grid_rows"] = double(form.SQLQuery5->rowCount());
+    state.counters["peak_rss_MB"] = PeakRssMb();
+}
+
+// ---- a template at the size limit ------------------------------------------------------------------
+
+enum LongText { kPlainWords = 0, kEntities = 1 };
+
+// A template of about `bytes` bytes whose master band prints one wrapped, stretching text.
+QByteArray LongTextTemplate(LongText kind, qint64 bytes)
+{
+    const QByteArray head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lrf version=\"1\">\n"
+        "  <page size=\"A4\" orientation=\"portrait\" left=\"15\" top=\"12\" right=\"10\" bottom=\"12\"/>\n"
+        "  <band type=\"MasterData\" height=\"30\" dataLink=\"frDBDataSet2\">\n"
+        "    <text x=\"0\" y=\"0\" width=\"185\" height=\"6\" font=\"DejaVu Sans\" size=\"10\" wrap=\"1\" stretch=\"1\">";
+    const QByteArray tail = "</text>\n  </band>\n</lrf>\n";
+    QByteArray body;
+    const qint64 room = bytes - head.size() - tail.size();
+    body.reserve(room);
+    if (kind == kEntities) {
+        while (body.size() + 5 <= room)
+            body += "&amp;";
+    } else {
+        static const QByteArray words[] = {"marking ", "code ", "of ", "the ", "record ", "printed ", "on ", "paper "};
+        for (int i = 0; body.size() + 8 <= room; ++i)
+            body += words[(i * 5 + i / 8) % 8];
+    }
+    return head + body + tail;
+}
+
+void BM_PrepareLongText(benchmark::State& state)
+{
+    const auto kind = LongText(state.range(0));
+    const qint64 bytes = state.range(1);
+    const long long records = 57;
+    const QString path = g_dir->filePath(QStringLiteral("long%1-%2.lrf").arg(int(kind)).arg(bytes));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(LongTextTemplate(kind, bytes)) < 0 || !file.commit())
+        Die(QStringLiteral("cannot write ") + path);
+    GeneratedRows source(records);
+    report::DataLink link(QStringLiteral("frDBDataSet2"));
+    link.SetDataSet(&source);
+    report::Report r;
+    r.SetDataLink(&link);
+    ResetPeakRss();
+    int pages = 0;
+    qsizetype characters = 0;
+    for (auto _ : state) {
+        r.LoadFromFile(path);
+        characters = r.Template().FindBand(report::BandKind::MasterData)->objects.front().text.size();
+        report::PreparedReport prepared = r.Prepare();
+        pages = prepared.PageCount();
+        benchmark::DoNotOptimize(prepared);
+    }
+    state.SetLabel(kind == kEntities ? "entities" : "plain words");
+    state.counters["template_KB"] = double(QFileInfo(path).size()) / 1024.0;
+    state.counters["characters"] = double(characters);
+    state.counters["pages"] = double(pages);
+    state.counters["cpu_per_record"] = PerRecord(records);
     state.counters["peak_rss_MB"] = PeakRssMb();
 }
 
@@ -305,6 +379,14 @@ int main(int argc, char** argv)
         b->Unit(benchmark::kMillisecond)->Iterations(1);
     });
     benchmark::RegisterBenchmark("BM_PrepareWindow", BM_PrepareWindow)->Apply(Sizes);
+    benchmark::RegisterBenchmark("BM_PrepareLongText", BM_PrepareLongText)->Apply([](benchmark::internal::Benchmark* b) {
+        // Within the size limit of a template file, with room for the envelope.
+        const qint64 full = report::kMaxTemplateBytes - 1024;
+        for (int kind : {kPlainWords, kEntities})
+            for (qint64 bytes : {full / 4, full})
+                b->Args({kind, bytes});
+        b->ArgNames({"entities", "bytes"})->Unit(benchmark::kMillisecond)->Iterations(1);
+    });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,10 +1,13 @@
 #include "pagerender.h"
 
+#include "drawfonts.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPageLayout>
 #include <QPaintEngine>
 #include <QPainter>
@@ -42,16 +45,13 @@ QRectF Scaled(const QRectF& r)
     return QRectF(r.x() * kUnitsPerMm, r.y() * kUnitsPerMm, r.width() * kUnitsPerMm, r.height() * kUnitsPerMm);
 }
 
-void PaintText(QPainter& p, const PreparedItem& item)
+void PaintText(QPainter& p, const PreparedItem& item, DrawFonts& fonts)
 {
-    QFont font(item.fontName);
-    font.setBold(item.bold);
-    font.setPixelSize(std::max(1, int(std::lround(item.fontSize * kMmPerPoint * kUnitsPerMm))));
-    // Layout was measured unhinted; hinting would move glyph edges away from it.
-    font.setHintingPreference(QFont::PreferNoHinting);
+    DrawFont& drawFont =
+        fonts.Get(item.fontName, item.bold, std::max(1, int(std::lround(item.fontSize * kMmPerPoint * kUnitsPerMm))));
+    const QFont& font = drawFont.Font();
     p.setFont(font);
     p.setPen(Qt::black);
-    const QFontMetricsF fm(font);
     const QRectF rect = Scaled(item.rect);
     const double lineHeight = item.lineHeightMm * kUnitsPerMm;
     const double ascent = item.ascentMm * kUnitsPerMm;
@@ -61,23 +61,36 @@ void PaintText(QPainter& p, const PreparedItem& item)
     // text.
     const bool raster = p.paintEngine() != nullptr && p.paintEngine()->type() == QPaintEngine::Raster;
     QPainterPath outline;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    QGlyphRun run;
+    run.setRawFont(drawFont.Raw());
+    const QStringView text(item.text);
     qsizetype start = 0;
     int index = 0;
-    while (start <= item.text.size()) {
-        qsizetype end = item.text.indexOf(u'\n', start);
-        if (end < 0) end = item.text.size();
-        const QString line = item.text.mid(start, end - start);
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0) end = text.size();
+        const QStringView line = text.mid(start, end - start);
         if (!line.isEmpty()) {
+            double width = 0;
+            const bool placed = drawFont.Place(line, glyphs, positions, width);
+            if (!placed && item.alignment != 0) width = drawFont.Metrics().horizontalAdvance(line.toString());
             double x = rect.left();
-            if (item.alignment != 0) {
-                const double width = fm.horizontalAdvance(line);
-                x = item.alignment == 1 ? rect.center().x() - width / 2 : rect.right() - width;
-            }
+            if (item.alignment != 0) x = item.alignment == 1 ? rect.center().x() - width / 2 : rect.right() - width;
             const QPointF baseline(x, rect.top() + index * lineHeight + ascent);
-            if (raster)
-                outline.addText(baseline, font, line);
-            else
-                p.drawText(baseline, line);
+            if (placed && raster) {
+                for (qsizetype g = 0; g < glyphs.size(); ++g)
+                    outline.addPath(drawFont.Outline(glyphs[g]).translated(baseline + positions[g]));
+            } else if (placed) {
+                run.setGlyphIndexes(glyphs);
+                run.setPositions(positions);
+                p.drawGlyphRun(baseline, run);
+            } else if (raster) {
+                outline.addText(baseline, font, line.toString());
+            } else {
+                p.drawText(baseline, line.toString());
+            }
         }
         ++index;
         start = end + 1;
@@ -104,9 +117,7 @@ void PaintPicture(QPainter& p, const PreparedItem& item)
     p.drawImage(target, image);
 }
 
-}  // namespace
-
-void PaintPage(QPainter& painter, const PreparedPage& page, double pxPerMm, QPointF originPx)
+void PaintPageWith(QPainter& painter, const PreparedPage& page, double pxPerMm, QPointF originPx, DrawFonts& fonts)
 {
     painter.save();
     painter.translate(originPx);
@@ -117,7 +128,7 @@ void PaintPage(QPainter& painter, const PreparedPage& page, double pxPerMm, QPoi
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     for (const PreparedItem& item : page.items) {
         switch (item.kind) {
-        case PreparedItem::Kind::Text: PaintText(painter, item); break;
+        case PreparedItem::Kind::Text: PaintText(painter, item, fonts); break;
         case PreparedItem::Kind::Picture: PaintPicture(painter, item); break;
         case PreparedItem::Kind::Line:
             painter.setPen(QPen(Qt::black, item.lineWidthMm * kUnitsPerMm, Qt::SolidLine, Qt::FlatCap));
@@ -126,6 +137,14 @@ void PaintPage(QPainter& painter, const PreparedPage& page, double pxPerMm, QPoi
         }
     }
     painter.restore();
+}
+
+}  // namespace
+
+void PaintPage(QPainter& painter, const PreparedPage& page, double pxPerMm, QPointF originPx)
+{
+    DrawFonts fonts;
+    PaintPageWith(painter, page, pxPerMm, originPx, fonts);
 }
 
 QImage RenderPageImage(const PreparedPage& page, double dpi)
@@ -152,13 +171,14 @@ void ExportPdf(const PreparedReport& report, const QString& path)
     if (!painter.begin(&writer))
         throw std::runtime_error(QStringLiteral("%1: cannot write the PDF file").arg(path).toStdString());
     const double pxPerMm = writer.resolution() / 25.4;
+    DrawFonts fonts;
     // One page at a time: a spooled report is read back page by page.
     for (int i = 0; i < report.PageCount(); ++i) {
         if (i > 0) {
             writer.setPageLayout(LayoutFor(report.PageSize(i)));
             writer.newPage();
         }
-        PaintPage(painter, report.Page(i), pxPerMm);
+        PaintPageWith(painter, report.Page(i), pxPerMm, {}, fonts);
     }
     if (!painter.end())
         throw std::runtime_error(QStringLiteral("%1: cannot write the PDF file").arg(path).toStdString());
@@ -179,12 +199,13 @@ void PrintReport(const PreparedReport& report, QPrinter& printer)
     QPainter painter;
     if (!painter.begin(&printer)) throw std::runtime_error("cannot start printing");
     const double pxPerMm = printer.resolution() / 25.4;
+    DrawFonts fonts;
     for (int n = first; n <= last; ++n) {
         if (n > first) {
             printer.setPageLayout(LayoutFor(report.PageSize(n - 1)));
             printer.newPage();
         }
-        PaintPage(painter, report.Page(n - 1), pxPerMm);
+        PaintPageWith(painter, report.Page(n - 1), pxPerMm, {}, fonts);
     }
     painter.end();
 }

@@ -1,7 +1,7 @@
 // Pages of a long report kept in a temporary file: only their places and sizes stay in memory.
 //
-// Each page is written once, in the prepared-report encoding and compressed, and read back when a
-// preview, a printer or an export asks for it. The file goes away with the spool.
+// Each page is written once, compressed, and read back when a preview, a printer or an export asks
+// for it. The file goes away with the spool.
 #pragma once
 
 #include "prepared.h"
@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace report {
 class PageSpool {
 public:
     PageSpool();  // throws std::runtime_error when no temporary file can be made
+    ~PageSpool();
     PageSpool(const PageSpool&) = delete;
     PageSpool& operator=(const PageSpool&) = delete;
 
@@ -30,11 +32,17 @@ public:
 private:
     struct Entry {
         std::int64_t offset = 0;
-        std::int32_t length = 0;
+        std::int32_t length = 0;     // in the file
+        std::int32_t rawLength = 0;  // before compression
         QSizeF size;
     };
 
+    struct Zlib;  // the compressor and decompressor, each made once
+
     mutable QTemporaryFile file_;
+    std::unique_ptr<Zlib> zlib_;
+    QByteArray raw_;     // the page being written, before and after compression
+    QByteArray packed_;
     std::int64_t end_ = 0;
     std::vector<Entry> entries_;
     // The last pages read: a preview repaints the same few pages over and over.

@@ -1,6 +1,8 @@
 #include "report.h"
 
 #include "designer/designer.h"
+#include "linebreaker.h"
+#include "textparts.h"
 #include "pagerender.h"
 #include "reportview.h"
 
@@ -8,12 +10,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFont>
-#include <QFontMetricsF>
-#include <QTextLayout>
+#include <QHash>
 #include <QTime>
 
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <stdexcept>
 
@@ -26,81 +28,86 @@ namespace {
 constexpr double kMeasurePx = 1000.0;
 constexpr double kMmPerPoint = 25.4 / 72.0;
 
-struct FontMetrics {
-    QFont font;  // at the measuring size
-    std::unique_ptr<QFontMetricsF> fm;
-    double heightPerMm = 0;  // line height in mm per mm of font size
-    double ascentPerMm = 0;
-};
-
+// The measures of each font a report uses, made once per preparation.
 class FontCache {
 public:
-    const FontMetrics& Get(const QString& family, bool bold)
+    LineBreaker& Get(const QString& family, bool bold)
     {
         auto key = std::make_pair(family, bold);
         auto it = cache_.find(key);
-        if (it != cache_.end()) return it->second;
+        if (it != cache_.end()) return *it->second;
         QFont font(family);
         font.setBold(bold);
         font.setPixelSize(int(kMeasurePx));
-        FontMetrics m;
-        m.font = font;
-        m.fm = std::make_unique<QFontMetricsF>(font);
-        // ascent + descent and no leading: lines of a barcode font touch, as its rows must.
-        m.heightPerMm = (m.fm->ascent() + m.fm->descent()) / kMeasurePx;
-        m.ascentPerMm = m.fm->ascent() / kMeasurePx;
-        return cache_.emplace(key, std::move(m)).first->second;
+        return *cache_.emplace(key, std::make_unique<LineBreaker>(font)).first->second;
     }
 
 private:
-    std::map<std::pair<QString, bool>, FontMetrics> cache_;
+    std::map<std::pair<QString, bool>, std::unique_ptr<LineBreaker>> cache_;
 };
 
-QStringList SplitLines(const QString& text)
+// A text's lines as a prepared item holds them: joined by '\n'.
+struct Lines {
+    QString text;
+    qsizetype count = 0;
+};
+
+// Lines end at CR, LF or CR LF; a line end at the very end adds no empty line. Text without CR
+// that does not end a line is its own result, shared rather than copied.
+Lines SplitLines(const QString& text)
 {
-    QStringList lines;
-    qsizetype start = 0;
     const qsizetype n = text.size();
+    if (n == 0) return {};
+    if (!text.contains(u'\r') && text.back() != u'\n') return {text, text.count(u'\n') + 1};
+    Lines out;
+    out.text.reserve(n);
+    const QChar* d = text.constData();
+    qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            lines.append(text.mid(start, i - start));
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-            start = i + 1;
-        }
+        const char16_t c = d[i].unicode();
+        if (c != u'\r' && c != u'\n') continue;
+        out.text.append(d + start, i - start);
+        if (c == u'\r' && i + 1 < n && d[i + 1] == u'\n') ++i;
+        ++out.count;
+        if (i + 1 < n) out.text += u'\n';
+        start = i + 1;
     }
-    if (start < n) lines.append(text.mid(start));
-    return lines;
+    if (start < n) {
+        out.text.append(d + start, n - start);
+        ++out.count;
+    }
+    return out;
 }
 
-// Breaks a line at widthPx (measure units): at word boundaries where it can, anywhere inside a word
-// longer than the width. One layout pass per line.
-QStringList WrapLine(const QString& line, const QFont& font, double widthPx)
+// The lines broken at widthPx of the measuring font. The blank a line was broken at stays out of
+// it; printed, it would only take room.
+Lines WrapLines(const QString& text, LineBreaker& font, double widthPx)
 {
-    if (line.isEmpty())
-        return {line};
-    QTextLayout layout(line, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(false);
-    QStringList out;
-    layout.beginLayout();
-    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
-        l.setLineWidth(widthPx);
-        QString part = line.mid(l.textStart(), l.textLength());
-        // The blank a line was broken at stays with it; printed, it only takes room.
-        while (part.size() > 1 && part.endsWith(u' '))
-            part.chop(1);
-        out.append(part);
+    const Lines split = SplitLines(text);
+    QStringList wrapped;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < split.count; ++i) {
+        qsizetype end = split.text.indexOf(u'\n', start);
+        if (end < 0) end = split.text.size();
+        const qsizetype first = wrapped.size();
+        font.Wrap(split.text.mid(start, end - start), widthPx, wrapped);
+        for (qsizetype k = first; k < wrapped.size(); ++k) {
+            QString& part = wrapped[k];
+            qsizetype keep = part.size();
+            while (keep > 1 && part[keep - 1] == u' ') --keep;
+            part.truncate(keep);
+        }
+        start = end + 1;
     }
-    layout.endLayout();
-    return out;
+    return {wrapped.join(u'\n'), wrapped.size()};
 }
 
 class Builder {
 public:
-    Builder(Report& report, const ReportTemplate& tpl, std::function<QVariant(const QString&, DataSource*, int)> resolve)
+    // resolve(name, source, isField): the value of a [name] that is no built-in.
+    using Resolver = std::function<QVariant(const QString&, DataSource*, bool)>;
+
+    Builder(Report& report, const ReportTemplate& tpl, Resolver resolve)
         : report_(report), tpl_(tpl), resolve_(std::move(resolve))
     {
     }
@@ -148,11 +155,23 @@ private:
         std::vector<PreparedItem> items;  // relative to the band's top
     };
 
+    // A text object as this preparation knows it.
+    struct Text {
+        std::vector<TextPart> parts;
+        bool constant = false;  // literal text only
+        LineBreaker* font = nullptr;
+        bool laidOut = false;
+        Lines lines;  // a constant text's layout
+    };
+
     Instance Evaluate(const Band& band, DataSource* source)
     {
         Instance inst;
         inst.height = band.heightMm;
-        for (const ReportObject& obj : band.objects) {
+        inst.items.reserve(band.objects.size());
+        std::vector<Text>& texts = TextsOf(band);
+        for (size_t i = 0; i < band.objects.size(); ++i) {
+            const ReportObject& obj = band.objects[i];
             PreparedItem item;
             item.rect = obj.rect;
             switch (obj.kind) {
@@ -175,21 +194,22 @@ private:
                 item.alignment = int(obj.alignment);
                 item.frame = obj.frame;
                 item.lineWidthMm = obj.lineWidthMm;
-                const QString text = Expand(obj.text, source);
-                const FontMetrics& m = fonts_.Get(obj.fontName, obj.bold);
+                Text& t = texts[i];
                 const double sizeMm = obj.fontSize * kMmPerPoint;
-                item.lineHeightMm = m.heightPerMm * sizeMm;
-                item.ascentMm = m.ascentPerMm * sizeMm;
-                QStringList lines = SplitLines(text);
-                if (obj.wordWrap && obj.rect.width() > 0) {
-                    QStringList wrapped;
-                    const double widthPx = obj.rect.width() / sizeMm * kMeasurePx;
-                    for (const QString& l : lines) wrapped += WrapLine(l, m.font, widthPx);
-                    lines = std::move(wrapped);
+                item.lineHeightMm = (t.font->Ascent() + t.font->Descent()) / kMeasurePx * sizeMm;
+                item.ascentMm = t.font->Ascent() / kMeasurePx * sizeMm;
+                // A text without [names] is the same for every record: laid out once.
+                if (!t.constant || !t.laidOut) {
+                    const QString text = Expand(t, source);
+                    if (obj.wordWrap && obj.rect.width() > 0)
+                        t.lines = WrapLines(text, *t.font, obj.rect.width() / sizeMm * kMeasurePx);
+                    else
+                        t.lines = SplitLines(text);
+                    t.laidOut = true;
                 }
-                item.text = lines.join(u'\n');
+                item.text = t.lines.text;
                 if (obj.stretch) {
-                    double h = lines.size() * item.lineHeightMm;
+                    double h = double(t.lines.count) * item.lineHeightMm;
                     const double room = room_ - obj.rect.top();
                     if (h > room && room > 0) {
                         // Never taller than a page: the text shrinks as a whole, so that a
@@ -211,32 +231,46 @@ private:
         return inst;
     }
 
-    QString Expand(const QString& text, DataSource* source)
+    // The texts of a band's objects, parsed when the band is first placed (by object index).
+    std::vector<Text>& TextsOf(const Band& band)
     {
-        QString out;
-        qsizetype pos = 0;
-        while (pos < text.size()) {
-            const qsizetype open = text.indexOf(u'[', pos);
-            if (open < 0) break;
-            const qsizetype close = text.indexOf(u']', open + 1);
-            if (close < 0) break;
-            out += QStringView(text).mid(pos, open - pos);
-            const QString name = text.mid(open + 1, close - open - 1).trimmed();
-            out += Lookup(name, source);
-            pos = close + 1;
+        auto it = texts_.find(&band);
+        if (it != texts_.end()) return it->second;
+        std::vector<Text> texts(band.objects.size());
+        for (size_t i = 0; i < band.objects.size(); ++i) {
+            const ReportObject& obj = band.objects[i];
+            if (obj.kind != ObjectKind::Text) continue;
+            texts[i].parts = ParseTextParts(obj.text);
+            texts[i].constant = std::all_of(texts[i].parts.begin(), texts[i].parts.end(),
+                                            [](const TextPart& p) { return p.kind == TextPart::Kind::Literal; });
+            texts[i].font = &fonts_.Get(obj.fontName, obj.bold);
         }
-        out += QStringView(text).mid(pos);
-        return out;
+        return texts_.emplace(&band, std::move(texts)).first->second;
     }
 
-    QString Lookup(const QString& name, DataSource* source)
+    QString Expand(Text& t, DataSource* source)
     {
-        if (name.compare(u"PAGE", Qt::CaseInsensitive) == 0) return QString::number(pageNumber_);
-        if (name.compare(u"PAGES", Qt::CaseInsensitive) == 0) return PreparedReport::PageCountMark();
-        if (name.compare(u"DATE", Qt::CaseInsensitive) == 0) return QDate::currentDate().toString(u"dd.MM.yyyy");
-        if (name.compare(u"TIME", Qt::CaseInsensitive) == 0) return QTime::currentTime().toString(u"hh:mm:ss");
-        if (name.compare(u"LINE", Qt::CaseInsensitive) == 0) return QString::number(line_);
-        return FormatValue(resolve_(name, source, pageNumber_));
+        if (t.parts.size() == 1 && t.parts.front().kind == TextPart::Kind::Literal) return t.parts.front().text;
+        QString out;
+        for (TextPart& part : t.parts) {
+            switch (part.kind) {
+            case TextPart::Kind::Literal: out += part.text; break;
+            case TextPart::Kind::Page: out += QString::number(pageNumber_); break;
+            case TextPart::Kind::Pages: out += PreparedReport::PageCountMark(); break;
+            case TextPart::Kind::Date: out += FormatValue(QDate::currentDate()); break;
+            case TextPart::Kind::Time: out += FormatValue(QTime::currentTime()); break;
+            case TextPart::Kind::Line: out += QString::number(line_); break;
+            case TextPart::Kind::Name: {
+                // The fields of the source stay the same through a preparation.
+                auto known = isField_.find(part.text);
+                if (known == isField_.end())
+                    known = isField_.insert(part.text, source != nullptr && source->HasField(part.text));
+                out += FormatValue(resolve_(part.text, source, *known));
+                break;
+            }
+            }
+        }
+        return out;
     }
 
     void Place(const Band& band, DataSource* source)
@@ -290,8 +324,10 @@ private:
 
     Report& report_;
     const ReportTemplate& tpl_;
-    std::function<QVariant(const QString&, DataSource*, int)> resolve_;
+    Resolver resolve_;
     FontCache fonts_;
+    std::unordered_map<const Band*, std::vector<Text>> texts_;
+    QHash<QString, bool> isField_;
     PreparedReport out_;
     PreparedPage page_;  // the page being filled; finished pages go to out_
     int pageNumber_ = 0;
@@ -314,13 +350,54 @@ void EnsureProgramFonts()
 
 }  // namespace
 
+namespace {
+
+void PutDigits(char16_t* out, int n, int width)
+{
+    for (int i = width - 1; i >= 0; --i, n /= 10) out[i] = char16_t(u'0' + n % 10);
+}
+
+// "dd.MM.yyyy" and "hh:mm:ss" written digit by digit: a report prints one for every record, and
+// Qt parses a format string anew for each.
+QString DateText(QDate date)
+{
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (!date.isValid() || y < 1 || y > 9999) return date.toString(u"dd.MM.yyyy");
+    char16_t text[10];
+    PutDigits(text, d, 2);
+    text[2] = u'.';
+    PutDigits(text + 3, m, 2);
+    text[5] = u'.';
+    PutDigits(text + 6, y, 4);
+    return QString::fromUtf16(text, 10);
+}
+
+QString TimeText(QTime time)
+{
+    if (!time.isValid()) return time.toString(u"hh:mm:ss");
+    char16_t text[8];
+    PutDigits(text, time.hour(), 2);
+    text[2] = u':';
+    PutDigits(text + 3, time.minute(), 2);
+    text[5] = u':';
+    PutDigits(text + 6, time.second(), 2);
+    return QString::fromUtf16(text, 8);
+}
+
+}  // namespace
+
 QString FormatValue(const QVariant& value)
 {
     if (!value.isValid() || value.isNull()) return {};
     switch (value.typeId()) {
-    case QMetaType::QDate: return value.toDate().toString(u"dd.MM.yyyy");
-    case QMetaType::QTime: return value.toTime().toString(u"hh:mm:ss");
-    case QMetaType::QDateTime: return value.toDateTime().toString(u"dd.MM.yyyy hh:mm:ss");
+    case QMetaType::QDate: return DateText(value.toDate());
+    case QMetaType::QTime: return TimeText(value.toTime());
+    case QMetaType::QDateTime: {
+        const QDateTime at = value.toDateTime();
+        if (!at.isValid()) return at.toString(u"dd.MM.yyyy hh:mm:ss");
+        return DateText(at.date()) + u' ' + TimeText(at.time());
+    }
     case QMetaType::Double:
     case QMetaType::Float: return QString::number(value.toDouble(), 'g', 15);
     case QMetaType::QByteArray: return {};
@@ -363,9 +440,9 @@ void Report::SaveToFile(const QString& path) const
     SaveTemplate(template_, path);
 }
 
-QVariant Report::Resolve(const QString& name, DataSource* source, int /*page*/)
+QVariant Report::Resolve(const QString& name, DataSource* source, bool isField)
 {
-    if (source && source->HasField(name)) return source->Value(name);
+    if (source && isField) return source->Value(name);
     QVariant value;
     if (onGetValue_) onGetValue_(name, value);
     return value;
@@ -393,8 +470,8 @@ PreparedReport Report::Prepare(const ProgressHandler& progress)
         empty.title = title_;
         return empty;
     }
-    Builder builder(*this, template_, [this](const QString& name, DataSource* s, int page) {
-        return Resolve(name, s, page);
+    Builder builder(*this, template_, [this](const QString& name, DataSource* s, bool isField) {
+        return Resolve(name, s, isField);
     });
     return builder.Run(source && source->IsOpen() ? source : nullptr, progress);
 }

@@ -77,7 +77,8 @@ public:
     void DesignReport(QWidget* parent = nullptr);
 
 private:
-    QVariant Resolve(const QString& name, DataSource* source, int page);
+    // A field of the source when isField, else the program's answer.
+    QVariant Resolve(const QString& name, DataSource* source, bool isField);
 
     DataLink* dataLink_ = nullptr;
     std::vector<DataLink*> knownLinks_;

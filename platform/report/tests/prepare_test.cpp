@@ -221,6 +221,12 @@ TEST(FormatValue, PrintsValuesAsAReportShowsThem)
     EXPECT_EQ(FormatValue(QDate(2026, 12, 5)), "05.12.2026");
     EXPECT_EQ(FormatValue(QTime(7, 5, 9)), "07:05:09");
     EXPECT_EQ(FormatValue(QDateTime(QDate(2026, 12, 5), QTime(23, 55, 15))), "05.12.2026 23:55:15");
+    EXPECT_EQ(FormatValue(QDateTime(QDate(7, 1, 31), QTime(0, 0))), "31.01.0007 00:00:00");
+    EXPECT_EQ(FormatValue(QDateTime(QDate(2026, 12, 5), QTime(23, 55, 15, 999))), "05.12.2026 23:55:15");
+    // Years a four-digit field cannot hold, and invalid values, print as Qt's formats do.
+    for (const QDate& d : {QDate(12026, 3, 4), QDate(-44, 3, 15), QDate()})
+        EXPECT_EQ(FormatValue(d), d.toString(u"dd.MM.yyyy"));
+    EXPECT_EQ(FormatValue(QTime(25, 0)), "");
     EXPECT_EQ(FormatValue(QStringLiteral("  padded CHAR      ")), "  padded CHAR");
     EXPECT_EQ(FormatValue(2461379.5), "2461379.5");
     EXPECT_EQ(FormatValue(QVariant()), "");

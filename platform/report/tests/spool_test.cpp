@@ -2,6 +2,7 @@
 // pages (page numbers, saving, PDF export, the preview) sees the same report as in memory.
 #include "preview.h"
 #include "pagerender.h"
+#include "pagespool.h"
 #include "report.h"
 
 #include "test_util.h"
@@ -67,6 +68,51 @@ TEST(Spool, ASpooledReportReadsAsTheSameReportInMemory)
         for (const int i : {3, 0, 2, 1, 3, 3, 0}) EXPECT_EQ(spooled.Page(i), inMemory.Page(i));
         EXPECT_EQ(spooled, inMemory);
         EXPECT_EQ(spooled.Serialize(), inMemory.Serialize());
+    }
+}
+
+// Every kind of item and of text comes back from the spool as it went in, whatever page it is.
+TEST(Spool, PagesComeBackWithEveryItemAsItWent)
+{
+    auto text = [](const QString& s) {
+        PreparedItem it;
+        it.kind = PreparedItem::Kind::Text;
+        it.rect = QRectF(1.25, 2.5, 60, 0.001);
+        it.text = s;
+        it.fontName = QStringLiteral("Code PDF417");
+        it.fontSize = 11.52;
+        it.bold = true;
+        it.alignment = 2;
+        it.frame = true;
+        it.lineHeightMm = 4.064;
+        it.ascentMm = 3.1;
+        it.lineWidthMm = 0.3;
+        return it;
+    };
+    PreparedItem picture;
+    picture.kind = PreparedItem::Kind::Picture;
+    picture.rect = QRectF(0, 0, 40, 12);
+    picture.picture = QByteArray("BM\0\1\2\xff", 6);
+    PreparedItem line;
+    line.kind = PreparedItem::Kind::Line;
+    line.rect = QRectF(5, 5, -3, 0);  // lines may run backwards
+    line.lineWidthMm = 0.5;
+    std::vector<PreparedPage> pages(3);
+    pages[0].sizeMm = QSizeF(210, 297);
+    pages[0].items = {text(QStringLiteral("+*ABC\n+*DEF")), text(QStringLiteral("Накладная №1")), picture, line,
+                      // Latin-1 beyond ASCII, a character past the Basic Multilingual Plane, an empty text
+                      text(QStringLiteral("caf\u00e9 \u00ff")), text(QString::fromUtf16(u"\U0001F600")), text({})};
+    pages[1].sizeMm = QSizeF(297, 210);  // a page with no items
+    pages[2].sizeMm = QSizeF(100, 50);
+    pages[2].items = {text(QString(100000, u'x') + QStringLiteral("ж"))};
+    PageSpool spool;
+    for (const PreparedPage& page : pages) spool.Append(page);
+    ASSERT_EQ(spool.Count(), 3);
+    // Read out of order and more than the few pages the spool keeps at hand.
+    for (int i : {2, 0, 1, 0, 2, 1, 1, 0}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(spool.Size(i), pages[size_t(i)].sizeMm);
+        EXPECT_EQ(spool.Read(i), pages[size_t(i)]);
     }
 }
 
