@@ -13,8 +13,10 @@ public:
     virtual ~Dialogs() = default;
     // An information box: "Записали", "Записано", the start-up connection messages.
     virtual void ShowMessage(const QString& text) = 0;
-    // The default error display: the text of an error that no handler caught.
-    virtual void ShowError(const QString& text) = 0;
+    // The default error display: the text of an error that no handler caught; details (a
+    // server's own text) wait under it, shown on request.
+    virtual void ShowError(const QString& text, const QString& details) = 0;
+    void ShowError(const QString& text) { ShowError(text, QString()); }
 };
 
 // Modal QMessageBox windows, parented to the given window (may be null).
@@ -23,7 +25,8 @@ public:
     explicit MessageBoxDialogs(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
     void ShowMessage(const QString& text) override;
-    void ShowError(const QString& text) override;
+    void ShowError(const QString& text, const QString& details) override;
+    using Dialogs::ShowError;
 
 private:
     QWidget* parent_;
@@ -36,13 +39,27 @@ public:
     struct Entry {
         Kind kind;
         QString text;
+        QString details;
     };
 
-    void ShowMessage(const QString& text) override { entries.push_back({Kind::Message, text}); }
-    void ShowError(const QString& text) override { entries.push_back({Kind::Error, text}); }
+    void ShowMessage(const QString& text) override { entries.push_back({Kind::Message, text, {}}); }
+    void ShowError(const QString& text, const QString& details) override
+    {
+        entries.push_back({Kind::Error, text, details});
+    }
+    using Dialogs::ShowError;
 
     QStringList Messages() const { return Texts(Kind::Message); }
     QStringList Errors() const { return Texts(Kind::Error); }
+    // Each error's details, in the order of Errors().
+    QStringList ErrorDetails() const
+    {
+        QStringList out;
+        for (const Entry& e : entries)
+            if (e.kind == Kind::Error)
+                out << e.details;
+        return out;
+    }
     void Clear() { entries.clear(); }
 
     std::vector<Entry> entries;

@@ -228,7 +228,7 @@ void TstStore::localFailureKeepsNothingAndReleasesPicture()
     form.Guarded([&] { form.add_to_db(); });
     QVERIFY(!form.PictureStream);
     QCOMPARE(dialogs.Errors().size(), 1);
-    QVERIFY2(dialogs.Errors().front().contains("tmarka_a"), qPrintable(dialogs.Errors().front()));
+    QVERIFY2(dialogs.ErrorDetails().front().contains("tmarka_a"), qPrintable(dialogs.ErrorDetails().front()));
 
     // Without a picture there is nothing to store.
     QVERIFY_THROWS_EXCEPTION(BarlogError, form.add_to_db());
@@ -291,7 +291,7 @@ void TstStore::networkGeneratorGapAfterFailedWrite()
     form.PictureStream->setData(SomePicture());
     form.Guarded([&] { form.add_to_db(); });
     QCOMPARE(dialogs.Errors().size(), 1);
-    QVERIFY2(dialogs.Errors().front().contains("NO_REJECT", Qt::CaseInsensitive), qPrintable(dialogs.Errors().front()));
+    QVERIFY2(dialogs.ErrorDetails().front().contains("NO_REJECT", Qt::CaseInsensitive), qPrintable(dialogs.ErrorDetails().front()));
     QVERIFY(!form.PictureStream);
     QVERIFY(form.IBConnection1.isOpen());  // a rejected row does not drop a working connection
     Store(form, "three");
