@@ -4,8 +4,8 @@
 //
 //   workstation FOLDER capture N TAG   N scans typed into the input page as a scanner types them
 //   workstation FOLDER store N TAG     N store steps of a ready picture, each one timed
-//   workstation FOLDER browse          selections of today's records and a report prepared over
-//                                      them, over and over, until "stop" arrives
+//   workstation FOLDER browse          today's records selected and a report prepared over them,
+//                                      then selected again and left on the screen until "stop"
 //   workstation FOLDER compare         the comparison of today's scans and a mark saved, likewise
 //
 // It prints "ready" once the window stands, then one line per error box ("error: TEXT | DETAILS"),
@@ -141,19 +141,26 @@ int main(int argc, char* argv[])
         }
     } else if (role == QLatin1String("browse")) {
         const bool network = form.NetworkMode();
+        const auto select = [&] {
+            if (network)
+                form.BitBtn1Click();
+            else
+                form.BitBtn5Click();
+        };
+        // Printing: the report walks every selected row, as the preview does before it shows.
+        form.Guarded([&] {
+            select();
+            report::Report& report = network ? *form.frReport1 : *form.frReport2;
+            report.LoadFromFile(form.AppFolder + (network ? QStringLiteral("template.lrf") : QStringLiteral("template2.lrf")));
+            report.Prepare();
+        });
+        ++rounds;
+        // Browsing: a fresh selection, its grid holding its first rows with the statement open, as
+        // an operator leaves it on the screen, until the others are done.
+        form.Guarded(select);
         for (; !StopAsked(); ++rounds) {
-            form.Guarded([&] {
-                if (network)
-                    form.BitBtn1Click();
-                else
-                    form.BitBtn5Click();
-                // The grid now holds its first rows with the statement open; the report walks
-                // every row as printing does, without the preview.
-                report::Report& report = network ? *form.frReport1 : *form.frReport2;
-                report.LoadFromFile(form.AppFolder + (network ? QStringLiteral("template.lrf") : QStringLiteral("template2.lrf")));
-                report.Prepare();
-            });
             QCoreApplication::processEvents();
+            ::usleep(20000);
         }
     } else if (role == QLatin1String("compare")) {
         for (; !StopAsked(); ++rounds) {
