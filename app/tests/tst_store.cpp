@@ -318,7 +318,7 @@ void TstStore::networkMissingTableTakesNoId()
     form.PictureStream->setData(SomePicture());
     form.Guarded([&] { form.add_to_db(); });
     QCOMPARE(dialogs.Errors().size(), 1);
-    QVERIFY2(dialogs.Errors().front().contains("TMARKA_A", Qt::CaseInsensitive), qPrintable(dialogs.Errors().front()));
+    QVERIFY2(dialogs.ErrorDetails().front().contains("TMARKA_A", Qt::CaseInsensitive), qPrintable(dialogs.ErrorDetails().front()));
     QVERIFY(!form.PictureStream);
     // The table is missing before any id is asked for, so the generator has not moved.
     const QList<QSqlRecord> ids = admin.Rows("SELECT GEN_ID(GEN_TMARKA_ID, 0) FROM RDB$DATABASE");

@@ -63,9 +63,11 @@ Result Run(int workstations, int stores, const QString& programFolder, const QBy
         workers.push_back(std::move(w));
     }
     for (auto& w : workers)
-        while (!w->output.contains("ready\n"))
+        while (!w->output.contains("ready\n")) {
             if (!w->process.waitForReadyRead(120000))
                 qFatal("a workstation did not start");
+            w->output += w->process.readAllStandardOutput();
+        }
     QElapsedTimer wall;
     wall.start();
     for (auto& w : workers) {
