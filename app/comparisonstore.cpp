@@ -1,6 +1,6 @@
 #include "comparisonstore.h"
 
-#include "barlogerror.h"
+#include "databasefailure.h"
 #include "valueformat.h"
 #include "recordtext.h"
 #include "scantable.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-[[noreturn]] void Fail(const QSqlError& error) { throw BarlogError(error.text()); }
+[[noreturn]] void Fail(const QSqlError& error) { throw DatabaseFailure(error); }
 
 // Firebird pads CHAR columns with blanks; a stored text never has blanks at its ends, while a
 // control character there is the scanner's.
@@ -44,8 +44,7 @@ void InTransaction(QSqlDatabase& db, F&& writes)
 
 void ComparisonStore::EnsureMarks(QSqlDatabase& db)
 {
-    ScanTable::EnsureSideTable(db, QStringLiteral("TMARKA_REF"),
-                               QStringLiteral("(fshkod VARCHAR(112) NOT NULL PRIMARY KEY, fmarka VARCHAR(1200))"));
+    ScanTable::EnsureSideTable(db, QStringLiteral("TMARKA_REF"));
 }
 
 std::vector<compare::Scan> ComparisonStore::ReadScans(QSqlDatabase& db, const QDateTime& from, const QDateTime& until)

@@ -19,9 +19,11 @@ void WidenForTitle(QMessageBox& box)
     }
 }
 
-void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
+void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text, const QString& details = {})
 {
     QMessageBox box(icon, QApplication::applicationName(), text, QMessageBox::Ok, parent);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     WidenForTitle(box);
     box.exec();
@@ -31,7 +33,10 @@ void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
 
 void MessageBoxDialogs::ShowMessage(const QString& text) { ShowBox(parent_, QMessageBox::Information, text); }
 
-void MessageBoxDialogs::ShowError(const QString& text) { ShowBox(parent_, QMessageBox::Critical, text); }
+void MessageBoxDialogs::ShowError(const QString& text, const QString& details)
+{
+    ShowBox(parent_, QMessageBox::Critical, text, details);
+}
 
 void MessageBoxDialogs::ShowConfirmation(const QString& text)
 {

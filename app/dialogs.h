@@ -16,8 +16,10 @@ public:
     virtual ~Dialogs() = default;
     // An information box: "Записали", "Записано", the start-up connection messages.
     virtual void ShowMessage(const QString& text) = 0;
-    // The default error display: the text of an error that no handler caught.
-    virtual void ShowError(const QString& text) = 0;
+    // The default error display: the text of an error that no handler caught; details (a
+    // server's own text) wait under it, shown on request.
+    virtual void ShowError(const QString& text, const QString& details) = 0;
+    void ShowError(const QString& text) { ShowError(text, QString()); }
     // A confirmation that does not take the keyboard ("Записали"): the focus stays where it was,
     // so a scan typed while it shows goes on into its field whole instead of answering the box
     // with its first blank or Enter. A newer confirmation replaces the one still shown.
@@ -30,7 +32,8 @@ public:
     explicit MessageBoxDialogs(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
     void ShowMessage(const QString& text) override;
-    void ShowError(const QString& text) override;
+    void ShowError(const QString& text, const QString& details) override;
+    using Dialogs::ShowError;
     void ShowConfirmation(const QString& text) override;
     // The confirmation box while it exists (shown or closed by its button); null before the first.
     QMessageBox* Confirmation() const;
@@ -47,16 +50,30 @@ public:
     struct Entry {
         Kind kind;
         QString text;
+        QString details;
     };
 
-    void ShowMessage(const QString& text) override { entries.push_back({Kind::Message, text}); }
-    void ShowError(const QString& text) override { entries.push_back({Kind::Error, text}); }
-    void ShowConfirmation(const QString& text) override { entries.push_back({Kind::Confirmation, text}); }
+    void ShowMessage(const QString& text) override { entries.push_back({Kind::Message, text, {}}); }
+    void ShowError(const QString& text, const QString& details) override
+    {
+        entries.push_back({Kind::Error, text, details});
+    }
+    using Dialogs::ShowError;
+    void ShowConfirmation(const QString& text) override { entries.push_back({Kind::Confirmation, text, {}}); }
 
     // What the operator was told, in boxes and confirmations alike.
     QStringList Messages() const { return Texts(Kind::Message, Kind::Confirmation); }
     QStringList Confirmations() const { return Texts(Kind::Confirmation); }
     QStringList Errors() const { return Texts(Kind::Error); }
+    // Each error's details, in the order of Errors().
+    QStringList ErrorDetails() const
+    {
+        QStringList out;
+        for (const Entry& e : entries)
+            if (e.kind == Kind::Error)
+                out << e.details;
+        return out;
+    }
     void Clear() { entries.clear(); }
 
     std::vector<Entry> entries;

@@ -267,10 +267,10 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TForm1::ShowUncaught(const QString& text) noexcept
+void TForm1::ShowUncaught(const QString& text, const QString& details) noexcept
 {
     try {
-        dialogs_->ShowError(text);
+        dialogs_->ShowError(text, details);
     } catch (...) {
         // The error display itself failed; there is nowhere left to report to.
     }
@@ -332,6 +332,7 @@ void TForm1::FormCreate()
             SQLite3Connection1.setDatabaseName(stateFolders_.databaseFile);
             if (!SQLite3Connection1.open())
                 throw BarlogError(SQLite3Connection1.lastError().text());
+            ShareLocalDatabase(SQLite3Connection1);
             EnsureLocalSchema(SQLite3Connection1);
             frDBDataSet1.DataSet = SQLQuery5;
         } catch (...) {

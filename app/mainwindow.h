@@ -195,6 +195,8 @@ public:
     {
         try {
             std::forward<F>(handler)();
+        } catch (const BarlogError& e) {
+            ShowUncaught(e.Text(), e.Details());
         } catch (const std::exception& e) {
             ShowUncaught(QString::fromUtf8(e.what()));
         } catch (...) {
@@ -220,7 +222,7 @@ private:
     void SetUpReports();
     void ShowRowText(QLabel* label, const QueryModel* query, const QString& field, int row);
     void LoadRowPicture(const QueryModel* query, const QTableView* grid, QLabel* picture);
-    void ShowUncaught(const QString& text) noexcept;
+    void ShowUncaught(const QString& text, const QString& details = {}) noexcept;
     // The program's folder with a trailing separator.
     QString ProgramFolder() const;
 

@@ -18,6 +18,7 @@ class QueryModel : public QSqlQueryModel {
     Q_OBJECT
 public:
     QueryModel(QString connectionName, QString sql, QObject* parent = nullptr);
+    ~QueryModel() override;
 
     QString SQL;  // the statement the next Open runs
     QVariantList Params;  // values bound to SQL's "?" placeholders, in order
@@ -29,9 +30,14 @@ public:
     // Runs the current statement again, keeping the current row number where it still exists.
     void Refresh();
 
-    QSqlDatabase Database() const { return QSqlDatabase::database(connectionName_, false); }
+    // The connection the rows are read over: the named one, or for SQLite a reading connection of
+    // its own to the same file once the query has run.
+    QSqlDatabase Database() const;
 
 private:
+    QSqlDatabase ReadingConnection();
+
     QString connectionName_;
+    QString readerName_;
     bool active_ = false;
 };

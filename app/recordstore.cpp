@@ -1,8 +1,8 @@
 #include "recordstore.h"
 
-#include "barlogerror.h"
+#include "databasefailure.h"
 
-void RecordStore::Fail(const QSqlError& error) { throw BarlogError(error.text()); }
+void RecordStore::Fail(const QSqlError& error) { throw DatabaseFailure(error); }
 
 void RecordStore::WriteAndCommit(QSqlDatabase& db, QSqlQuery& insert, qint64 id, const SameTransaction& alsoWrite)
 {

@@ -30,7 +30,7 @@ public:
     virtual ~RecordStore() = default;
 
     // Writes one record and commits it; returns its id. Texts are trimmed of blanks and control
-    // characters and cut to their columns. Raises BarlogError with the database's message.
+    // characters and cut to their columns. Raises BarlogError (databasefailure.h) with the database's message as its details.
     virtual qint64 Insert(const CapturedRecord& record, const SameTransaction& alsoWrite) = 0;
     qint64 Insert(const CapturedRecord& record) { return Insert(record, {}); }
 

@@ -1,6 +1,7 @@
 #include "reportdataset.h"
 
 #include "barlogerror.h"
+#include "databasefailure.h"
 #include "recordfield.h"
 #include "valueformat.h"
 
@@ -47,7 +48,7 @@ int TfrDBDataSet::RowCount()
     // Both back ends take a derived table; its alias is what Firebird's grammar asks for.
     ExecBound(count, QStringLiteral("select count(*) from (%1) counted").arg(Statement(DataSet->SQL)), DataSet->Params);
     if (!count.next())
-        throw BarlogError(count.lastError().text());
+        throw DatabaseFailure(count.lastError());
     total_ = count.value(0).toInt();
     count.finish();
     StartReader();

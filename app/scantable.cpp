@@ -1,6 +1,9 @@
 #include "scantable.h"
 
-#include "barlogerror.h"
+#include "databasefailure.h"
+#include "firebird_schema.h"
+#include "schema/sqlscript.h"
+#include "sqlite_schema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -8,7 +11,7 @@
 
 namespace {
 
-[[noreturn]] void Fail(const QSqlError& error) { throw BarlogError(error.text()); }
+[[noreturn]] void Fail(const QSqlError& error) { throw DatabaseFailure(error); }
 
 QVariant OrNull(bool has, qint64 value) { return has ? QVariant(value) : QVariant(QMetaType(QMetaType::LongLong)); }
 
@@ -16,40 +19,49 @@ QVariant OrNull(bool has, qint64 value) { return has ? QVariant(value) : QVarian
 
 bool ScanTable::IsFirebird(const QSqlDatabase& db) { return db.driverName() == QLatin1String("QIBASE"); }
 
-void ScanTable::Ensure(QSqlDatabase& db)
-{
-    EnsureSideTable(db, QStringLiteral("TMARKA_SCAN"),
-                    QStringLiteral("(fid INTEGER NOT NULL PRIMARY KEY, fscan_ms INTEGER, fscan_chars INTEGER, "
-                                   "fcheck VARCHAR(12))"));
-}
+void ScanTable::Ensure(QSqlDatabase& db) { EnsureSideTable(db, QStringLiteral("TMARKA_SCAN")); }
 
-void ScanTable::EnsureSideTable(QSqlDatabase& db, const QString& name, const QString& columns)
+bool ScanTable::TableExists(QSqlDatabase& db, const QString& name)
 {
     QSqlQuery q(db);
-    if (!IsFirebird(db)) {
-        if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 %2").arg(name, columns)))
-            Fail(q.lastError());
-        return;
-    }
     q.setForwardOnly(true);
     if (!q.prepare(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?")))
         Fail(q.lastError());
     q.addBindValue(name.toUpper());
     if (!q.exec())
         Fail(q.lastError());
-    if (q.next())
+    return q.next();
+}
+
+void ScanTable::EnsureSideTable(QSqlDatabase& db, const QString& name)
+{
+    const bool firebird = IsFirebird(db);
+    const QString create =
+        CreateTableStatement(QString::fromUtf8(firebird ? kFirebirdSchema : kSqliteSchema), name);
+    if (create.isEmpty())
+        throw BarlogError(QStringLiteral("The schema has no table %1").arg(name));
+    QSqlQuery q(db);
+    if (!firebird) {
+        // "IF NOT EXISTS" under SQLite's write lock: a second creator waits, then finds the table.
+        if (!q.exec(create))
+            Fail(q.lastError());
         return;
-    q.finish();
+    }
+    if (TableExists(db, name))
+        return;
     if (!db.transaction())
         Fail(db.lastError());
-    QSqlQuery create(db);
-    if (!create.exec(QStringLiteral("CREATE TABLE %1 %2").arg(name, columns))) {
-        const QSqlError error = create.lastError();
-        db.rollback();
-        Fail(error);
-    }
-    if (!db.commit())
-        Fail(db.lastError());
+    if (q.exec(create) && db.commit())
+        return;
+    const QSqlError error = q.lastError().isValid() ? q.lastError() : db.lastError();
+    q.finish();
+    db.rollback();
+    // Another workstation created it at the same moment (the server answers "already exists" or a
+    // unique-key violation on RDB$RELATIONS, after waiting for that creator's commit): the table
+    // is there, which is all this step wants.
+    if (TableExists(db, name))
+        return;
+    Fail(error);
 }
 
 void ScanTable::Write(QSqlDatabase& db, qint64 id, const ScanDetails& details)

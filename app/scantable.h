@@ -21,19 +21,23 @@ struct ScanDetails {
 
 class ScanTable {
 public:
-    // Creates the table on an open connection when it is missing. On Firebird the table is
-    // created and committed on its own: a table is usable only after its creation is committed.
-    // Raises BarlogError with the database's message.
+    // Creates the table on an open connection when it is missing, from the schema that ships (a
+    // database made by the set-up tools already has it). On Firebird the table is created and
+    // committed on its own: a table is usable only after its creation is committed. Another
+    // client creating it at the same moment is no failure. Raises BarlogError.
     static void Ensure(QSqlDatabase& db);
 
     // Writes one record's details inside the caller's transaction, replacing any earlier row of
     // that id (local ids are counted by the program and may come round again). Raises BarlogError.
     static void Write(QSqlDatabase& db, qint64 id, const ScanDetails& details);
 
-    // Creates table `name` with the column list `columns` ("(a INTEGER, ...)", written for both
-    // back ends) when it is missing, as Ensure does. Both are the program's own texts.
-    static void EnsureSideTable(QSqlDatabase& db, const QString& name, const QString& columns);
+    // Creates side table `name` of the shipped schema when it is missing, as Ensure does.
+    static void EnsureSideTable(QSqlDatabase& db, const QString& name);
 
     // Whether the connection's back end is Firebird (otherwise SQLite).
     static bool IsFirebird(const QSqlDatabase& db);
+
+private:
+    // Whether a Firebird database has the table, as its committed catalogue says.
+    static bool TableExists(QSqlDatabase& db, const QString& name);
 };

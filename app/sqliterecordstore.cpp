@@ -14,6 +14,7 @@ void SqliteRecordStore::Connect()
         return;
     if (!db.open())
         Fail(db.lastError());
+    ShareLocalDatabase(db);
     EnsureLocalSchema(db);
 }
 
@@ -21,12 +22,13 @@ qint64 SqliteRecordStore::Insert(const CapturedRecord& record, const SameTransac
 {
     Connect();
     QSqlDatabase db = Database();
-    if (!db.transaction())
-        Fail(db.lastError());
+    // The write lock from the start: another program sharing the file cannot append between the
+    // read of the last id and this row.
+    BeginLocalWrite(db);
     try {
         // The new id follows the last row in the table's plain select order, which for SQLite is
-        // the highest rowid; rows this run appended come last there too. One index lookup
-        // instead of reading the whole table.
+        // the highest rowid; rows this run or another program appended come last there too. One
+        // index lookup instead of reading the whole table.
         QSqlQuery last(db);
         last.setForwardOnly(true);
         if (!last.exec(QStringLiteral("SELECT fid FROM tmarka_a ORDER BY rowid DESC LIMIT 1")))

@@ -1,6 +1,7 @@
 #pragma once
 // The local back end: table tmarka_a of a SQLite file. Ids are counted by the program from the
-// last row, which is only safe with one writer per file.
+// last row, under the file's write lock, so that programs sharing the file never count the same
+// id (localschema.h).
 
 #include "recordstore.h"
 

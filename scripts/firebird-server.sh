@@ -8,8 +8,9 @@
 #   firebird-server.sh stop           stop it: SIGTERM to the pid it started, wait FB_STOP_TIMEOUT,
 #                                     then SIGKILL and exit 1
 #   firebird-server.sh status         exit 0 if running and answering, 1 otherwise
-#   firebird-server.sh createdb PATH  create PATH (UTF8) with table tmarka_a and generator
-#                                     GEN_TMARKA_ID (scripts/create-firebird-db.sh on this server)
+#   firebird-server.sh createdb PATH  create PATH (UTF8) with table tmarka_a, generator
+#                                     GEN_TMARKA_ID and the side tables; an older database gets
+#                                     the side tables it lacks (scripts/create-firebird-db.sh)
 #   firebird-server.sh isql PATH      open isql-fb on PATH through the server (extra args passed on)
 # Every subcommand is idempotent; on failure it prints "firebird-server: ERROR: ..." and exits non-zero.
 #

@@ -16,4 +16,12 @@ CREATE GENERATOR GEN_TMARKA_ID;
 -- The selection asks for a date range and a time range; the date comes first.
 CREATE INDEX TMARKA_A_FDATE_FTIME ON tmarka_a (FDATE, FTIME);
 
+-- Side tables keyed like tmarka_a, which keeps its layout for other installations and reports.
+-- They come with the database: a table created on first use races between workstations that
+-- start together. Barlog still creates one that an older database lacks, from this very text.
+-- What a capture learnt about its scan: timing and whether the drawn symbol reads back.
+CREATE TABLE tmarka_scan (fid INTEGER NOT NULL PRIMARY KEY, fscan_ms INTEGER, fscan_chars INTEGER, fcheck VARCHAR(12));
+-- The reference text the operator marked for a sample on the comparison page.
+CREATE TABLE tmarka_ref (fshkod VARCHAR(112) NOT NULL PRIMARY KEY, fmarka VARCHAR(1200));
+
 COMMIT;

@@ -13,3 +13,10 @@ CREATE TABLE IF NOT EXISTS tmarka_a (
 -- The selection compares datetime(fdatetime) with a range of texts; an index on that very
 -- expression lets it search instead of reading every row.
 CREATE INDEX IF NOT EXISTS tmarka_a_datetime ON tmarka_a (datetime(fdatetime));
+
+-- Side tables keyed like tmarka_a, which keeps its layout; Barlog creates one that an older file
+-- lacks from this very text.
+-- What a capture learnt about its scan: timing and whether the drawn symbol reads back.
+CREATE TABLE IF NOT EXISTS tmarka_scan (fid INTEGER NOT NULL PRIMARY KEY, fscan_ms INTEGER, fscan_chars INTEGER, fcheck VARCHAR(12));
+-- The reference text the operator marked for a sample on the comparison page.
+CREATE TABLE IF NOT EXISTS tmarka_ref (fshkod VARCHAR(112) NOT NULL PRIMARY KEY, fmarka VARCHAR(1200));

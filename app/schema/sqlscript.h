@@ -3,6 +3,7 @@
 // files that ship, so a schema change reaches them too.
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -17,4 +18,17 @@ inline QStringList SqlScriptStatements(const QString& script)
         if (!s.trimmed().isEmpty())
             statements << s.trimmed();
     return statements;
+}
+
+// The statement of a script that creates table `table` (any letter case, with or without
+// "IF NOT EXISTS"); empty when the script has none.
+inline QString CreateTableStatement(const QString& script, const QString& table)
+{
+    const QRegularExpression create(
+        QStringLiteral("^CREATE\\s+TABLE\\s+(IF\\s+NOT\\s+EXISTS\\s+)?%1\\b").arg(QRegularExpression::escape(table)),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString& statement : SqlScriptStatements(script))
+        if (create.match(statement).hasMatch())
+            return statement;
+    return {};
 }

@@ -27,3 +27,11 @@ function(_barlog_capture_install_deps)
   add_dependencies(tst_capture_install regsvr glyphcoder barlog_font Barlog)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _barlog_capture_install_deps)
+
+# Several workstations (testsupport/workstation.cpp) started at once on one database.
+target_compile_definitions(tst_workstations PRIVATE WORKSTATION="$<TARGET_FILE:workstation>"
+                                                    BARLOG_PROGRAM_DIR="${BARLOG_RUNTIME_DIR}")
+add_dependencies(tst_workstations workstation barlog_templates)
+set_tests_properties(app.tst_workstations PROPERTIES
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BARLOG_AUTOMATION_REGISTRY=${CMAKE_CURRENT_BINARY_DIR}/tst_workstations-unused.reg;QTEST_FUNCTION_TIMEOUT=900000"
+  LABELS "app;capture;network")

@@ -190,7 +190,7 @@ private slots:
         ExecSqlite(f.AppFolder + "barlog.db", {"DROP TABLE tmarka_a"});
         f.Guarded([&] { f.BitBtn5Click(); });
         QCOMPARE(env.dialogs.Errors().size(), 1);
-        QVERIFY(env.dialogs.Errors().front().contains("tmarka_a"));
+        QVERIFY(env.dialogs.ErrorDetails().front().contains("tmarka_a"));
         QVERIFY(!f.SQLQuery5->Active());
         QCOMPARE(f.SQLQuery5->rowCount(), 0);
     }

@@ -4,6 +4,7 @@
 
 #include "encoder/pdf417.h"
 #include "codefont.h"
+#include "databasefailure.h"
 #include "mainwindow.h"
 #include "picture.h"
 #include "refsymbol.h"
@@ -314,8 +315,10 @@ private slots:
         w.Scan(QStringLiteral("Comment"), QStringLiteral("4600000000000"), QStringLiteral("PDF417"));
         QCOMPARE(w.dialogs.Messages(), QStringList());
         QCOMPARE(w.dialogs.Errors().size(), 1);
-        QVERIFY2(w.dialogs.Errors().front().contains(QStringLiteral("tmarka_a")),
-                 qPrintable(w.dialogs.Errors().front()));
+        // The operator reads what happened; the server's text waits in the details.
+        QCOMPARE(w.dialogs.Errors().front(), DatabaseProblemSentence(DatabaseProblem::MissingTable));
+        QVERIFY2(w.dialogs.ErrorDetails().front().contains(QStringLiteral("tmarka_a")),
+                 qPrintable(w.dialogs.ErrorDetails().front()));
         QVERIFY(!w.form->PictureStream);
         QCOMPARE(w.form->Edit2->text(), QStringLiteral("PDF417"));
         QCOMPARE(w.form->Edit1->text(), QStringLiteral("4600000000000"));

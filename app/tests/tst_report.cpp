@@ -399,7 +399,7 @@ private slots:
         QTest::mouseClick(f.BitBtn7, Qt::LeftButton);
         QCOMPARE(windows.previews.size(), 0);
         QCOMPARE(env.dialogs.Errors().size(), 1);
-        QVERIFY(env.dialogs.Errors().front().contains("tmarka_a"));
+        QVERIFY(env.dialogs.ErrorDetails().front().contains("tmarka_a"));
         QVERIFY(!f.SQLQuery5->Active());
     }
 

@@ -231,7 +231,7 @@ void TstStore::localFailureKeepsNothingAndReleasesPicture()
     form.Guarded([&] { form.add_to_db(); });
     QVERIFY(!form.PictureStream);
     QCOMPARE(dialogs.Errors().size(), 1);
-    QVERIFY2(dialogs.Errors().front().contains("tmarka_a"), qPrintable(dialogs.Errors().front()));
+    QVERIFY2(dialogs.ErrorDetails().front().contains("tmarka_a"), qPrintable(dialogs.ErrorDetails().front()));
 
     // Without a picture there is nothing to store.
     QVERIFY_THROWS_EXCEPTION(BarlogError, form.add_to_db());
@@ -294,7 +294,7 @@ void TstStore::networkGeneratorGapAfterFailedWrite()
     form.PictureStream->setData(SomePicture());
     form.Guarded([&] { form.add_to_db(); });
     QCOMPARE(dialogs.Errors().size(), 1);
-    QVERIFY2(dialogs.Errors().front().contains("NO_REJECT", Qt::CaseInsensitive), qPrintable(dialogs.Errors().front()));
+    QVERIFY2(dialogs.ErrorDetails().front().contains("NO_REJECT", Qt::CaseInsensitive), qPrintable(dialogs.ErrorDetails().front()));
     QVERIFY(!form.PictureStream);
     QVERIFY(form.IBConnection1.isOpen());  // a rejected row does not drop a working connection
     Store(form, "three");
@@ -321,7 +321,7 @@ void TstStore::networkMissingTableTakesNoId()
     form.PictureStream->setData(SomePicture());
     form.Guarded([&] { form.add_to_db(); });
     QCOMPARE(dialogs.Errors().size(), 1);
-    QVERIFY2(dialogs.Errors().front().contains("TMARKA_A", Qt::CaseInsensitive), qPrintable(dialogs.Errors().front()));
+    QVERIFY2(dialogs.ErrorDetails().front().contains("TMARKA_A", Qt::CaseInsensitive), qPrintable(dialogs.ErrorDetails().front()));
     QVERIFY(!form.PictureStream);
     // The table is missing before any id is asked for, so the generator has not moved.
     const QList<QSqlRecord> ids = admin.Rows("SELECT GEN_ID(GEN_TMARKA_ID, 0) FROM RDB$DATABASE");
