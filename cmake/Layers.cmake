@@ -28,7 +28,8 @@ set(BARLOG_LAYERS
   "Barlog:barlog_app,barlog_compare,barlog_capture,barlog_report,barlog_bridge,keyboard,automation"
   "pdf417enc:glyphcoder_encoder,glyphcoder_image"
   "regsvr:automation"
-  "autoinvoke:automation")
+  "autoinvoke_arguments:automation"
+  "autoinvoke:autoinvoke_arguments,automation")
 
 # The project libraries a target links, directly and through others.
 function(_barlog_linked_targets target out)
