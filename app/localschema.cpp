@@ -1,6 +1,7 @@
 #include "localschema.h"
 
 #include "barlogerror.h"
+#include "databaseerror.h"
 #include "schema/sqlscript.h"
 #include "sqlite_schema.h"
 
@@ -14,11 +15,11 @@ void EnsureLocalSchema(QSqlDatabase& db)
     // The schema that ships in the program folder, compiled in so that it cannot go missing.
     const QStringList statements = SqlScriptStatements(QString::fromUtf8(kSqliteSchema));
     if (!db.transaction())
-        throw BarlogError(db.lastError().text());
+        throw BarlogError(DatabaseErrorText(db.lastError(), db));
     for (const QString& statement : statements) {
         QSqlQuery q(db);
         if (!q.exec(statement)) {
-            const QString error = q.lastError().text();
+            const QString error = DatabaseErrorText(q.lastError(), db);
             q.finish();
             db.rollback();
             throw BarlogError(QStringLiteral("Cannot create the local table in \"%1\": %2")
@@ -26,5 +27,5 @@ void EnsureLocalSchema(QSqlDatabase& db)
         }
     }
     if (!db.commit())
-        throw BarlogError(db.lastError().text());
+        throw BarlogError(DatabaseErrorText(db.lastError(), db));
 }

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,6 +26,10 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+
+namespace {
+constexpr int kStatusLineHeight = 18;
+}  // namespace
 
 TForm1::TForm1(Dialogs* dialogs, const QString& appFolder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
@@ -63,6 +68,9 @@ TForm1::TForm1(Dialogs* dialogs, const QString& appFolder, QWidget* parent)
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setGeometry(0, 0, 575, 516);
+    StatusLine = new QLabel(this);
+    StatusLine->setGeometry(4, 516, 567, kStatusLineHeight);
+    StatusLine->hide();
     BuildPages();
     PageControl1->setCurrentWidget(TabSheet1);
 
@@ -256,6 +264,12 @@ void TForm1::FormCreate()
     IBConnection1.setPassword(IniPropStorage1.Read(Key::Password));
     Edit5->setText(IniPropStorage1.Read(Key::HostName));
     Edit9->setText(IniPropStorage1.Read(Key::DataBaseName));
+    // Anyone may have put the file into a shared current folder such as /tmp: one that is not the
+    // user's own is passed over for the defaults, and the operator is told.
+    if (!IniPropStorage1.Ignored().isEmpty())
+        ShowStatus(QStringLiteral("Файл настроек %1 не используется: %2. Действуют настройки по умолчанию.")
+                       .arg(QDir::toNativeSeparators(QFileInfo(IniPropStorage1.File().FileName()).absoluteFilePath()),
+                            IniPropStorage1.Ignored()));
 
     AppFolder = appFolder;
     localStore_->SetDefaultFile(stateFolders_.databaseFile);
@@ -306,6 +320,14 @@ void TForm1::FormCreate()
 }
 
 void TForm1::FormClose() { IBConnection1.close(); }
+
+void TForm1::ShowStatus(const QString& text)
+{
+    StatusLine->setText(text);
+    StatusLine->setToolTip(text);
+    StatusLine->setVisible(!text.isEmpty());
+    setFixedSize(575, text.isEmpty() ? 516 : 516 + kStatusLineHeight);
+}
 
 QString TForm1::ProgramFolder() const
 {

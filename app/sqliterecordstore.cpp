@@ -13,7 +13,7 @@ void SqliteRecordStore::Connect()
     if (db.isOpen())
         return;
     if (!db.open())
-        Fail(db.lastError());
+        Fail(db.lastError(), db);
     EnsureLocalSchema(db);
 }
 
@@ -22,7 +22,7 @@ qint64 SqliteRecordStore::Insert(const CapturedRecord& record, const SameTransac
     Connect();
     QSqlDatabase db = Database();
     if (!db.transaction())
-        Fail(db.lastError());
+        Fail(db.lastError(), db);
     try {
         // The new id follows the last row in the table's plain select order, which for SQLite is
         // the highest rowid; rows this run appended come last there too. One index lookup
@@ -39,7 +39,7 @@ qint64 SqliteRecordStore::Insert(const CapturedRecord& record, const SameTransac
         QSqlQuery insert(db);
         if (!insert.prepare(QStringLiteral("INSERT INTO tmarka_a (fid, fmarka, fshkod, fmarka_image, fdescr, fdatetime) "
                                            "VALUES (?, ?, ?, ?, ?, ?)")))
-            Fail(insert.lastError());
+            Fail(insert.lastError(), db);
         insert.addBindValue(id);
         insert.addBindValue(RecordText(record.text, kMarkaLimit));
         insert.addBindValue(RecordText(record.linearCode, kShkodLimit));

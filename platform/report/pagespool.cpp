@@ -1,9 +1,17 @@
 #include "pagespool.h"
 
+#include "writeerror.h"
+
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
 
+#include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace report {
 
@@ -13,9 +21,18 @@ constexpr size_t kRecentPages = 4;
 constexpr int kCompression = 1;
 }  // namespace
 
-PageSpool::PageSpool() : file_(QDir(QDir::tempPath()).filePath(QStringLiteral("barlog-pages-XXXXXX")))
+PageSpool::PageSpool() : folder_(QDir::toNativeSeparators(QDir::tempPath()))
 {
-    if (!file_.open()) throw std::runtime_error("cannot make a temporary file for the report's pages");
+    QByteArray name = QFile::encodeName(QDir(QDir::tempPath()).filePath(QStringLiteral("barlog-pages-XXXXXX")));
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0)
+        throw files::WriteError(QStringLiteral("не удалось создать файл для страниц отчёта"), errno, folder_);
+    ::unlink(name.constData());
+}
+
+PageSpool::~PageSpool()
+{
+    ::close(fd_);
 }
 
 void PageSpool::Append(const PreparedPage& page)
@@ -27,8 +44,15 @@ void PageSpool::Append(const PreparedPage& page)
         WritePage(s, page);
     }
     bytes = qCompress(bytes, kCompression);
-    if (!file_.seek(end_) || file_.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write the report's pages: " + file_.errorString().toStdString());
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd_, bytes.constData() + done, size_t(bytes.size() - done), off_t(end_ + done));
+        if (n < 0 && errno == EINTR) continue;
+        // A write that takes nothing is a full disk by another name.
+        if (n <= 0)
+            throw files::WriteError(QStringLiteral("не удалось записать страницы отчёта"), n < 0 ? errno : ENOSPC,
+                                    folder_);
+        done += n;
+    }
     entries_.push_back({end_, std::int32_t(bytes.size()), page.sizeMm});
     end_ += bytes.size();
 }
@@ -38,9 +62,18 @@ PreparedPage PageSpool::Read(int index) const
     for (const auto& [i, page] : recent_)
         if (i == index) return page;
     const Entry& e = entries_.at(size_t(index));
-    if (!file_.flush() || !file_.seek(e.offset))
-        throw std::runtime_error("cannot read the report's pages: " + file_.errorString().toStdString());
-    const QByteArray bytes = qUncompress(file_.read(e.length));
+    QByteArray stored(e.length, Qt::Uninitialized);
+    for (qsizetype done = 0; done < stored.size();) {
+        const ssize_t n = ::pread(fd_, stored.data() + done, size_t(stored.size() - done), off_t(e.offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            throw std::runtime_error(QStringLiteral("не удалось прочитать страницы отчёта: %1: %2")
+                                         .arg(n < 0 ? files::CauseText(errno) : QStringLiteral("файл короче, чем записан"),
+                                              folder_)
+                                         .toStdString());
+        done += n;
+    }
+    const QByteArray bytes = qUncompress(stored);
     QDataStream s(bytes);
     s.setVersion(QDataStream::Qt_6_0);
     PreparedPage page;

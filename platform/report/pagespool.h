@@ -1,13 +1,14 @@
 // Pages of a long report kept in a temporary file: only their places and sizes stay in memory.
 //
 // Each page is written once, in the prepared-report encoding and compressed, and read back when a
-// preview, a printer or an export asks for it. The file goes away with the spool.
+// preview, a printer or an export asks for it. The file has no name from the start: it goes away
+// with the spool, and with the process however that ends.
 #pragma once
 
 #include "prepared.h"
 
 #include <QSizeF>
-#include <QTemporaryFile>
+#include <QString>
 
 #include <cstdint>
 #include <utility>
@@ -17,11 +18,13 @@ namespace report {
 
 class PageSpool {
 public:
-    PageSpool();  // throws std::runtime_error when no temporary file can be made
+    // In the folder for temporary files. Throws files::WriteError when no file can be made there.
+    PageSpool();
+    ~PageSpool();
     PageSpool(const PageSpool&) = delete;
     PageSpool& operator=(const PageSpool&) = delete;
 
-    void Append(const PreparedPage& page);  // throws std::runtime_error on a write error
+    void Append(const PreparedPage& page);  // throws files::WriteError with the cause and the folder
     int Count() const { return int(entries_.size()); }
     QSizeF Size(int index) const { return entries_.at(size_t(index)).size; }
     // The page as it was appended. Throws std::runtime_error when the file cannot be read back.
@@ -34,7 +37,8 @@ private:
         QSizeF size;
     };
 
-    mutable QTemporaryFile file_;
+    int fd_ = -1;
+    QString folder_;
     std::int64_t end_ = 0;
     std::vector<Entry> entries_;
     // The last pages read: a preview repaints the same few pages over and over.
