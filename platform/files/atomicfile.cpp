@@ -41,6 +41,7 @@ void AtomicFile::Discard()
     fd_ = -1;
     if (!temp_.isEmpty()) calls_.Unlink(temp_.constData());
     temp_.clear();
+    buffer_.clear();
     QIODevice::close();
 }
 
@@ -73,27 +74,50 @@ void AtomicFile::Begin()
         Fail(errno);
     }
     errno_ = 0;
+    buffer_.clear();
+    bufferAt_ = 0;
     QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
 qint64 AtomicFile::readData(char*, qint64) { return -1; }
 
-qint64 AtomicFile::writeData(const char* data, qint64 size)
+constexpr qsizetype kBufferSize = 64 * 1024;
+
+bool AtomicFile::Flush()
 {
-    if (errno_ != 0 || fd_ < 0) return -1;
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = calls_.PWrite(fd_, data + done, static_cast<size_t>(size - done), static_cast<off_t>(pos() + done));
+    qsizetype done = 0;
+    while (done < buffer_.size()) {
+        const ssize_t n = calls_.PWrite(fd_, buffer_.constData() + done, static_cast<size_t>(buffer_.size() - done),
+                                        static_cast<off_t>(bufferAt_ + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             // A write that takes nothing is a full disk by another name.
             errno_ = n < 0 && errno != 0 ? errno : ENOSPC;
             setErrorString(CauseText(errno_));
-            return -1;
+            return false;
         }
         done += n;
     }
-    return done;
+    bufferAt_ += buffer_.size();
+    buffer_.clear();
+    return true;
+}
+
+qint64 AtomicFile::writeData(const char* data, qint64 size)
+{
+    if (errno_ != 0 || fd_ < 0) return -1;
+    if (pos() != bufferAt_ + buffer_.size()) {
+        if (!Flush()) return -1;
+        bufferAt_ = pos();
+    }
+    buffer_.append(data, static_cast<qsizetype>(size));
+    if (buffer_.size() >= kBufferSize && !Flush()) return -1;
+    return size;
+}
+
+bool AtomicFile::seek(qint64 pos)
+{
+    return (errno_ == 0 && Flush()) && QIODevice::seek(pos);
 }
 
 void AtomicFile::close()
@@ -103,8 +127,9 @@ void AtomicFile::close()
 
 void AtomicFile::Commit()
 {
+    if (fd_ < 0) Fail(errno_ ? errno_ : EBADF);
+    if (errno_ == 0) Flush();
     if (errno_ != 0) Fail(errno_);
-    if (fd_ < 0) Fail(EBADF);
     // The disk may report a full disk (or a broken one) only when the bytes reach it.
     if (calls_.Fsync(fd_) != 0) Fail(errno);
     const int fd = fd_;

@@ -36,6 +36,7 @@ public:
     void close() override;
 
     bool Failed() const { return errno_ != 0; }
+    bool seek(qint64 pos) override;
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -44,6 +45,8 @@ protected:
 private:
     [[noreturn]] void Fail(int errnum);
     void Discard();
+    // Writes the buffered bytes; false (the cause remembered) when the disk refuses them.
+    bool Flush();
 
     QString target_;
     QString what_;
@@ -51,6 +54,9 @@ private:
     QByteArray temp_;  // the new file's name; empty when writing in place
     int fd_ = -1;
     int errno_ = 0;
+    // Painters write in many small pieces: they are gathered before they go to the disk.
+    QByteArray buffer_;
+    qint64 bufferAt_ = 0;  // the file offset of buffer_'s first byte
     bool directFallback_ = false;
     bool committed_ = false;
 };

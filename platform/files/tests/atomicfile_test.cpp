@@ -118,7 +118,8 @@ TEST(AtomicFile, EachFailingCallLeavesTheOldFileAndNothingElse)
         try {
             AtomicFile file(path, QStringLiteral("не удалось записать файл настроек"), calls);
             file.Begin();
-            for (int i = 0; i < 4; ++i) file.write(QByteArray(1000, 'x'));
+            // Pieces larger together than the writer gathers before it writes.
+            for (int i = 0; i < 8; ++i) file.write(QByteArray(40000, 'x'));
             file.Commit();
             ADD_FAILURE() << "no failure";
         } catch (const WriteError& e) {
