@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 
+#include "controlpictures.h"
 #include "encodercall.h"
 #include "keyboardlayout.h"
 #include "picture.h"
@@ -126,19 +127,22 @@ void TForm1::Edit2KeyDown(int key)
         Keyboard().LoadLayout(keyboard::kRussianLayoutName);
 
     // The scanned text as it is, blanks included: the component trims it, the store trims it.
-    Memo1->setPlainText(codestr(Edit2->text()));
-    const QString code = codestr(Edit2->text());
+    const QString scanned = capture::RealText(Edit2->text());
+    Memo1->setPlainText(codestr(scanned));
+    const QString code = codestr(scanned);
 
     capture::SelfCheck check = capture::SelfCheck::Unreadable;
+    QString read;
     {
         // The bitmap lives only until Image1 has its own copy.
         // The memo's height, grown in whole rows when the symbol has more rows than it holds.
         const int height = capture::PictureHeight(code, Memo1->height(), kSymbolFontSize);
         const QImage bitmap = capture::RenderCodeImage(code, height, Memo1->width(), kSymbolFontSize);
         Image1->setPixmap(QPixmap::fromImage(bitmap));
-        check = capture::CheckPicture(bitmap, Edit2->text());
+        read = capture::ReadPicture(bitmap);
+        check = capture::CheckReading(read, scanned);
     }
-    CheckLabel->setText(capture::SelfCheckText(check));
+    CheckLabel->setText(capture::SelfCheckText(check, capture::MissingCharacters(scanned, read)));
     CheckLabel->setStyleSheet(check == capture::SelfCheck::Reads ? QStringLiteral("color: #17692b")
                                                                   : QStringLiteral("color: #b3161b; font-weight: bold"));
 
@@ -158,5 +162,5 @@ void TForm1::Edit2KeyDown(int key)
     EnglishLayoutLoaded = false;
     add_to_db();
 
-    Messages().ShowMessage(QStringLiteral("Записали"));
+    Messages().ShowConfirmation(QStringLiteral("Записали"));
 }

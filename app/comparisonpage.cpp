@@ -5,6 +5,7 @@
 #include "comparisoncsv.h"
 #include "comparisonreport.h"
 #include "comparisonstore.h"
+#include "sectiontyping.h"
 #include "report.h"
 #include "textdiff.h"
 #include "visibletext.h"
@@ -20,6 +21,7 @@
 #include <QSqlDatabase>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,6 +40,7 @@ QDateTimeEdit* MakeRangeEdit(QWidget* parent, const QTime& time)
     auto* e = new QDateTimeEdit(QDateTime(QDate::currentDate(), time), parent);
     e->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
     e->setCalendarPopup(true);
+    SectionTyping::Install(e);
     return e;
 }
 
@@ -48,26 +51,24 @@ QTableWidgetItem* Item(const QString& text)
     return item;
 }
 
-// What a cell shows in its narrow column: a mark and the kinds in a word or two; the tool tip
-// holds the whole sentence.
+// What a cell shows: a mark and the kinds of fault in words; the tool tip holds the sentence.
 QString ShortCellText(const compare::Cell& cell)
 {
     if (!cell.Scanned())
         return {};
+    if (cell.Undecided())
+        return QStringLiteral("? не решено");
     if (cell.AllMatch())
         return cell.scans == 1 ? QStringLiteral("✓") : QStringLiteral("✓ %1").arg(cell.scans);
-    QStringList kinds;
-    using compare::Kind;
-    const std::pair<Kind, const char*> words[] = {{Kind::LostControl, "нет упр."},
-                                                  {Kind::ExtraControl, "лишн. упр."},
-                                                  {Kind::WrongLayout, "раскладка"},
-                                                  {Kind::CutOff, "обрезан"},
-                                                  {Kind::Other, "другое"}};
-    for (const auto& [kind, word] : words)
-        if (cell.kinds.Has(kind))
-            kinds << QString::fromUtf8(word);
     const QString mark = cell.matches > 0 ? QStringLiteral("%1/%2 ").arg(cell.matches).arg(cell.scans) : QStringLiteral("✗ ");
-    return mark + kinds.join(QStringLiteral(", "));
+    return mark + compare::KindNames(cell.kinds).join(QStringLiteral(", "));
+}
+
+// The end of the range as the picker shows it, minutes only, covers its whole last minute.
+QDateTime AfterLastMinute(const QDateTime& shown)
+{
+    const QTime t = shown.time();
+    return QDateTime(shown.date(), QTime(t.hour(), t.minute())).addSecs(60);
 }
 
 }  // namespace
@@ -99,25 +100,44 @@ ComparisonPage::ComparisonPage(QWidget* parent) : QWidget(parent)
     layout->addWidget(Table, 5);
 
     Diff = new QTextBrowser(this);
-    Diff->setPlaceholderText(QStringLiteral("Щёлкните ячейку сканера: его текст рядом с эталоном, по символам"));
+    Diff->setOpenLinks(false);
+    Diff->setPlaceholderText(QStringLiteral("Щёлкните ячейку сканера: его тексты рядом с эталоном, по символам; "
+                                            "любой из них можно сделать эталоном"));
     layout->addWidget(Diff, 3);
 
     Stats = new QTableWidget(this);
     Stats->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Stats->verticalHeader()->setVisible(false);
     Stats->verticalHeader()->setDefaultSectionSize(20);
-    const QStringList statsHeader{QStringLiteral("Сканер"),      QStringLiteral("Сканов"),   QStringLiteral("Совпало"),
-                                  QStringLiteral("Потерян упр."), QStringLiteral("Лишний упр."), QStringLiteral("Раскладка"),
-                                  QStringLiteral("Обрезан"),     QStringLiteral("Другое"),   QStringLiteral("Медиана"),
+    const QStringList statsHeader{QStringLiteral("Сканер"),
+                                  QStringLiteral("Сканов"),
+                                  QStringLiteral("Совпало"),
+                                  QStringLiteral("Не решено"),
+                                  QStringLiteral("Потерян\nуправляющий"),
+                                  QStringLiteral("Лишний\nуправляющий"),
+                                  QStringLiteral("Неверная\nраскладка"),
+                                  QStringLiteral("Обрезан"),
+                                  QStringLiteral("Другие\nотличия"),
+                                  QStringLiteral("Медиана\nвремени"),
                                   QStringLiteral("Скорость")};
     Stats->setColumnCount(static_cast<int>(statsHeader.size()));
     Stats->setHorizontalHeaderLabels(statsHeader);
+    Stats->horizontalHeaderItem(3)->setToolTip(QStringLiteral("Сканы образцов, эталон которых не решён: они не считаются ни за, ни против"));
+    Stats->horizontalHeaderItem(4)->setToolTip(QStringLiteral("Потерян управляющий символ (например, GS в коде GS1)"));
+    Stats->horizontalHeaderItem(5)->setToolTip(QStringLiteral("Лишний управляющий символ"));
+    Stats->horizontalHeaderItem(9)->setToolTip(QStringLiteral("Медиана времени скана: от первого символа до Enter"));
+    Stats->horizontalHeaderItem(10)->setToolTip(QStringLiteral("Символов в секунду по всем сканам с замером"));
     layout->addWidget(Stats, 3);
+    Legend = new QLabel(QStringLiteral("✓ — совпадает с эталоном; ✗ — не совпадает; 2/3 — совпало 2 скана из 3; "
+                                       "? — эталон не решён (выберите текст скана в окне сравнения)"),
+                        this);
+    Legend->setWordWrap(true);
+    layout->addWidget(Legend);
 
     auto* buttons = new QHBoxLayout;
     MarkButton = new QPushButton(QStringLiteral("Сделать эталоном"), this);
-    MarkButton->setToolTip(QStringLiteral("Текст выбранной ячейки становится эталоном образца и запоминается"));
     UnmarkButton = new QPushButton(QStringLiteral("Эталон по большинству"), this);
+    UnmarkButton->setToolTip(QStringLiteral("Забыть эталон, отмеченный оператором у выбранного образца"));
     CsvButton = new QPushButton(QStringLiteral("CSV"), this);
     PrintButton = new QPushButton(QStringLiteral("Печать"), this);
     Summary = new QLabel(this);
@@ -143,6 +163,12 @@ ComparisonPage::ComparisonPage(QWidget* parent) : QWidget(parent)
     on(CsvButton, &ComparisonPage::CsvClick);
     on(PrintButton, &ComparisonPage::PrintClick);
     connect(Table, &QTableWidget::cellClicked, this, [this](int r, int c) { Run([&] { CellClick(r, c); }); });
+    connect(Table, &QTableWidget::currentCellChanged, this, [this] { UpdateButtons(); });
+    connect(Diff, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (url.scheme() == QLatin1String("pick"))
+            Run([&] { PickText(url.path().toInt()); });
+    });
+    UpdateButtons();
 }
 
 ComparisonPage::~ComparisonPage() = default;
@@ -156,7 +182,7 @@ int ComparisonPage::ScannerOf(int column) const
 void ComparisonPage::CompareClick()
 {
     QSqlDatabase& db = Database();
-    scans_ = ComparisonStore::ReadScans(db, From->dateTime(), To->dateTime());
+    scans_ = ComparisonStore::ReadScans(db, From->dateTime(), AfterLastMinute(To->dateTime()));
     marks_ = ComparisonStore::ReadMarks(db);
     Show();
 }
@@ -175,9 +201,12 @@ void ComparisonPage::Show()
     for (int r = 0; r < static_cast<int>(c.rows.size()); ++r) {
         const compare::SampleRow& row = c.rows[static_cast<size_t>(r)];
         Table->setItem(r, 0, Item(row.sample));
-        auto* ref = Item(compare::ReferenceSourceName(row.reference.source));
-        ref->setToolTip(compare::VisibleText(row.reference.text).toHtmlEscaped());
-        if (row.reference.source == compare::ReferenceSource::Tie)
+        const bool tie = row.reference.source == compare::ReferenceSource::Tie;
+        auto* ref = Item(tie ? QStringLiteral("? не решено") : compare::VisibleText(row.reference.text));
+        ref->setToolTip(QStringLiteral("Эталон: %1; так прислали сканеров: %2")
+                            .arg(compare::ReferenceSourceName(row.reference.source))
+                            .arg(row.reference.scanners));
+        if (tie)
             ref->setBackground(kPartly);
         Table->setItem(r, 1, ref);
         for (int s = 0; s < static_cast<int>(row.cells.size()); ++s) {
@@ -190,6 +219,10 @@ void ComparisonPage::Show()
         }
     }
     Table->resizeColumnsToContents();
+    // A long reference must not push the scanners' columns out of sight; the tool tip and the
+    // difference view show it whole.
+    if (Table->columnWidth(1) > 320)
+        Table->setColumnWidth(1, 320);
 
     Stats->setRowCount(static_cast<int>(c.stats.size()));
     for (int r = 0; r < static_cast<int>(c.stats.size()); ++r) {
@@ -198,6 +231,7 @@ void ComparisonPage::Show()
         const QStringList cells{s.scanner,
                                 QString::number(s.scans),
                                 QString::number(s.matches),
+                                QString::number(s.undecided),
                                 QString::number(s.KindCount(Kind::LostControl)),
                                 QString::number(s.KindCount(Kind::ExtraControl)),
                                 QString::number(s.KindCount(Kind::WrongLayout)),
@@ -218,47 +252,98 @@ void ComparisonPage::Show()
         summary += QStringLiteral("; без штрихкода (не сравниваются): %1").arg(c.withoutSample);
     Summary->setText(summary);
     Diff->clear();
+    candidates_.clear();
+    UpdateButtons();
 }
 
 void ComparisonPage::CellClick(int row, int column)
 {
+    candidates_.clear();
     if (row < 0 || row >= static_cast<int>(comparison_.rows.size()))
         return;
     const compare::SampleRow& sample = comparison_.rows[static_cast<size_t>(row)];
-    QString html = QStringLiteral("<p><b>Образец %1</b>, эталон (%2): <code>%3</code></p>")
-                       .arg(sample.sample.toHtmlEscaped(), compare::ReferenceSourceName(sample.reference.source),
-                            compare::VisibleText(sample.reference.text).toHtmlEscaped());
+    const bool tie = sample.reference.source == compare::ReferenceSource::Tie;
+    QString html = tie ? QStringLiteral("<p><b>Образец %1</b>: эталон не решён, выберите текст одного из сканов</p>")
+                             .arg(sample.sample.toHtmlEscaped())
+                       : QStringLiteral("<p><b>Образец %1</b>, эталон (%2): <code>%3</code></p>")
+                             .arg(sample.sample.toHtmlEscaped(), compare::ReferenceSourceName(sample.reference.source),
+                                  compare::VisibleText(sample.reference.text).toHtmlEscaped());
+    // The texts to pick the reference from: the clicked scanner's, or every scanner's when the
+    // sample's own columns were clicked.
     const int scanner = ScannerOf(column);
+    std::vector<int> shown;
     if (scanner >= 0) {
-        const compare::Cell& cell = sample.cells[static_cast<size_t>(scanner)];
+        shown.push_back(scanner);
+    } else {
+        for (int i = 0; i < static_cast<int>(sample.cells.size()); ++i)
+            shown.push_back(i);
+    }
+    for (int i : shown) {
+        const compare::Cell& cell = sample.cells[static_cast<size_t>(i)];
+        if (scanner < 0 && !cell.Scanned())
+            continue;
         html += QStringLiteral("<p><b>%1</b>: %2</p>")
-                    .arg(comparison_.scanners[scanner].toHtmlEscaped(),
+                    .arg(comparison_.scanners[i].toHtmlEscaped(),
                          cell.Scanned() ? compare::CellText(cell).toHtmlEscaped() : QStringLiteral("не сканировал"));
-        for (const QString& text : cell.mismatches) {
-            const auto pieces = compare::DiffTexts(sample.reference.text, text);
-            html += QStringLiteral("<p><code>") + compare::DiffHtml(pieces) + QStringLiteral("</code><br><small>") +
-                    compare::KindNames(compare::Classify(pieces)).join(QStringLiteral(", ")).toHtmlEscaped() +
-                    QStringLiteral("</small></p>");
+        for (const QString& text : cell.texts) {
+            const bool same = !tie && text == sample.reference.text;
+            html += QStringLiteral("<p><code>");
+            if (tie || same) {
+                html += compare::VisibleText(text).toHtmlEscaped();
+            } else {
+                const auto pieces = compare::DiffTexts(sample.reference.text, text);
+                html += compare::DiffHtml(pieces) + QStringLiteral("</code><br><small>") +
+                        compare::KindNames(compare::Classify(pieces)).join(QStringLiteral(", ")).toHtmlEscaped() +
+                        QStringLiteral("</small><code>");
+            }
+            html += QStringLiteral("</code>");
+            if (!same || sample.reference.source != compare::ReferenceSource::Operator)
+                html += QStringLiteral(" <a href=\"pick:%1\">сделать эталоном</a>").arg(candidates_.size());
+            html += QStringLiteral("</p>");
+            candidates_.push_back(text);
         }
     }
     Diff->setHtml(html);
+    UpdateButtons();
 }
 
-void ComparisonPage::MarkClick()
+void ComparisonPage::PickText(int index)
+{
+    const int row = Table->currentRow();
+    if (row < 0 || row >= static_cast<int>(comparison_.rows.size()) || index < 0 ||
+        index >= static_cast<int>(candidates_.size()))
+        return;
+    Mark(row, candidates_[static_cast<size_t>(index)]);
+}
+
+std::optional<QString> ComparisonPage::SelectedScanText() const
 {
     const int row = Table->currentRow();
     const int scanner = ScannerOf(Table->currentColumn());
     if (row < 0 || row >= static_cast<int>(comparison_.rows.size()) || scanner < 0)
-        return;
-    const compare::SampleRow& sample = comparison_.rows[static_cast<size_t>(row)];
-    const compare::Cell& cell = sample.cells[static_cast<size_t>(scanner)];
-    if (!cell.Scanned())
-        return;
-    // The text this scanner sent: its differing text when it sent one, else the reference itself.
-    const QString text = cell.mismatches.isEmpty() ? sample.reference.text : cell.mismatches.front();
-    ComparisonStore::SaveMark(Database(), sample.sample, text);
-    marks_.insert(sample.sample, text);
+        return std::nullopt;
+    const compare::Cell& cell = comparison_.rows[static_cast<size_t>(row)].cells[static_cast<size_t>(scanner)];
+    // A scanner that sent several texts: which one is meant is the operator's choice, made in the
+    // difference view.
+    if (cell.texts.size() != 1)
+        return std::nullopt;
+    return cell.texts.front();
+}
+
+void ComparisonPage::MarkClick()
+{
+    if (const std::optional<QString> text = SelectedScanText())
+        Mark(Table->currentRow(), *text);
+}
+
+void ComparisonPage::Mark(int row, const QString& text)
+{
+    const QString sample = comparison_.rows[static_cast<size_t>(row)].sample;
+    const int column = Table->currentColumn();
+    ComparisonStore::SaveMark(Database(), sample, text);
+    marks_.insert(sample, text);
     Show();
+    Table->setCurrentCell(row, column);
 }
 
 void ComparisonPage::UnmarkClick()
@@ -270,6 +355,22 @@ void ComparisonPage::UnmarkClick()
     ComparisonStore::ClearMark(Database(), sample);
     marks_.remove(sample);
     Show();
+}
+
+void ComparisonPage::UpdateButtons()
+{
+    const int row = Table->currentRow();
+    const bool hasRow = row >= 0 && row < static_cast<int>(comparison_.rows.size());
+    const bool marked = hasRow && comparison_.rows[static_cast<size_t>(row)].reference.source ==
+                                      compare::ReferenceSource::Operator;
+    UnmarkButton->setEnabled(marked);
+    const bool one = SelectedScanText().has_value();
+    MarkButton->setEnabled(one);
+    MarkButton->setToolTip(one ? QStringLiteral("Текст скана выбранной ячейки становится эталоном образца и запоминается")
+                               : QStringLiteral("Выберите ячейку сканера с одним текстом; из нескольких текстов "
+                                                "выберите в окне сравнения ниже"));
+    CsvButton->setEnabled(!comparison_.rows.empty() || !comparison_.stats.empty());
+    PrintButton->setEnabled(!comparison_.rows.empty() || !comparison_.stats.empty());
 }
 
 void ComparisonPage::CsvClick()

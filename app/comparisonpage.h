@@ -14,6 +14,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QDateTimeEdit;
 class QLabel;
@@ -50,8 +52,9 @@ public:
     QTableWidget* Table = nullptr;           // samples x scanners
     QTextBrowser* Diff = nullptr;            // the clicked cell against the reference
     QTableWidget* Stats = nullptr;           // one row per scanner
-    QPushButton* MarkButton = nullptr;       // "Сделать эталоном"
-    QPushButton* UnmarkButton = nullptr;     // "Эталон по большинству"
+    QLabel* Legend = nullptr;                // what the cells' marks mean
+    QPushButton* MarkButton = nullptr;       // "Сделать эталоном": the selected cell's one scan text
+    QPushButton* UnmarkButton = nullptr;     // "Эталон по большинству": forgets the selected row's mark
     QPushButton* CsvButton = nullptr;        // "CSV"
     QPushButton* PrintButton = nullptr;      // "Печать"
     QLabel* Summary = nullptr;
@@ -60,6 +63,8 @@ public:
     void CompareClick();
     void CellClick(int row, int column);
     void MarkClick();
+    // The operator picks the index-th text the difference view lists ("сделать эталоном").
+    void PickText(int index);
     void UnmarkClick();
     void CsvClick();
     void PrintClick();
@@ -70,11 +75,16 @@ public:
 
 private:
     void Show();
+    void Mark(int row, const QString& text);
+    void UpdateButtons();
+    // The text of the selected scanner cell when that scanner sent exactly one text.
+    std::optional<QString> SelectedScanText() const;
     // The scanner column of a table column; -1 for the sample and reference columns.
     int ScannerOf(int column) const;
 
     std::vector<compare::Scan> scans_;
     QHash<QString, QString> marks_;
+    std::vector<QString> candidates_;  // the texts the difference view offers, in its order
     compare::Comparison comparison_;
     std::unique_ptr<report::Report> report_;
     std::unique_ptr<report::MemoryDataSource> reportData_;

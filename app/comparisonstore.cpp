@@ -14,8 +14,9 @@ namespace {
 
 [[noreturn]] void Fail(const QSqlError& error) { throw BarlogError(error.text()); }
 
-// Firebird pads CHAR columns with blanks; a stored text never has blanks at its ends.
-QString Unpadded(const QVariant& value) { return TrimControls(value.toString()); }
+// Firebird pads CHAR columns with blanks; a stored text never has blanks at its ends, while a
+// control character there is the scanner's.
+QString Unpadded(const QVariant& value) { return TrimBlanks(value.toString()); }
 
 void Exec(QSqlQuery& q)
 {
@@ -47,7 +48,7 @@ void ComparisonStore::EnsureMarks(QSqlDatabase& db)
                                QStringLiteral("(fshkod VARCHAR(112) NOT NULL PRIMARY KEY, fmarka VARCHAR(1200))"));
 }
 
-std::vector<compare::Scan> ComparisonStore::ReadScans(QSqlDatabase& db, const QDateTime& from, const QDateTime& to)
+std::vector<compare::Scan> ComparisonStore::ReadScans(QSqlDatabase& db, const QDateTime& from, const QDateTime& until)
 {
     ScanTable::Ensure(db);
     QSqlQuery q(db);
@@ -57,18 +58,20 @@ std::vector<compare::Scan> ComparisonStore::ReadScans(QSqlDatabase& db, const QD
         if (!q.prepare(QStringLiteral(
                 "SELECT a.FID, a.FSHKOD, a.FDESCR, a.FMARKA, a.FDATE, a.FTIME, s.FSCAN_MS, s.FSCAN_CHARS "
                 "FROM tmarka_a a LEFT JOIN tmarka_scan s ON s.FID = a.FID "
-                "WHERE (a.FDATE > ? OR (a.FDATE = ? AND a.FTIME >= ?)) AND (a.FDATE < ? OR (a.FDATE = ? AND a.FTIME <= ?))")))
+                "WHERE (a.FDATE > ? OR (a.FDATE = ? AND a.FTIME >= ?)) AND (a.FDATE < ? OR (a.FDATE = ? AND a.FTIME < ?))")))
             Fail(q.lastError());
-        for (const QVariant& v : {QVariant(from.date()), QVariant(from.date()), QVariant(from.time()), QVariant(to.date()),
-                                  QVariant(to.date()), QVariant(to.time())})
+        for (const QVariant& v : {QVariant(from.date()), QVariant(from.date()), QVariant(from.time()), QVariant(until.date()),
+                                  QVariant(until.date()), QVariant(until.time())})
             q.addBindValue(v);
     } else {
         if (!q.prepare(QStringLiteral("SELECT a.fid, a.fshkod, a.fdescr, a.fmarka, a.fdatetime, s.fscan_ms, s.fscan_chars "
                                       "FROM tmarka_a a LEFT JOIN tmarka_scan s ON s.fid = a.fid "
-                                      "WHERE datetime(a.fdatetime) BETWEEN ? AND ?")))
+                                      "WHERE datetime(a.fdatetime) >= ? AND datetime(a.fdatetime) < ?")))
             Fail(q.lastError());
+        // datetime() drops the fraction of a second, so a scan late in the last second before
+        // `until` still falls before it.
         q.addBindValue(FormatSqlDateTime(from));
-        q.addBindValue(FormatSqlDateTime(to));
+        q.addBindValue(FormatSqlDateTime(until));
     }
     Exec(q);
     std::vector<compare::Scan> scans;

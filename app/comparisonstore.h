@@ -16,10 +16,10 @@
 
 class ComparisonStore {
 public:
-    // Every record from `from` to `to`, both included, as one continuous range in both back ends,
-    // with the timing from tmarka_scan where it has some. Creates the side tables when missing.
-    // Raises BarlogError with the database's message.
-    static std::vector<compare::Scan> ReadScans(QSqlDatabase& db, const QDateTime& from, const QDateTime& to);
+    // Every record from `from` (included) until `until` (not included), as one continuous range in
+    // both back ends, fractions of a second included, with the timing from tmarka_scan where it has
+    // some. Creates the side tables when missing. Raises BarlogError with the database's message.
+    static std::vector<compare::Scan> ReadScans(QSqlDatabase& db, const QDateTime& from, const QDateTime& until);
 
     // The marked reference text of every sample that has one.
     static QHash<QString, QString> ReadMarks(QSqlDatabase& db);

@@ -2,10 +2,13 @@
 // Every message box of the program goes through Dialogs, so that tests can record what the
 // operator would have seen instead of blocking on a modal window.
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
+class QMessageBox;
 class QWidget;
 
 class Dialogs {
@@ -15,6 +18,10 @@ public:
     virtual void ShowMessage(const QString& text) = 0;
     // The default error display: the text of an error that no handler caught.
     virtual void ShowError(const QString& text) = 0;
+    // A confirmation that does not take the keyboard ("Записали"): the focus stays where it was,
+    // so a scan typed while it shows goes on into its field whole instead of answering the box
+    // with its first blank or Enter. A newer confirmation replaces the one still shown.
+    virtual void ShowConfirmation(const QString& text) = 0;
 };
 
 // Modal QMessageBox windows, parented to the given window (may be null).
@@ -24,15 +31,19 @@ public:
     void SetParent(QWidget* parent) { parent_ = parent; }
     void ShowMessage(const QString& text) override;
     void ShowError(const QString& text) override;
+    void ShowConfirmation(const QString& text) override;
+    // The confirmation box while it exists (shown or closed by its button); null before the first.
+    QMessageBox* Confirmation() const;
 
 private:
     QWidget* parent_;
+    QPointer<QMessageBox> confirmation_;
 };
 
 // Keeps every box in order and never blocks; for tests.
 class RecordingDialogs : public Dialogs {
 public:
-    enum class Kind { Message, Error };
+    enum class Kind { Message, Error, Confirmation };
     struct Entry {
         Kind kind;
         QString text;
@@ -40,19 +51,22 @@ public:
 
     void ShowMessage(const QString& text) override { entries.push_back({Kind::Message, text}); }
     void ShowError(const QString& text) override { entries.push_back({Kind::Error, text}); }
+    void ShowConfirmation(const QString& text) override { entries.push_back({Kind::Confirmation, text}); }
 
-    QStringList Messages() const { return Texts(Kind::Message); }
+    // What the operator was told, in boxes and confirmations alike.
+    QStringList Messages() const { return Texts(Kind::Message, Kind::Confirmation); }
+    QStringList Confirmations() const { return Texts(Kind::Confirmation); }
     QStringList Errors() const { return Texts(Kind::Error); }
     void Clear() { entries.clear(); }
 
     std::vector<Entry> entries;
 
 private:
-    QStringList Texts(Kind kind) const
+    QStringList Texts(Kind kind, std::optional<Kind> also = std::nullopt) const
     {
         QStringList out;
         for (const Entry& e : entries)
-            if (e.kind == kind)
+            if (e.kind == kind || e.kind == also)
                 out << e.text;
         return out;
     }

@@ -36,10 +36,10 @@ qint64 FirebirdRecordStore::Insert(const CapturedRecord& record, const SameTrans
         idCounter.finish();
 
         insert.addBindValue(id);
-        insert.addBindValue(RecordText(record.text, kMarkaLimit));
+        insert.addBindValue(CodeText(record.text, kMarkaLimit));
         insert.addBindValue(record.time.date());
         insert.addBindValue(record.time.time());
-        insert.addBindValue(RecordText(record.linearCode, kShkodLimit));
+        insert.addBindValue(CodeText(record.linearCode, kShkodLimit));
         insert.addBindValue(record.picture);
         insert.addBindValue(RecordText(record.comment, kDescrLimit));
         WriteAndCommit(db, insert, id, alsoWrite);

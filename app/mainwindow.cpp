@@ -2,10 +2,13 @@
 
 #include "capturepage.h"
 #include "comparisonpage.h"
+#include "controlpictures.h"
 #include "dbnavigator.h"
+#include "keyboardlayout.h"
 #include "gridcolumns.h"
 #include "localschema.h"
 #include "outputpage.h"
+#include "scankey.h"
 #include "settingspage.h"
 #include "statesystem.h"
 #include "valueformat.h"
@@ -26,14 +29,15 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 constexpr int kStatusLineHeight = 18;
 }  // namespace
 
 TForm1::TForm1(Dialogs* dialogs, const QString& appFolder, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint),
       appFolderOverride_(appFolder)
 {
     if (dialogs) {
@@ -49,7 +53,10 @@ TForm1::TForm1(Dialogs* dialogs, const QString& appFolder, QWidget* parent)
     QFont interfaceFont = font();
     interfaceFont.setPixelSize(11);
     setFont(interfaceFont);
-    setFixedSize(575, 516);
+    // The design's size is the smallest: its pages place their controls by pixel for it. A larger
+    // or maximised window leaves them where they are and gives the room to the comparison page.
+    setMinimumSize(575, 516);
+    resize(575, 516);
     move(24, 95);
 
     // Each window has its own connections, so that several windows (tests) never share one.
@@ -69,8 +76,14 @@ TForm1::TForm1(Dialogs* dialogs, const QString& appFolder, QWidget* parent)
     PageControl1 = new QTabWidget(this);
     PageControl1->setGeometry(0, 0, 575, 516);
     StatusLine = new QLabel(this);
-    StatusLine->setGeometry(4, 516, 567, kStatusLineHeight);
+    StatusLine->setFixedHeight(kStatusLineHeight);
+    StatusLine->setContentsMargins(4, 0, 4, 0);
     StatusLine->hide();
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->setSpacing(0);
+    fill->addWidget(PageControl1);
+    fill->addWidget(StatusLine);
     BuildPages();
     PageControl1->setCurrentWidget(TabSheet1);
 
@@ -159,6 +172,19 @@ void TForm1::WireHandlers()
     connect(DBGrid2, &QTableView::clicked, this, [this] { Guarded([this] { DBGrid2CellClick(); }); });
     DBNavigator1->OnRefresh = [this] { Guarded([this] { SQLQuery2->Refresh(); }); };
 
+    // Control characters that reach a code field by other ways (pasted, set by the program) are
+    // shown like typed ones.
+    for (QLineEdit* field : {Edit1, Edit2}) {
+        connect(field, &QLineEdit::textChanged, this, [field](const QString& text) {
+            const QString shown = capture::ShownText(text);
+            if (shown == text)
+                return;
+            const int cursor = field->cursorPosition();
+            field->setText(shown);
+            field->setCursorPosition(cursor);
+        });
+    }
+
     for (QObject* o : {static_cast<QObject*>(Edit8), static_cast<QObject*>(Edit1), static_cast<QObject*>(Edit2),
                        static_cast<QObject*>(Image2), static_cast<QObject*>(Image3)})
         o->installEventFilter(this);
@@ -171,7 +197,30 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* ke = static_cast<QKeyEvent*>(event);
-        const int key = (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) ? VK_RETURN : ke->key();
+        int key = (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) ? VK_RETURN : ke->key();
+        if ((watched == Edit1 || watched == Edit2) && key != VK_RETURN) {
+            // The code fields take what the scanner's keys mean in the US layout, control
+            // characters included; the field itself would type the active layout's letter and drop
+            // every control character.
+            std::optional<QChar> typed;
+            Guarded([&] {
+                typed = capture::TypedCharacter(
+                    {Keyboard().UsCharacter(ke->nativeScanCode(), ke->nativeModifiers()), ke->key(),
+                     ke->modifiers().testFlag(Qt::ControlModifier),
+                     ke->modifiers().testAnyFlags(Qt::AltModifier | Qt::MetaModifier)});
+            });
+            if (typed && *typed == QChar(u'\r')) {
+                key = VK_RETURN;
+            } else if (typed) {
+                auto* field = static_cast<QLineEdit*>(watched);
+                field->insert(capture::ShownText(QString(*typed)));
+                if (watched == Edit2) {
+                    Guarded([&] { Edit2KeyDown(key); });
+                    Guarded([&] { Edit2KeyPress(*typed); });
+                }
+                return true;
+            }
+        }
         if (watched == Edit8) {
             Guarded([&] { Edit8KeyDown(key); });
         } else if (watched == Edit1) {
@@ -325,8 +374,13 @@ void TForm1::ShowStatus(const QString& text)
 {
     StatusLine->setText(text);
     StatusLine->setToolTip(text);
-    StatusLine->setVisible(!text.isEmpty());
-    setFixedSize(575, text.isEmpty() ? 516 : 516 + kStatusLineHeight);
+    const bool shown = !StatusLine->isHidden();
+    if (shown == !text.isEmpty())
+        return;
+    // The pages keep the design's height; the window grows by the line below them.
+    StatusLine->setVisible(!shown);
+    setMinimumSize(575, shown ? 516 : 516 + kStatusLineHeight);
+    resize(width(), height() + (shown ? -kStatusLineHeight : kStatusLineHeight));
 }
 
 QString TForm1::ProgramFolder() const

@@ -1,5 +1,7 @@
 #include "pagewidgets.h"
 
+#include "sectiontyping.h"
+
 #include "pictureview.h"
 
 #include <QDateTimeEdit>
@@ -58,6 +60,7 @@ QDateTimeEdit* MakePicker(QWidget* page, int x, int y, const QTime& timeOfDay)
     f.setPixelSize(11);
     f.setStretch(QFont::Condensed);
     p->setFont(f);
+    SectionTyping::Install(p);
     return p;
 }
 

@@ -12,6 +12,16 @@ QString TrimControls(const QString& text)
     return text.mid(b, e - b);
 }
 
+QString TrimBlanks(const QString& text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b] == u' ')
+        ++b;
+    while (e > b && text[e - 1] == u' ')
+        --e;
+    return text.mid(b, e - b);
+}
+
 QString CutUtf8(const QString& text, int limit)
 {
     const QByteArray bytes = text.toUtf8();
@@ -23,10 +33,17 @@ QString CutUtf8(const QString& text, int limit)
     return QString::fromUtf8(bytes.constData(), cut);
 }
 
-QString RecordText(const QString& text, int limit)
+namespace {
+
+QString NotNull(QString value)
 {
-    QString value = CutUtf8(TrimControls(text), limit);
     if (value.isNull())
         value = QStringLiteral("");
     return value;
 }
+
+}  // namespace
+
+QString RecordText(const QString& text, int limit) { return NotNull(CutUtf8(TrimControls(text), limit)); }
+
+QString CodeText(const QString& text, int limit) { return NotNull(CutUtf8(TrimBlanks(text), limit)); }

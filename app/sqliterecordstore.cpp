@@ -41,8 +41,8 @@ qint64 SqliteRecordStore::Insert(const CapturedRecord& record, const SameTransac
                                            "VALUES (?, ?, ?, ?, ?, ?)")))
             Fail(insert.lastError(), db);
         insert.addBindValue(id);
-        insert.addBindValue(RecordText(record.text, kMarkaLimit));
-        insert.addBindValue(RecordText(record.linearCode, kShkodLimit));
+        insert.addBindValue(CodeText(record.text, kMarkaLimit));
+        insert.addBindValue(CodeText(record.linearCode, kShkodLimit));
         insert.addBindValue(record.picture);
         insert.addBindValue(RecordText(record.comment, kDescrLimit));
         insert.addBindValue(JulianDay(record.time));

@@ -3,6 +3,8 @@
 
 #include "mainwindow.h"
 
+#include "controlpictures.h"
+
 #include <QLineEdit>
 #include <QScopeGuard>
 
@@ -23,7 +25,9 @@ void TForm1::add_to_db()
     });
     if (!PictureStream)
         throw BarlogError(QStringLiteral("No picture to store"));
-    const CapturedRecord record{Edit2->text(), Edit1->text(), Edit8->text(), PictureStream->data(),
+    // The code fields show control characters as pictures; the record keeps the real ones.
+    const CapturedRecord record{capture::RealText(Edit2->text()), capture::RealText(Edit1->text()), Edit8->text(),
+                                PictureStream->data(),
                                 QDateTime::currentDateTime()};
     const bool network = NetworkMode();
     RecordStore& store = CurrentStore();

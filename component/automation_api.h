@@ -27,6 +27,7 @@ using ::EXCEPINFO;
 using ::HRESULT;
 using ::IClassFactory;
 using ::IDispatch;
+using ::ISupportErrorInfo;
 using ::ITypeInfo;
 using ::IUnknown;
 using ::LCID;

@@ -29,13 +29,16 @@ int ReadCodePage() {
 }
 }  // namespace
 
-int ConfiguredCodePage() {
+TextCodePage ConfiguredCodePage() {
     const std::uint64_t generation = RegistryGeneration();
     if (generation != t_codePageGeneration) {
         t_codePage = ReadCodePage();
         t_codePageGeneration = generation;
     }
-    return t_codePage;
+    if (t_codePage > 0) return {t_codePage, nullptr, {}};
+    return {-1, nullptr,
+            u"The code page the text is read in (registry value CodePage of Software\\glyphcoder, "
+            u"else the default) is not one the encoder supports: 1251, 1252 or 866"};
 }
 
 }  // namespace glyphcoder

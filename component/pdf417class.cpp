@@ -29,7 +29,7 @@ HRESULT SetText(BSTR* target, std::u16string_view text) {
 }
 
 HRESULT SetNull(VARIANT* target) {
-    if (!target) return E_POINTER;
+    if (!target) return Fail(E_POINTER);
     VARIANT null;
     VariantInit(&null);
     null.vt = VT_NULL;
@@ -103,7 +103,10 @@ HRESULT ElementInt16(SAFEARRAY** array, LONG index, std::int16_t& out) {
     return FAILED(hr) ? Fail(hr) : S_OK;
 }
 
-class Pdf417Object final : public _PDF417, public IInitDone, public ILanguageExtender {
+class Pdf417Object final : public _PDF417,
+                           public IInitDone,
+                           public ILanguageExtender,
+                           public ISupportErrorInfo {
 public:
     Pdf417Object() { ++g_objects; }
 
@@ -116,6 +119,8 @@ public:
             *ppv = static_cast<IInitDone*>(this);
         else if (riid == IID_ILanguageExtender)
             *ppv = static_cast<ILanguageExtender*>(this);
+        else if (riid == IID_ISupportErrorInfo)
+            *ppv = static_cast<ISupportErrorInfo*>(this);
         else {
             *ppv = nullptr;
             return E_NOINTERFACE;
@@ -150,7 +155,7 @@ public:
 
     // ---- _PDF417 ----
     HRESULT STDMETHODCALLTYPE TermString(BSTR* strName, LONG* Alias, BSTR* result) override {
-        if (!strName || !Alias || !result) return E_POINTER;
+        if (!strName || !Alias || !result) return Fail(E_POINTER);
         *result = nullptr;
         std::u16string_view name = BstrView(*strName);
         std::size_t comma = name.find(u',');
@@ -216,48 +221,48 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE ILanguageExtender_RegisterExtensionAs(BSTR* strExtName) override {
-        if (!strExtName) return E_POINTER;
+        if (!strExtName) return Fail(E_POINTER);
         return SetText(strExtName, u"PDF417");
     }
     HRESULT STDMETHODCALLTYPE ILanguageExtender_GetNProps(LONG* lProps) override {
-        if (!lProps) return E_POINTER;
+        if (!lProps) return Fail(E_POINTER);
         *lProps = LastProp;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE ILanguageExtender_FindProp(BSTR, LONG* lPropNum) override {
-        if (!lPropNum) return E_POINTER;
+        if (!lPropNum) return Fail(E_POINTER);
         *lPropNum = -1;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE ILanguageExtender_GetPropName(LONG, LONG, BSTR* strPropName) override {
-        if (!strPropName) return E_POINTER;
+        if (!strPropName) return Fail(E_POINTER);
         return SetText(strPropName, u"");
     }
     HRESULT STDMETHODCALLTYPE ILanguageExtender_GetPropVal(LONG, VARIANT* retVal) override { return SetNull(retVal); }
     HRESULT STDMETHODCALLTYPE ILanguageExtender_SetPropVal(LONG, VARIANT*) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE ILanguageExtender_IsPropReadable(LONG, LONG* retVal) override {
-        if (!retVal) return E_POINTER;
+        if (!retVal) return Fail(E_POINTER);
         *retVal = 0;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE ILanguageExtender_IsPropWritable(LONG, LONG* retVal) override {
-        if (!retVal) return E_POINTER;
+        if (!retVal) return Fail(E_POINTER);
         *retVal = -1;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE ILanguageExtender_GetNMethods(LONG* lMethods) override {
-        if (!lMethods) return E_POINTER;
+        if (!lMethods) return Fail(E_POINTER);
         *lMethods = LastMethod;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE ILanguageExtender_FindMethod(BSTR strMethodName, LONG* lMethodNum) override {
-        if (!lMethodNum) return E_POINTER;
+        if (!lMethodNum) return Fail(E_POINTER);
         std::u16string_view name = BstrView(strMethodName);
         *lMethodNum = name == u"Create" || name == u"Создать" ? mPDF417 : -1;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE ILanguageExtender_GetMethodName(LONG lMethodNum, LONG MethAlias, BSTR* strMethodName) override {
-        if (!strMethodName) return E_POINTER;
+        if (!strMethodName) return Fail(E_POINTER);
         HRESULT hr = SetText(strMethodName, u"");
         if (FAILED(hr) || lMethodNum != mPDF417) return hr;
         // Through the object's own interface, as a caller of TermString would.
@@ -276,7 +281,7 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE ILanguageExtender_GetNParams(LONG lMethodNum, LONG* lMethodParams) override {
-        if (!lMethodParams) return E_POINTER;
+        if (!lMethodParams) return Fail(E_POINTER);
         *lMethodParams = lMethodNum == mPDF417 ? 3 : 0;
         return S_OK;
     }
@@ -284,7 +289,7 @@ public:
         return SetNull(retVal);
     }
     HRESULT STDMETHODCALLTYPE ILanguageExtender_HasRetVal(LONG, LONG* boolRet) override {
-        if (!boolRet) return E_POINTER;
+        if (!boolRet) return Fail(E_POINTER);
         *boolRet = -1;
         return S_OK;
     }
@@ -299,19 +304,19 @@ public:
         std::int16_t securityLevel = 0, columns = 0, errorCode = 0;
         if (FAILED(hr = ElementInt16(ParamVal, 1, securityLevel))) return hr;
         if (FAILED(hr = ElementInt16(ParamVal, 2, columns))) return hr;
-        if (!retVal) return E_POINTER;
+        if (!retVal) return Fail(E_POINTER);
 
-        int codePage = ConfiguredCodePage();
-        if (codePage < 0)
-            return RaiseError(E_INVALIDARG, kErrorSource,
-                              u"The code page the text is read in (registry value CodePage of "
-                              u"Software\\glyphcoder, else the default) is not one the encoder "
-                              u"supports: 1251, 1252 or 866");
+        const TextCodePage codePage = ConfiguredCodePage();
+        if (!codePage.problem.empty()) return RaiseError(E_INVALIDARG, kErrorSource, codePage.problem);
         VARIANT result;
         VariantInit(&result);
         try {
+            const std::u16string_view trimmed = TrimSpaces(text);
             std::u16string code =
-                EncodePdf417(TrimSpaces(text), securityLevel, columns, errorCode, codePage);
+                codePage.toBytes
+                    ? EncodePdf417(trimmed, securityLevel, columns, errorCode,
+                                   [&](std::u16string_view t) { return codePage.toBytes(t, codePage.codePage); })
+                    : EncodePdf417(trimmed, securityLevel, columns, errorCode, codePage.codePage);
             result.bstrVal = AllocBstr(code);
             if (!result.bstrVal) return Fail(E_OUTOFMEMORY);
             result.vt = VT_BSTR;
@@ -362,6 +367,13 @@ public:
     HRESULT STDMETHODCALLTYPE CallAsProc(LONG n, SAFEARRAY** p) override { return ILanguageExtender_CallAsProc(n, p); }
     HRESULT STDMETHODCALLTYPE CallAsFunc(LONG n, VARIANT* r, SAFEARRAY** p) override {
         return ILanguageExtender_CallAsFunc(n, r, p);
+    }
+
+    // ---- ISupportErrorInfo ----
+    // Every failing member of these interfaces records its text before it returns.
+    HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override {
+        return riid == IID__PDF417 || riid == IID_IInitDone || riid == IID_ILanguageExtender ? S_OK
+                                                                                             : S_FALSE;
     }
 
 private:

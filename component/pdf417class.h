@@ -3,6 +3,9 @@
 // "AddIn.PDF417") or, in process, through CreatePdf417Object.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "addin.h"
 
 namespace glyphcoder {
@@ -66,12 +69,19 @@ HRESULT GetPdf417ClassFactory(const automation::IID& riid, void** ppv);
 // Objects and factory locks outstanding: the library may unload when this is zero.
 long OutstandingReferences();
 
-// The code page the encoder reads texts in: the registry value CodePage of Software\glyphcoder,
-// else 1251 (on Windows: the system's ANSI code page); -1 when that is no code page the encoder
-// supports (the encoding call then fails and says so rather than encode in a code page nobody
-// asked for).
+// How the encoder reads texts: in the code page of the registry value CodePage of
+// Software\glyphcoder, else 1251 (on Windows: the system's ANSI code page), through the
+// encoder's own table or, for a code page it has none for, through toBytes (Windows only: the
+// system's conversion of a single-byte code page). A non-empty problem says why no code page can
+// be used (the encoding call then fails with it rather than encode in a code page nobody asked
+// for).
 inline constexpr const char* kSettingsKey = "Software\\glyphcoder";
 inline constexpr const char* kCodePageValue = "CodePage";
-int ConfiguredCodePage();
+struct TextCodePage {
+    int codePage = 1251;
+    std::string (*toBytes)(std::u16string_view text, int codePage) = nullptr;
+    std::u16string problem;
+};
+TextCodePage ConfiguredCodePage();
 
 }  // namespace glyphcoder

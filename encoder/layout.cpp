@@ -188,16 +188,26 @@ std::u16string EncodePdf417Bytes(ByteView bytes, std::int16_t& securityLevel,
     return BuildCodeString(symbol.sequence, symbol.level, symbol.columns);
 }
 
-std::u16string EncodePdf417(std::u16string_view text, std::int16_t& securityLevel,
-                            std::int16_t& columns, std::int16_t& errorCode, int codePage) {
+namespace {
+
+// The checks on the text that come before any byte is read.
+bool CheckText(std::u16string_view text, std::int16_t& errorCode) {
     errorCode = kPdf417Ok;
     if (text.empty()) {
         errorCode = kPdf417EmptyText;
-        return {};
+        return false;
     }
     // The position counter runs over the caller's UTF-16 units, before a surrogate pair is
     // folded into one byte, so the limit is checked on them.
     if (text.size() > detail::kMaxTextLength) throw Pdf417Overflow("text too long");
+    return true;
+}
+
+}  // namespace
+
+std::u16string EncodePdf417(std::u16string_view text, std::int16_t& securityLevel,
+                            std::int16_t& columns, std::int16_t& errorCode, int codePage) {
+    if (!CheckText(text, errorCode)) return {};
     // One byte per character at most; the usual short text needs no allocation for them.
     char onStack[1024];
     std::string onHeap;
@@ -207,6 +217,14 @@ std::u16string EncodePdf417(std::u16string_view text, std::int16_t& securityLeve
         room = onHeap.data();
     }
     const ByteView bytes(room, detail::WriteCodePageBytes(text, codePage, room));
+    return EncodePdf417Bytes(bytes, securityLevel, columns, errorCode);
+}
+
+std::u16string EncodePdf417(std::u16string_view text, std::int16_t& securityLevel,
+                            std::int16_t& columns, std::int16_t& errorCode,
+                            const TextToBytes& toBytes) {
+    if (!CheckText(text, errorCode)) return {};
+    const std::string bytes = toBytes(text);
     return EncodePdf417Bytes(bytes, securityLevel, columns, errorCode);
 }
 

@@ -15,15 +15,15 @@ PKGS=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-ibase libqt6svg6 qt6-translations-l10n
     libsqlite3-dev sqlite3
     firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
-    libx11-dev x11-xkb-utils
-    python3 python3-fonttools fontconfig fonts-dejavu-core
+    libx11-dev libxtst-dev x11-xkb-utils
+    python3 python3-fonttools fontconfig fonts-dejavu-core fonts-freefont-ttf
     libpng-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libzxing-dev libzint-dev
     clang libclang-rt-14-dev
     xvfb xauth imagemagick poppler-utils
     lintian xdotool
-    mingw-w64 mingw-w64-tools wine wine64 wine32:i386
+    mingw-w64 mingw-w64-tools wine wine64 wine32:i386 wixl msitools
 )
 # shellcheck disable=SC2206
 EXTRA=(${EXTRA_PKGS:-})

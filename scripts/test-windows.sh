@@ -5,8 +5,13 @@
 #     Wine can run on this machine: regsvr32 registers it, a C++ client binds early through the
 #     registered type library and as the 1C:Enterprise host does, cscript runs a VBScript test of
 #     the application's call and its errors, pdf417enc.exe writes what the Linux pdf417enc writes,
-#     the code page defaults to the system's ANSI code page, and regsvr32 /u leaves the registry as
-#     it was before registration.
+#     the code page defaults to the system's ANSI code page (one the encoder has a table for, one
+#     the system converts, a multi-byte one), and regsvr32 /u leaves the registry as it was
+#     before registration;
+#   - the 64-bit package: msiexec installs it silently, its registry entries are those
+#     regsvr32 writes, the font is in the Fonts folder and registered, the VBScript and JScript
+#     examples print the Linux pdf417enc's code strings with nothing registered by hand, a
+#     higher version replaces it, and msiexec /x leaves registry and files as they were.
 # Every code string is compared with the Linux pdf417enc's, so the Linux build must exist
 # (scripts/build.sh). Environment: BUILD_DIR (default build/).
 set -euo pipefail
@@ -29,6 +34,8 @@ python3 windows/tests/check_resources.py "$BUILD_DIR/windows/win32/glyphcoder.dl
 i686-w64-mingw32-objdump -f "$BUILD_DIR/windows/win32/glyphcoder.dll" | grep -q 'file format pei-i386' ||
     { echo "test-windows: FAIL: win32/glyphcoder.dll is not a 32-bit DLL" >&2; exit 1; }
 
+PACKAGE=$BUILD_DIR/windows/package
+VERSION=$(sed -n 's/^project(barlog VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 WORK=$BUILD_DIR/windows/test
 rm -rf "$WORK"
 mkdir -p "$WORK"
@@ -45,11 +52,37 @@ WINE32=/usr/lib/wine/wine
 WINESERVER=$(command -v wineserver)
 trap '"$WINESERVER" -k 2>/dev/null || true' EXIT
 
+# A Linux path as the Windows programs see it (drive Z: is the Linux root).
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
 failures=0
 fail() {
     echo "test-windows: FAIL: $*" >&2
     failures=$((failures + 1))
 }
+
+# The packages from Linux: each installer is for its platform, the x86 one carries 32-bit
+# programs only (it cannot be installed here), and the zip holds both bitnesses.
+for arch in x64:x64 x86:Intel; do
+    msiinfo suminfo "$PACKAGE/glyphcoder-$VERSION-${arch%%:*}.msi" | grep -qx "Template: ${arch#*:};1033" ||
+        fail "glyphcoder-$VERSION-${arch%%:*}.msi is not a package for ${arch#*:}"
+done
+msiextract -C "$WORK/x86" "$PACKAGE/glyphcoder-$VERSION-x86.msi" >"$WORK/x86.txt"
+for program in $(grep -E '\.(dll|exe)$' "$WORK/x86.txt" | tr ' ' '?'); do
+    i686-w64-mingw32-objdump -f "$WORK/x86/"$program | grep -q 'file format pei-i386' ||
+        fail "the x86 package's $program is not a 32-bit program"
+done
+[ "$(grep -cE '\.(dll|exe)$' "$WORK/x86.txt")" = 2 ] || fail "the x86 package does not carry the DLL and pdf417enc.exe"
+python3 - "$PACKAGE/glyphcoder-$VERSION-windows.zip" "$VERSION" <<'PY' || fail "the zip"
+import sys, zipfile
+names = set(zipfile.ZipFile(sys.argv[1]).namelist())
+top = "glyphcoder-%s/" % sys.argv[2]
+for want in ("win64/glyphcoder.dll", "win64/pdf417enc.exe", "win32/glyphcoder.dll",
+             "win32/pdf417enc.exe", "CodePDF417.ttf", "README.md", "windows.md",
+             "examples/pdf417.vbs", "examples/pdf417.js", "examples/1c-pdf417.bsl"):
+    if top + want not in names:
+        sys.exit("zip: %s missing" % want)
+PY
 
 echo "test-windows: creating the Wine prefix"
 "$WINE64" wineboot -i >"$WORK/wineboot.log" 2>&1 || { cat "$WORK/wineboot.log" >&2; exit 1; }
@@ -89,6 +122,23 @@ run_suite() {
     LC_ALL=ru_RU.UTF-8 "$wine" glyphcoder_client.exe table-acp.txt >client-acp.log 2>&1 || true
     grep -q ', 0 failed' client-acp.log ||
         { cat client-acp.log >&2; fail "$bits: the ANSI code page default (Russian locale)"; }
+
+    # Code pages the encoder has no table for are read through the system's conversion; the
+    # setting wins over the system's code page; a multi-byte system code page is refused.
+    local locale acp
+    for locale in pl_PL.UTF-8:1250 lt_LT.UTF-8:1257 el_GR.UTF-8:1253 ja_JP.UTF-8:932; do
+        acp=${locale#*:}
+        LC_ALL=${locale%:*} "$wine" glyphcoder_client.exe --acp "$acp" --codepage "$acp" \
+            >"client-$acp.log" 2>&1 || true
+        grep -q ', 0 failed' "client-$acp.log" ||
+            { cat "client-$acp.log" >&2; fail "$bits: system code page $acp"; }
+    done
+    "$wine" reg add 'HKCU\Software\glyphcoder' /v CodePage /t REG_DWORD /d 1257 /f >/dev/null
+    LC_ALL=pl_PL.UTF-8 "$wine" glyphcoder_client.exe --acp 1250 --codepage 1257 \
+        >client-setting.log 2>&1 || true
+    grep -q ', 0 failed' client-setting.log ||
+        { cat client-setting.log >&2; fail "$bits: the setting 1257 on a 1250 system"; }
+    "$wine" reg delete 'HKCU\Software\glyphcoder' /f >/dev/null
 
     # pdf417enc.exe writes what the Linux tool writes, code strings and SVG pictures.
     local label text level columns code n=0
@@ -141,7 +191,118 @@ run_suite() {
     echo "test-windows: $bits under Wine done"
 }
 
+# The 64-bit package in the 64-bit prefix, where nothing of glyphcoder is registered now.
+run_package() {
+    local wine=$1
+    local dir=$WORK/package
+    mkdir -p "$dir"
+    cd "$dir"
+    local clsid='{43659730-405A-4D14-B63F-67D850B57B13}' libid='{95E1D8CF-3C56-4118-9B0D-22C1ED4B1113}'
+    local msi=$PACKAGE/glyphcoder-$VERSION-x64.msi
+    local drive=$WINEPREFIX/drive_c
+
+    # What the machine holds before: both registry views, the user's registry and the files.
+    snapshot() {
+        local name=$1 view
+        for view in 64 32; do
+            "$wine" reg export 'HKLM\Software' "$name-machine$view.reg" /reg:$view /y >/dev/null 2>&1 ||
+                : >"$name-machine$view.reg"
+        done
+        "$wine" reg export 'HKCU\Software' "$name-user.reg" /y >/dev/null 2>&1 || : >"$name-user.reg"
+        (cd "$drive" && find . -path ./windows/temp -prune -o -path './users/*/Temp' -prune -o \
+            -path ./windows/Installer -prune -o -type f -printf '%p %s\n' | sort) >"$name-files.txt"
+    }
+    snapshot before
+
+    "$wine" msiexec /i "$(winpath "$msi")" /qn || fail "package: msiexec /i $(basename "$msi") /qn"
+    local program='C:\Program Files\glyphcoder' program32='C:\Program Files (x86)\glyphcoder'
+    "$wine" reg query "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /reg:64 |
+        grep -qiF "$program\\glyphcoder.dll" || fail "package: the 64-bit class's InprocServer32"
+    "$wine" reg query "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /reg:32 |
+        grep -qiF "$program32\\glyphcoder.dll" || fail "package: the 32-bit class's InprocServer32"
+    "$wine" reg query 'HKLM\Software\Classes\AddIn.PDF417\CLSID' /reg:64 | grep -qi "$clsid" ||
+        fail "package: the programmatic identifier"
+    "$wine" reg query "HKLM\\Software\\Classes\\TypeLib\\$libid\\1.0\\409\\win64" /reg:64 |
+        grep -qiF "$program\\glyphcoder.dll" || fail "package: the type library"
+    cmp -s "$drive/windows/Fonts/CodePDF417.ttf" "$PACKAGE/CodePDF417.ttf" ||
+        fail "package: the font is not in C:\\windows\\Fonts"
+    "$wine" reg query 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v 'Code PDF417 (TrueType)' |
+        grep -qi 'CodePDF417.ttf' || fail "package: the font is not registered"
+
+    # What the package registered, to compare with what the DLL registers (below).
+    local keys=("CLSID\\$clsid" 'AddIn.PDF417' "TypeLib\\$libid" 'Interface\{1DC25F6C-BD61-428E-BE82-5FDC23EDBE63}'
+                'Interface\{C2433C53-8173-4696-94CB-F17ACEA7FD58}')
+    export_registration() {
+        local key
+        for key in "${keys[@]}"; do
+            "$wine" reg export "HKLM\\Software\\Classes\\$key" part.reg /reg:64 /y >/dev/null 2>&1 || : >part.reg
+            iconv -f UTF-16 -t UTF-8 part.reg 2>/dev/null | tr -d '\r' | grep -v '^Windows Registry'
+        done >"$1"
+    }
+    # The type library's key is shared by both views: the 32-bit DLL's subkey win32 is there too,
+    # which the 64-bit DLL does not write (and the 32-bit one cannot be run here).
+    without_win32() { awk 'BEGIN { RS = ""; ORS = "\n\n" } !/\\409\\win32\]/' "$1"; }
+    export_registration msi-registration.txt
+    grep -q InprocServer32 msi-registration.txt || fail "package: no registration exported"
+
+    # The examples, as a user runs them: nothing registered by hand, the system's code page
+    # (1252 here), then the setting for a Russian text. (Wine's cscript reads a command line in
+    # the locale's character set, so the locale stays as it is and the setting chooses 1251.)
+    local example text cp
+    for example in pdf417.vbs pdf417.js; do
+        for text in '1252:Invoice 13272, total 1 500.00' '1251:Накладная №13272 — итого 1 500,00 руб.'; do
+            cp=${text%%:*}
+            [ "$cp" = 1252 ] || "$wine" reg add 'HKCU\Software\glyphcoder' /v CodePage /t REG_SZ /d "$cp" /f >/dev/null
+            "$wine" cscript //nologo "$program\\examples\\$example" "${text#*:}" >"$example-$cp.txt" 2>&1 || true
+            [ "$cp" = 1252 ] || "$wine" reg delete 'HKCU\Software\glyphcoder' /f >/dev/null
+            "$LINUX_ENCODER" --codepage "$cp" -- "${text#*:}" | cmp -s - "$example-$cp.txt" ||
+                { head -c 400 "$example-$cp.txt" >&2; fail "package: $example in code page $cp"; }
+        done
+    done
+
+    # A higher version replaces the installed one: one product remains, the newer.
+    local next=${VERSION%.*}.$((${VERSION##*.} + 1))
+    python3 "$ROOT/windows/installer/make_packages.py" --root "$ROOT" --win32 "$BUILD_DIR/windows/win32" \
+        --win64 "$BUILD_DIR/windows/win64" --font "$PACKAGE/CodePDF417.ttf" --version "$next" \
+        --out "$dir/next" >/dev/null
+    "$wine" msiexec /i "$(winpath "$dir/next/glyphcoder-$next-x64.msi")" /qn || fail "package: installing $next over $VERSION"
+    "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s /reg:64 |
+        tr -d '\r' >uninstall.txt
+    [ "$(grep -cE 'DisplayName +REG_SZ +glyphcoder$' uninstall.txt)" = 1 ] &&
+        grep -qE "DisplayVersion +REG_SZ +$next\$" uninstall.txt ||
+        fail "package: $next over $VERSION does not leave one product of version $next"
+
+    "$wine" msiexec /x "$(winpath "$dir/next/glyphcoder-$next-x64.msi")" /qn || fail "package: msiexec /x"
+    snapshot after
+    local part
+    for part in machine64 machine32 user; do
+        python3 "$ROOT/windows/tests/reg_diff.py" "before-$part.reg" "after-$part.reg" >&2 ||
+            fail "package: msiexec /x did not leave the registry ($part) as before the install"
+    done
+    if ! cmp -s before-files.txt after-files.txt; then
+        diff before-files.txt after-files.txt | head -n 20 >&2 || true
+        fail "package: msiexec /x did not leave the files as before the install"
+    fi
+
+    # The package's registration is the DLL's own: the same DLL in the same place, registered by
+    # regsvr32, writes the same keys and values (and its unregistration takes them away again).
+    mkdir -p "$drive/Program Files/glyphcoder"
+    cp "$BUILD_DIR/windows/win64/glyphcoder.dll" "$drive/Program Files/glyphcoder/"
+    "$wine" regsvr32 /s "$program\\glyphcoder.dll" || fail "package: regsvr32 of the DLL in the program folder"
+    export_registration dll-registration.txt
+    "$wine" regsvr32 /s /u "$program\\glyphcoder.dll" || fail "package: regsvr32 /u"
+    rm -rf "$drive/Program Files/glyphcoder"
+    grep -qF '409\win32]' msi-registration.txt || fail "package: the 32-bit DLL's type library"
+    if ! cmp -s <(without_win32 msi-registration.txt) <(without_win32 dll-registration.txt); then
+        diff <(without_win32 msi-registration.txt) <(without_win32 dll-registration.txt) | head -n 20 >&2 || true
+        fail "package: its registry entries differ from what DllRegisterServer writes"
+    fi
+    cd "$ROOT"
+    echo "test-windows: the 64-bit package under Wine done"
+}
+
 run_suite "$WINE64" win64
+run_package "$WINE64"
 # 32-bit Windows programs need Wine's 32-bit loader, which needs a kernel that runs 32-bit
 # Linux programs; where it cannot, the 32-bit DLL is checked from Linux only (above).
 if [ -x "$WINE32" ] && "$WINE32" --version >/dev/null 2>&1; then

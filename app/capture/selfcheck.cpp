@@ -42,7 +42,11 @@ QString ReadPicture(const QImage& picture)
 
 SelfCheck CheckPicture(const QImage& picture, const QString& expected)
 {
-    const QString read = ReadPicture(picture);
+    return CheckReading(ReadPicture(picture), expected);
+}
+
+SelfCheck CheckReading(const QString& read, const QString& expected)
+{
     if (read.isNull())
         return SelfCheck::Unreadable;
     return read == TrimBlanks(expected) ? SelfCheck::Reads : SelfCheck::ReadsOtherText;
@@ -61,12 +65,36 @@ QString SelfCheckCode(SelfCheck check)
     return QStringLiteral("unreadable");
 }
 
-QString SelfCheckText(SelfCheck check)
+QString MissingCharacters(const QString& expected, const QString& read)
+{
+    // The code page is single-byte: every character it lacks became one "?", whatever its length
+    // in UTF-16.
+    const QList<uint> sent = TrimBlanks(expected).toUcs4();
+    const QList<uint> back = read.toUcs4();
+    if (sent.size() != back.size())
+        return {};
+    QList<uint> missing;
+    for (qsizetype i = 0; i < sent.size(); ++i)
+        if (back[i] == u'?' && sent[i] != u'?' && !missing.contains(sent[i]))
+            missing << sent[i];
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(missing.constData()), missing.size());
+}
+
+QString SelfCheckText(SelfCheck check, const QString& missing)
 {
     switch (check) {
     case SelfCheck::Reads:
         return QStringLiteral("Проверка: символ читается, текст совпадает");
     case SelfCheck::ReadsOtherText:
+        if (!missing.isEmpty()) {
+            QStringList named;
+            for (const uint c : missing.toUcs4())
+                named << QStringLiteral("«%1» (U+%2)")
+                             .arg(QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1),
+                                  QString::number(c, 16).toUpper().rightJustified(4, u'0'));
+            return QStringLiteral("Проверка: символ читается как другой текст: кодовая страница не содержит ") +
+                   named.join(QStringLiteral(", "));
+        }
         return QStringLiteral("Проверка: символ читается как другой текст");
     case SelfCheck::Unreadable:
         break;

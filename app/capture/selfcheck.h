@@ -19,10 +19,16 @@ SelfCheck CheckPicture(const QImage& picture, const QString& expected);
 
 // The text the picture reads as; null when it does not read.
 QString ReadPicture(const QImage& picture);
+// CheckPicture for a reading already made (null: unreadable).
+SelfCheck CheckReading(const QString& read, const QString& expected);
+
+// The characters of expected that came back as "?": those the code page cannot hold, each once,
+// in text order. Empty when the two texts do not pair up character by character.
+QString MissingCharacters(const QString& expected, const QString& read);
 
 // What the record keeps: "reads", "other text", "unreadable".
 QString SelfCheckCode(SelfCheck check);
-// What the operator sees next to the symbol.
-QString SelfCheckText(SelfCheck check);
+// What the operator sees next to the symbol; missing: MissingCharacters, named when there are some.
+QString SelfCheckText(SelfCheck check, const QString& missing = {});
 
 }  // namespace capture

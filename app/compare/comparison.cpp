@@ -67,11 +67,13 @@ Reference MajorityReference(const std::vector<const Scan*>& scans)
     };
     std::sort(candidates.begin(), candidates.end(), better);
     Reference ref;
-    ref.text = candidates.front().text;
     ref.scanners = static_cast<int>(candidates.front().scanners.size());
-    ref.source = candidates.size() > 1 && candidates[1].scanners.size() == candidates.front().scanners.size()
-                     ? ReferenceSource::Tie
-                     : ReferenceSource::Majority;
+    if (candidates.size() > 1 && candidates[1].scanners.size() == candidates.front().scanners.size()) {
+        ref.source = ReferenceSource::Tie;
+        return ref;
+    }
+    ref.text = candidates.front().text;
+    ref.source = ReferenceSource::Majority;
     return ref;
 }
 
@@ -135,7 +137,12 @@ Comparison Compare(const std::vector<Scan>& scans, const QHash<QString, QString>
             ScannerStats& st = result.stats[col];
             ++cell.scans;
             ++st.scans;
-            if (s->text == row.reference.text) {
+            if (!cell.texts.contains(s->text))
+                cell.texts << s->text;
+            if (row.reference.source == ReferenceSource::Tie) {
+                ++cell.undecided;
+                ++st.undecided;
+            } else if (s->text == row.reference.text) {
                 ++cell.matches;
                 ++st.matches;
             } else {
@@ -170,6 +177,8 @@ QString CellText(const Cell& cell)
     if (!cell.Scanned())
         return {};
     QString text;
+    if (cell.Undecided())
+        return QStringLiteral("не решено");
     if (cell.AllMatch())
         return cell.scans == 1 ? QStringLiteral("совпадает") : QStringLiteral("совпадает %1 из %1").arg(cell.scans);
     if (cell.matches == 0)
@@ -185,7 +194,7 @@ QString ReferenceSourceName(ReferenceSource source)
     case ReferenceSource::Majority:
         return QStringLiteral("большинство");
     case ReferenceSource::Tie:
-        return QStringLiteral("спорный");
+        return QStringLiteral("не решено");
     case ReferenceSource::Operator:
         break;
     }

@@ -17,12 +17,12 @@ namespace compare {
 
 enum class ReferenceSource {
     Majority,  // the text the most scanners of the sample sent
-    Tie,       // several texts with as many scanners each: one was taken, the operator should choose
+    Tie,       // several texts with as many scanners each: nothing is decided until the operator picks
     Operator,  // the text the operator marked
 };
 
 struct Reference {
-    QString text;
+    QString text;  // empty for a tie
     ReferenceSource source = ReferenceSource::Majority;
     int scanners = 0;  // scanners of the sample that sent exactly this text
 };
@@ -31,10 +31,13 @@ struct Reference {
 struct Cell {
     int scans = 0;
     int matches = 0;
+    int undecided = 0;        // scans of a sample without a reference (a tie): judged for nobody
     Kinds kinds;              // every kind the mismatching scans show
     QStringList mismatches;   // the distinct texts that differ from the reference, first seen first
+    QStringList texts;        // every distinct text the scanner sent, first scanned first
     bool Scanned() const { return scans > 0; }
     bool AllMatch() const { return scans > 0 && matches == scans; }
+    bool Undecided() const { return scans > 0 && undecided == scans; }
 };
 
 struct SampleRow {
@@ -47,10 +50,11 @@ struct ScannerStats {
     QString scanner;
     int scans = 0;
     int matches = 0;
+    int undecided = 0;                      // scans of samples without a reference
     int byKind[std::size(kAllKinds)] = {};  // mismatching scans showing each kind, kAllKinds order
     std::optional<double> medianMs;         // median scan time of the timed scans
     std::optional<double> charsPerSecond;   // all timed characters over all timed seconds
-    int Mismatches() const { return scans - matches; }
+    int Mismatches() const { return scans - matches - undecided; }
     int KindCount(Kind kind) const;
 };
 
@@ -61,9 +65,9 @@ struct Comparison {
     int withoutSample = 0;         // scans with an empty linear code: they belong to no sample
 };
 
-// The reference of one sample's scans: the text sent by the most distinct scanners; equal counts
-// go to the text with more scans, then to the one scanned first. Source Tie when another text had
-// as many scanners. Empty for no scans.
+// The reference of one sample's scans: the text sent by the most distinct scanners. When another
+// text had as many scanners it is a tie: no text (the number of scans cannot decide which scanner
+// was right), source Tie. Empty for no scans.
 Reference MajorityReference(const std::vector<const Scan*>& scans);
 
 // Compares the scans, sample codes and scanner names trimmed of blanks and control characters.
@@ -74,9 +78,10 @@ Comparison Compare(const std::vector<Scan>& scans, const QHash<QString, QString>
 std::optional<double> Median(std::vector<double> values);
 
 // How a cell reads in the table and the CSV: "совпадает", "не совпадает: текст обрезан",
-// "совпадает 2 из 3; ...", empty when the scanner has no scan of the sample.
+// "совпадает 2 из 3; ...", "не решено" in a sample without a reference, empty when the scanner has
+// no scan of the sample.
 QString CellText(const Cell& cell);
-// "большинство", "спорный", "отмечен оператором".
+// "большинство", "не решено", "отмечен оператором".
 QString ReferenceSourceName(ReferenceSource source);
 
 }  // namespace compare

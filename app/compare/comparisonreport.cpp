@@ -71,6 +71,8 @@ QString StatsText(const Comparison& comparison)
     QStringList lines;
     for (const ScannerStats& s : comparison.stats) {
         QString line = QStringLiteral("%1: сканов %2, совпало %3").arg(s.scanner).arg(s.scans).arg(s.matches);
+        if (s.undecided > 0)
+            line += QStringLiteral(", не решено %1").arg(s.undecided);
         QStringList kinds;
         for (Kind k : kAllKinds)
             if (const int n = s.KindCount(k); n > 0)

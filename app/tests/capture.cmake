@@ -4,7 +4,7 @@
 find_package(ZXing REQUIRED)
 find_package(X11)
 
-foreach(name tst_capture tst_capture_layout tst_bridge tst_capture_xkb tst_capture_install)
+foreach(name tst_capture tst_capture_layout tst_bridge tst_capture_xkb tst_capture_wedge tst_capture_install)
   target_link_libraries(${name} PRIVATE glyphcoder_encoder testsupport_refsymbol testsupport_xvfb ZXing::ZXing
                                         ${CMAKE_DL_LIBS})
   target_compile_definitions(${name} PRIVATE BARLOG_FONT_DIR="${BARLOG_RUNTIME_DIR}")
@@ -17,6 +17,9 @@ endforeach()
 # This one starts a private Xvfb itself and puts the window on it.
 target_link_libraries(tst_capture_xkb PRIVATE X11::X11)
 set_tests_properties(app.tst_capture_xkb PROPERTIES LABELS "app;capture;xvfb")
+# So does this one, and its scanner presses keys through XTest.
+target_link_libraries(tst_capture_wedge PRIVATE X11::X11 X11::Xtst)
+set_tests_properties(app.tst_capture_wedge PROPERTIES LABELS "app;capture;xvfb")
 
 # The set-up of a program folder copies what the build put into it. The tools are added after
 # the program, so the dependencies are set once every folder has been read.

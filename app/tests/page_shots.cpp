@@ -1,5 +1,6 @@
 // Shows the main window on the display it runs on (Xvfb) and saves a screenshot of every page:
-//   xvfb-run -a -s "-screen 0 1024x768x24" page_shots OUT_FOLDER
+//   xvfb-run -a -s "-screen 0 1280x800x24" page_shots OUT_FOLDER
+// The comparison page is shot maximised, as an operator reads it on a laptop's screen.
 // Local mode always; the network output page too when BARLOG_TEST_FB_* name a Firebird server.
 // The window runs as the program runs it: records are stored by add_to_db with the symbol drawn in
 // the "Code PDF417" font, and the output page shows them through its own selection button.
@@ -90,6 +91,8 @@ int main(int argc, char* argv[])
         Settle(1300);  // one clock tick
         Capture(form, QStringLiteral("Сканер 1 (Honeywell 1950g)"), QStringLiteral("4607001234567"), QStringLiteral("PDF417 test 1"));
         Capture(form, QStringLiteral("Сканер 2 (Zebra DS2208)"), QStringLiteral("4607001234574"), kText);
+        // Unselected, so that the control pictures of the scan's RS and GS stand out.
+        form.Edit2->end(false);
         ok &= Shoot(form, form.TabSheet1, out + QStringLiteral("/page-input.png"));
         // The whole day, whatever the time of the run.
         form.DateTimePicker3->setTime(QTime(0, 0));
@@ -123,7 +126,9 @@ int main(int argc, char* argv[])
         QSqlDatabase::removeDatabase(QStringLiteral("shots-writer"));
         RecordingDialogs dialogs;
         TForm1 form(&dialogs, folder);
-        form.show();
+        // No window manager under Xvfb to maximise it: the window takes the screen itself.
+        form.showMaximized();
+        form.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         ComparisonPage* page = form.ComparisonTab;
         page->From->setDateTime(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
         page->To->setDateTime(QDateTime(QDate(2026, 12, 14), QTime(23, 59)));

@@ -250,8 +250,11 @@ private slots:
     void selfCheckSeesTextTheSymbolCannotCarry()
     {
         Window w;
-        w.Scan(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("Price 5€ ✓"));
-        QCOMPARE(w.form->CheckLabel->text(), capture::SelfCheckText(capture::SelfCheck::ReadsOtherText));
+        // "€" is in Windows-1251; the tick and the star are not, and the operator is told so, each once.
+        w.Scan(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("Price 5€ ✓ ✓ ★?"));
+        QCOMPARE(w.form->CheckLabel->text(),
+                 QStringLiteral("Проверка: символ читается как другой текст: кодовая страница не содержит "
+                                "«✓» (U+2713), «★» (U+2605)"));
         // Enter in an empty field draws nothing: nothing reads.
         w.form->Edit2->clear();
         w.Enter(w.form->Edit2);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSqlQuery>
 
@@ -77,6 +78,7 @@ private slots:
     void releaseOutsideTheFieldIsNoMouseUp();
     void windowComingBackIsNoEntry();
     void secondScanInARowReplacesTheFirst();
+    void codeFieldsTakeTheUsKeyAndControlCharacters();
 };
 
 void TstCaptureLayout::enterMovesFocusAndSelectsTheWholeText()
@@ -241,6 +243,52 @@ void TstCaptureLayout::secondScanInARowReplacesTheFirst()
     while (q.next())
         stored << q.value(0).toString();
     QCOMPARE(stored, (QStringList{"PDF417", "0104600439931256"}));
+}
+
+// The window side of byte-exact capture: a key that the active (Russian) layout types as "з" is
+// read as the US layout's "p" in the code fields and left alone in the comment; Control+] is a GS
+// shown as its picture and stored as the real byte.
+void TstCaptureLayout::codeFieldsTakeTheUsKeyAndControlCharacters()
+{
+    Window w(kRussianLayout);
+    constexpr quint32 kKeyP = 33, kKeyBracket = 35;
+    w.keyboard.usCharacters = {{kKeyP, U'p'}, {kKeyBracket, U']'}};
+    auto press = [](QWidget* field, quint32 code, Qt::Key key, Qt::KeyboardModifiers mods, const QString& text) {
+        QKeyEvent down(QEvent::KeyPress, key, mods, code, 0, 0, text);
+        QApplication::sendEvent(field, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, mods, code, 0, 0, text);
+        QApplication::sendEvent(field, &up);
+    };
+    w.form->Edit8->setFocus();
+    w.form->Edit8->clear();
+    press(w.form->Edit8, kKeyP, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("з"));
+    QCOMPARE(w.form->Edit8->text(), QStringLiteral("з"));  // the operator's own comment
+    w.Enter(w.form->Edit8);
+    press(w.form->Edit1, kKeyP, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("з"));
+    QCOMPARE(w.form->Edit1->text(), QStringLiteral("p"));
+    w.Enter(w.form->Edit1);
+    QVERIFY(w.form->Edit2->hasFocus());
+    press(w.form->Edit2, kKeyP, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("з"));
+    // The first character of the scan still switches the system layout for the operator.
+    QCOMPARE(w.keyboard.loads, Loads{kUs});
+    press(w.form->Edit2, kKeyBracket, Qt::Key_BracketRight, Qt::ControlModifier, QStringLiteral("\x1d"));
+    // Without the US layout's answer (no key code), Control+key is read from Qt's key.
+    QTest::keyClick(w.form->Edit2, Qt::Key_AsciiCircum, Qt::ControlModifier);
+    QTest::keyClick(w.form->Edit2, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(w.form->Edit2->text(), QStringLiteral("p␝␞␄"));
+    // Tab keeps moving the focus; it is no character of the scan.
+    QTest::keyClick(w.form->Edit2, Qt::Key_Tab);
+    w.form->Edit2->setFocus();
+    w.form->Edit2->end(false);
+    w.Enter(w.form->Edit2);
+    QCOMPARE(w.dialogs.Confirmations(), QStringList{QStringLiteral("Записали")});
+    QSqlQuery q(w.form->SQLite3Connection1);
+    QVERIFY(q.exec(QStringLiteral("select fshkod, fmarka from tmarka_a")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("p"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("p\x1d\x1e\x04"));
+    // Pasted or set by the program, a control character is shown the same way.
+    w.form->Edit2->setText(QStringLiteral("01\x1d" "21"));
+    QCOMPARE(w.form->Edit2->text(), QStringLiteral("01␝21"));
 }
 
 QTEST_MAIN(TstCaptureLayout)

@@ -8,12 +8,14 @@
 #include "comparisonpage.h"
 #include "comparisonstore.h"
 #include "comparisonwriter.h"
+#include "visibletext.h"
 #include "mainwindow.h"
 #include "scanclock.h"
 #include "testsupport.h"
 #include "testwindow.h"
 #include "tst_browse_support.h"
 
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QSqlRecord>
@@ -21,6 +23,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QHeaderView>
+#include <QPushButton>
 #include <QTextBrowser>
 
 namespace {
@@ -59,7 +63,7 @@ QStringList TableLines(const QTableWidget* table)
     for (int r = 0; r < table->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < table->columnCount(); ++c)
-            cells << (c < 2 ? table->item(r, c)->text() : table->item(r, c)->toolTip());
+            cells << (c < 1 ? table->item(r, c)->text() : table->item(r, c)->toolTip());
         lines << cells.join(" | ");
     }
     return lines;
@@ -76,6 +80,41 @@ QStringList PrintedTexts(report::Report& report)
     return texts;
 }
 
+// Every pair of printed things that share ink on a page: texts (as tall as their lines) against
+// texts and against lines.
+QStringList Overlaps(report::Report& report)
+{
+    QStringList found;
+    const report::PreparedReport prepared = report.Prepare();
+    for (const report::PreparedPage& page : prepared.pages) {
+        std::vector<std::pair<QRectF, QString>> texts;
+        std::vector<QRectF> lines;
+        for (const report::PreparedItem& item : page.items) {
+            if (item.kind == report::PreparedItem::Kind::Text) {
+                QRectF r = item.rect;
+                r.setHeight(std::max(r.height(), (item.text.count(u'\n') + 1) * item.lineHeightMm));
+                texts.emplace_back(r, item.text.left(30));
+            } else if (item.kind == report::PreparedItem::Kind::Line) {
+                lines.push_back(item.rect);
+            }
+        }
+        for (size_t i = 0; i < texts.size(); ++i) {
+            for (size_t j = i + 1; j < texts.size(); ++j) {
+                const QRectF both = texts[i].first.intersected(texts[j].first);
+                if (both.width() > 0.1 && both.height() > 0.1)
+                    found << texts[i].second + QStringLiteral(" / ") + texts[j].second;
+            }
+            for (const QRectF& line : lines) {
+                const QRectF& r = texts[i].first;
+                if (line.top() > r.top() + 0.1 && line.top() < r.bottom() - 0.1 && line.left() < r.right() &&
+                    line.right() > r.left())
+                    found << QStringLiteral("line across ") + texts[i].second;
+            }
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 class TstComparison : public QObject {
@@ -84,11 +123,15 @@ private slots:
     void scanClockTimesFromFirstCharacterToEnter();
     void localComparison();
     void networkComparison();
+    void rangeFieldsTakeTypedDigits();
+    void localDecisions();
+    void networkDecisions();
     void localScanDetailsGoWithTheRecord();
     void networkScanDetailsGoWithTheRecord();
 
 private:
     void CheckPage(TForm1& form, RecordingDialogs& dialogs, const QString& folder);
+    void CheckDecisions(TForm1& form, RecordingDialogs& dialogs);
     void CheckScanDetails(TForm1& form, RecordingDialogs& dialogs, const std::function<void()>& refuseThird);
 };
 
@@ -125,14 +168,17 @@ void TstComparison::CheckPage(TForm1& form, RecordingDialogs& dialogs, const QSt
     QCOMPARE(dialogs.Errors(), QStringList());
 
     const QStringList expected{
-        "4600439931256 | большинство | не совпадает: неверная раскладка | совпадает | совпадает | совпадает",
-        "4607001234567 | большинство | совпадает | совпадает | не совпадает: потерян управляющий символ | совпадает",
-        "4650001234561 | большинство | совпадает | совпадает | не совпадает: текст обрезан | совпадает 2 из 2",
+        "4600439931256 | Эталон: большинство; так прислали сканеров: 3 | не совпадает: неверная раскладка | совпадает | совпадает | совпадает",
+        "4607001234567 | Эталон: большинство; так прислали сканеров: 3 | совпадает | совпадает | не совпадает: потерян управляющий символ | совпадает",
+        "4650001234561 | Эталон: большинство; так прислали сканеров: 3 | совпадает | совпадает | не совпадает: текст обрезан | совпадает 2 из 2",
     };
     QCOMPARE(TableLines(page->Table), expected);
+    // The reference column shows the reference itself, control characters visible.
+    QCOMPARE(page->Table->item(1, 1)->text(), compare::VisibleText(comparefixture::kGs1));
+    QCOMPARE(page->Table->item(1, 4)->text(), QStringLiteral("✗ потерян управляющий символ"));
     QCOMPARE(page->Stats->rowCount(), 4);
     QCOMPARE(page->Stats->item(2, 0)->text(), QStringLiteral("Mertech 2310"));
-    QCOMPARE(page->Stats->item(2, 8)->text(), QStringLiteral("310 мс"));
+    QCOMPARE(page->Stats->item(2, 9)->text(), QStringLiteral("310 мс"));
 
     // Everything read back, control characters, Cyrillic and timing included, compares as the
     // fixture itself does.
@@ -167,9 +213,15 @@ void TstComparison::CheckPage(TForm1& form, RecordingDialogs& dialogs, const QSt
     QVERIFY(all.contains(QStringLiteral("0104600439931256215sJ2kq<GS>91EE06<GS>92Yt0Qa7Ld8w")));
     for (const char* sample : {"4600439931256", "4607001234567", "4650001234561"})
         QVERIFY(printed.contains(QString::fromLatin1(sample)));
+    // The figures of every scanner and a reference of several lines take their own room.
+    QStringList overlaps;
+    form.Guarded([&] { overlaps = Overlaps(page->Report()); });
+    QCOMPARE(overlaps, QStringList());
 
     // The operator makes Datalogic's text the reference of the first sample; it is remembered.
     page->Table->setCurrentCell(0, 2);
+    QVERIFY(page->MarkButton->isEnabled());
+    QVERIFY(!page->UnmarkButton->isEnabled());
     form.Guarded([&] { page->MarkClick(); });
     QCOMPARE(dialogs.Errors(), QStringList());
     QCOMPARE(page->Result().rows[0].reference.source, compare::ReferenceSource::Operator);
@@ -184,6 +236,7 @@ void TstComparison::CheckPage(TForm1& form, RecordingDialogs& dialogs, const QSt
         QCOMPARE(again.ComparisonTab->Table->item(0, 3)->toolTip(), QStringLiteral("не совпадает: неверная раскладка"));
     }
     page->Table->setCurrentCell(0, 0);
+    QVERIFY(page->UnmarkButton->isEnabled());
     form.Guarded([&] { page->UnmarkClick(); });
     form.Guarded([&] { page->CompareClick(); });
     QCOMPARE(page->Result().rows[0].reference.source, compare::ReferenceSource::Majority);
@@ -221,6 +274,30 @@ void TstComparison::networkComparison()
 }
 
 namespace {
+
+// Scans where the reference takes a decision: a tie, a scanner that sent two texts, and the last
+// minute of the range.
+std::vector<compare::Scan> DecisionScans()
+{
+    const QDateTime ten(kDay, QTime(10, 0));
+    const QString pdf = QStringLiteral("PDF417 Invoice");
+    const QString russian = comparefixture::TypedInRussian(pdf);
+    return {
+        // One scanner against one: nothing decides which was right.
+        {1, "T1", "A", "first", ten, compare::ScanTiming{200, 5}},
+        {2, "T1", "B", "second", ten.addSecs(10), compare::ScanTiming{300, 6}},
+        // A sent the wrong layout once and the right text once ("1/2"); the majority is clear.
+        {3, "T2", "A", russian, ten.addSecs(20), {}},
+        {4, "T2", "A", pdf, ten.addSecs(30), {}},
+        {5, "T2", "B", pdf, ten.addSecs(40), {}},
+        {6, "T2", "C", pdf, ten.addSecs(50), {}},
+        // The range ends "по 23:59": its whole last minute counts, the next day does not.
+        {7, "T3", "A", "late", QDateTime(kDay, QTime(23, 59, 0)), {}},
+        {8, "T3", "B", "late", QDateTime(kDay, QTime(23, 59, 59, 900)), {}},
+        {9, "T3", "C", "next day", QDateTime(kDay.addDays(1), QTime(0, 0)), {}},
+        {10, "T3", "C", "too early", QDateTime(kDay, QTime(7, 59, 59, 999)), {}},
+    };
+}
 
 void StoreWithDetails(TForm1& form, const QString& text, const ScanDetails& details)
 {
@@ -270,6 +347,113 @@ void TstComparison::CheckScanDetails(TForm1& form, RecordingDialogs& dialogs, co
     QCOMPARE(dialogs.Errors().size(), 1);
     QVERIFY(!form.PendingScan);
     QCOMPARE(Rows(db, QStringLiteral("SELECT count(*) FROM tmarka_scan")), QStringList{"2"});
+}
+
+void TstComparison::CheckDecisions(TForm1& form, RecordingDialogs& dialogs)
+{
+    ComparisonPage* page = form.ComparisonTab;
+    page->From->setDateTime(QDateTime(kDay, QTime(8, 0)));
+    page->To->setDateTime(QDateTime(kDay, QTime(23, 59)));
+    form.Guarded([&] { page->CompareClick(); });
+    QCOMPARE(dialogs.Errors(), QStringList());
+    const compare::Comparison* c = &page->Result();
+    QCOMPARE(c->scanners, (QStringList{"A", "B", "C"}));
+    QCOMPARE(c->rows.size(), size_t(3));
+    // 23:59:00 and 23:59:59.9 are in; midnight and 07:59:59.999 are not.
+    QCOMPARE(c->rows[2].sample, QStringLiteral("T3"));
+    QCOMPARE(c->rows[2].cells[0].scans + c->rows[2].cells[1].scans + c->rows[2].cells[2].scans, 2);
+
+    // The tie: "не решено", counted for nobody.
+    QCOMPARE(c->rows[0].reference.source, compare::ReferenceSource::Tie);
+    QCOMPARE(page->Table->item(0, 1)->text(), QStringLiteral("? не решено"));
+    QCOMPARE(page->Table->item(0, 2)->toolTip(), QStringLiteral("не решено"));
+    QCOMPARE(c->stats[0].undecided, 1);
+    QCOMPARE(c->stats[1].Mismatches(), 0);
+    QCOMPARE(page->Stats->item(1, 3)->text(), QStringLiteral("1"));
+
+    // A's "1/2" cell holds two texts: the button does not guess which one is meant.
+    page->Table->setCurrentCell(1, 2);
+    QVERIFY(!page->MarkButton->isEnabled());
+    form.Guarded([&] { page->MarkClick(); });
+    QCOMPARE(page->Result().rows[1].reference.source, compare::ReferenceSource::Majority);
+    QCOMPARE(page->Result().stats[1].matches, 2);  // B: T2 and T3
+
+    // The operator picks A's scan of the tie in the difference view.
+    page->Table->setCurrentCell(0, 2);
+    form.Guarded([&] { page->CellClick(0, 2); });
+    QVERIFY(page->Diff->toHtml().contains(QStringLiteral("pick:0")));
+    QVERIFY(page->Diff->toPlainText().contains(QStringLiteral("сделать эталоном")));
+    form.Guarded([&] { page->PickText(0); });
+    QCOMPARE(dialogs.Errors(), QStringList());
+    c = &page->Result();
+    QCOMPARE(c->rows[0].reference.source, compare::ReferenceSource::Operator);
+    QCOMPARE(c->rows[0].reference.text, QStringLiteral("first"));
+    QCOMPARE(c->stats[0].undecided, 0);
+    QCOMPARE(c->stats[1].Mismatches(), 1);
+    QCOMPARE(compare::CellText(c->rows[0].cells[1]), QStringLiteral("не совпадает: другие отличия"));
+
+    // Picking from the sample's own column offers every scanner's texts; B's text wins now.
+    form.Guarded([&] { page->CellClick(0, 0); });
+    form.Guarded([&] { page->PickText(1); });
+    QCOMPARE(page->Result().rows[0].reference.text, QStringLiteral("second"));
+
+    // Every statistics column is in sight on a 1280 x 800 screen.
+    form.resize(1280, 800);
+    form.PageControl1->setCurrentWidget(page);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY(page->Stats->horizontalHeader()->length() <= page->Stats->viewport()->width());
+}
+
+// A click puts the cursor into a section; the digits typed next replace that section at once,
+// without a double click to select it first.
+void TstComparison::rangeFieldsTakeTypedDigits()
+{
+    ComparisonPage page;
+    page.show();
+    QApplication::setActiveWindow(&page);
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    page.From->setDateTime(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+    auto* text = page.From->findChild<QLineEdit*>();
+    QVERIFY(text != nullptr);
+    const QFontMetrics fm(text->font());
+    const auto clickAt = [&](const QString& before) {
+        // Just inside the section that follows `before` in "14.12.2026 09:30" (the field's text
+        // starts a few pixels in from its frame).
+        const int left = fm.horizontalAdvance(before) + 6;
+        QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, QPoint(left, text->height() / 2));
+        QCoreApplication::processEvents();
+    };
+    clickAt(QString());
+    QTest::keyClicks(page.From, QStringLiteral("03"));
+    clickAt(QStringLiteral("03.12.2026 09:"));
+    QTest::keyClicks(page.From, QStringLiteral("45"));
+    QCOMPARE(page.From->dateTime(), QDateTime(QDate(2026, 12, 3), QTime(9, 45)));
+}
+
+void TstComparison::localDecisions()
+{
+    ScopedCurrentDir cwd;
+    QTemporaryDir bin;
+    const QString folder = CreateLocalDatabase(bin.path());
+    Store(QStringLiteral("QSQLITE"), {}, folder + QStringLiteral("barlog.db"), DecisionScans());
+    RecordingDialogs dialogs;
+    TForm1 form(&dialogs, folder);
+    CheckDecisions(form, dialogs);
+}
+
+void TstComparison::networkDecisions()
+{
+    REQUIRE_FIREBIRD(server);
+    ScopedCurrentDir cwd;
+    QTemporaryDir bin;
+    const QString database = CreateFirebirdDatabase(server, QStringLiteral("decisions"));
+    Store(QStringLiteral("QIBASE"), server.host, database, DecisionScans(), server.user, server.password);
+    cwd.Write(QStringLiteral("barlog.ini"), NetworkSettings(server, database));
+    RecordingDialogs dialogs;
+    TForm1 form(&dialogs, bin.path());
+    QVERIFY(form.NetworkMode());
+    CheckDecisions(form, dialogs);
 }
 
 void TstComparison::localScanDetailsGoWithTheRecord()

@@ -40,7 +40,7 @@ private:
 
 CapturedRecord Record(const QString& text, const QDateTime& time = QDateTime::currentDateTime())
 {
-    return {text, QStringLiteral(" 4607001234567\t"), QStringLiteral(" "), QByteArray("BM\0picture", 10), time};
+    return {text, QStringLiteral(" 4607001234567 "), QStringLiteral(" "), QByteArray("BM\0picture", 10), time};
 }
 
 // The ids a store's selection finds, in id order.
@@ -99,7 +99,7 @@ void TstRecordStore::localRecordValue()
     StoreConnection connection("QSQLITE", {}, file);
     SqliteRecordStore store(connection.Name());
     const QDateTime when(QDate(2026, 12, 5), QTime(18, 0, 0));
-    QCOMPARE(store.Insert(Record("\t2D text ", when)), 1);
+    QCOMPARE(store.Insert(Record("  2D text ", when)), 1);
     QCOMPARE(store.Insert(Record(QString(1300, u'x'), when)), 2);
 
     const QList<QSqlRecord> rows = SecondConnection::Local(file).Rows(

@@ -1,6 +1,7 @@
 // The main window as the operator first meets it: settings, mode, pages, connections and their
 // messages, the clock fields, the check box, saving the settings and the error guard.
 
+#include "comparisonpage.h"
 #include "mainwindow.h"
 #include "testsupport.h"
 #include "testwindow.h"
@@ -15,6 +16,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -419,7 +421,10 @@ void TstStartup::layoutOfTheWindow()
     TForm1& form = window.Form();
     QCOMPARE(form.windowTitle(), QStringLiteral("Barlog"));
     QCOMPARE(form.size(), QSize(575, 516));
-    QCOMPARE(form.minimumSize(), form.maximumSize());
+    // The design's size is the smallest; the window may grow and be maximised.
+    QCOMPARE(form.minimumSize(), QSize(575, 516));
+    QVERIFY(form.maximumSize().width() > 1280 && form.maximumSize().height() > 800);
+    QVERIFY(form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QStringList captions;
     for (int i = 0; i < form.PageControl1->count(); ++i)
         captions << form.PageControl1->tabText(i);
@@ -450,6 +455,18 @@ void TstStartup::layoutOfTheWindow()
     };
     for (const auto& d : design)
         QCOMPARE(d.control->geometry(), d.rect);
+    // Grown to a laptop's screen, the design's pages keep every control where it was, and the
+    // comparison page's tables take the room.
+    form.PageControl1->setCurrentWidget(form.ComparisonTab);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QSize small = form.ComparisonTab->Table->size();
+    form.resize(1280, 800);
+    QTRY_COMPARE(form.PageControl1->size(), QSize(1280, 800));
+    for (const auto& d : design)
+        QCOMPARE(d.control->geometry(), d.rect);
+    QTRY_VERIFY(form.ComparisonTab->Table->width() > small.width() + 600);
+    QVERIFY(form.ComparisonTab->Table->height() > small.height());
 
     QCOMPARE(form.Edit8->text(), QStringLiteral(" "));
     QVERIFY(form.Memo1->isHidden());

@@ -137,8 +137,11 @@ void TstStore::texts_data()
     const QString ascii1300 = QString(650, u'A') + QString(650, u'b');
     const QString cyr = QString(700, QChar(0x0416));  // Ж: two bytes each, 1400 bytes
     QTest::newRow("blank comment is stored empty") << "text" << "123" << " " << "text" << "123" << "";
-    QTest::newRow("blanks and control characters trimmed")
-        << "\t  PDF417 data \r\n" << "\x1d" "0123\x04 " << "  Zebra DS2208\t" << "PDF417 data" << "0123" << "Zebra DS2208";
+    // The scanner's control characters at the ends of a code are data: an ISO/IEC 15434 message
+    // ends in RS EOT, a GS1 code may open with GS. The comment is the operator's and loses them.
+    QTest::newRow("codes keep end control characters, comment loses them")
+        << "  [)>\x1e" "06\x1dQ3\x1e\x04  " << "\x1d" "0123\x04 " << "  Zebra DS2208\t\r\n"
+        << "[)>\x1e" "06\x1dQ3\x1e\x04" << "\x1d" "0123\x04" << "Zebra DS2208";
     QTest::newRow("inner blanks kept") << "a  b" << "1 2" << "x  y" << "a  b" << "1 2" << "x  y";
     QTest::newRow("1300 ASCII characters cut to 1200") << ascii1300 << "1" << "c" << ascii1300.left(1200) << "1" << "c";
     QTest::newRow("Cyrillic cut at a character boundary") << cyr << "1" << "c" << cyr.left(600) << "1" << "c";

@@ -386,6 +386,21 @@ TEST_F(Pdf417, CodePageIsASettingInTheRegistry) {
     EXPECT_NE(rec.description.find(u"code page"), std::u16string::npos);
 }
 
+TEST_F(Pdf417, SaysWhichInterfacesLeaveTheirErrorText) {
+    ISupportErrorInfo* support = nullptr;
+    ASSERT_EQ(ext->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)), S_OK);
+    for (const IID* iid : {&glyphcoder::IID__PDF417, &IID_ILanguageExtender, &IID_IInitDone})
+        EXPECT_EQ(support->InterfaceSupportsErrorInfo(*iid), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IClassFactory), S_FALSE);
+    support->Release();
+
+    // A failure through the host's interface leaves its text, also for a null argument.
+    EXPECT_EQ(ext->GetNProps(nullptr), E_POINTER);
+    ErrorRecord rec;
+    ASSERT_TRUE(TakeErrorInfo(rec));
+    EXPECT_EQ(rec.description, u"Invalid pointer");
+}
+
 TEST_F(Pdf417, GetInfoWritesElementZeroOnly) {
     ParamArray info(0, 3);
     info.i4(1, 7);

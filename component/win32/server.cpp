@@ -133,7 +133,9 @@ HRESULT RegisterTypeLibrary(const std::wstring& path, bool perUser) {
     ITypeLib* lib = nullptr;
     HRESULT hr = ::LoadTypeLibEx(path.c_str(), REGKIND_NONE, &lib);
     if (FAILED(hr)) return hr;
-    std::wstring folder = path.substr(0, path.find_last_of(L"\\/"));
+    // The folder with its closing separator, as an installer writes a folder, so that a package
+    // can carry the same value.
+    std::wstring folder = path.substr(0, path.find_last_of(L"\\/") + 1);
     std::wstring file = path;
     hr = perUser ? ::RegisterTypeLibForUser(lib, file.data(), folder.data())
                  : ::RegisterTypeLib(lib, file.data(), folder.data());

@@ -191,6 +191,31 @@ TEST(EncodePdf417, OverflowFailsTheCallAndLeavesTheCodeAtZero) {
     }
 }
 
+TEST(EncodePdf417, TheCallersReadingGetsTheCheckedTextAndGivesTheBytes) {
+    // The caller's reading stands in for a table: its bytes are what is encoded.
+    int calls = 0;
+    const TextToBytes reading = [&](std::u16string_view text) {
+        ++calls;
+        return ToCodePageBytes(text, 866);
+    };
+    std::int16_t level = -1, columns = 5, code = 42;
+    const std::u16string byReading = EncodePdf417(u"Привет 866", level, columns, code, reading);
+    std::int16_t level2 = -1, columns2 = 5, code2 = 0;
+    EXPECT_EQ(byReading, EncodePdf417(u"Привет 866", level2, columns2, code2, 866));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(calls, 1);
+
+    // The text is checked before the reading sees it: an empty one is error 1, a too long one
+    // overflows, and neither reaches the reading.
+    level = 4, columns = 77, code = 5;
+    EXPECT_TRUE(EncodePdf417(u"", level, columns, code, reading).empty());
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(level, 4);
+    EXPECT_THROW(EncodePdf417(std::u16string(40000, u'x'), level, columns, code, reading),
+                 Pdf417Overflow);
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(EncodePdf417, ReadsTheTextInTheChosenCodePage) {
     // Cyrillic of Windows-1251 as bytes 192..255; the same words in code page 866 differ
     const std::u16string text = u"Привет мир";

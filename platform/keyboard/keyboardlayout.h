@@ -11,6 +11,7 @@
 // group), an inactive one where there is no X11, and a recording fake for tests.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,17 @@ public:
     // Loads and activates the layout of that name. Nothing happens for a name the system cannot
     // offer; the outcome is not reported (the capture never asks).
     virtual void LoadLayout(std::string_view name) = 0;
+    // The character a key gives in the US English layout, whatever layout is active: keycode and
+    // state are the window system's own (an X keycode and the X modifier state). Shift, Caps Lock
+    // and Num Lock count; Control, Alt and the active group do not, so the caller decides what
+    // Control does. 0 when the key gives no ASCII character there, the US layout is not
+    // configured, or the key cannot be told.
+    virtual char32_t UsCharacter(std::uint32_t keycode, std::uint32_t state)
+    {
+        (void)keycode;
+        (void)state;
+        return 0;
+    }
 
     bool IsRussianActive() { return ActiveLayout() == kRussianLayout; }
 };
@@ -55,11 +67,22 @@ public:
         return active;
     }
     void LoadLayout(std::string_view name) override;
+    // usCharacters[keycode] when there is one (the state is not looked at), else 0.
+    char32_t UsCharacter(std::uint32_t keycode, std::uint32_t) override
+    {
+        const auto it = usCharacters.find(keycode);
+        return it == usCharacters.end() ? 0 : it->second;
+    }
 
     std::uint32_t active;
     int tests = 0;
     std::vector<std::string> loads;  // every LoadLayout name, in order
+    std::map<std::uint32_t, char32_t> usCharacters;
 };
+
+// The ASCII character of an X keysym that a keyboard can type: printable ASCII keysyms are their
+// own code, the keypad's digits and operators give theirs; 0 for any other keysym.
+char32_t AsciiOfKeysym(std::uint32_t keysym);
 
 // ---- The mapping between XKB names and layout handles (exposed for tests) ----
 

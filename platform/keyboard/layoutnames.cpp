@@ -124,6 +124,26 @@ std::vector<XkbGroup> ParseXkbSymbolsName(std::string_view symbols)
     return groups;
 }
 
+char32_t AsciiOfKeysym(std::uint32_t keysym)
+{
+    if (keysym >= 0x20 && keysym <= 0x7E)
+        return keysym;
+    // A scanner set to the numeric keypad types its digits there.
+    if (keysym >= 0xFFB0 && keysym <= 0xFFB9)
+        return U'0' + (keysym - 0xFFB0);
+    switch (keysym) {
+    case 0xFF80: return U' ';
+    case 0xFFAA: return U'*';
+    case 0xFFAB: return U'+';
+    case 0xFFAC: return U',';
+    case 0xFFAD: return U'-';
+    case 0xFFAE: return U'.';
+    case 0xFFAF: return U'/';
+    case 0xFFBD: return U'=';
+    default: return 0;
+    }
+}
+
 void RecordingKeyboardLayout::LoadLayout(std::string_view name)
 {
     loads.emplace_back(name);

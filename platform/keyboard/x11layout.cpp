@@ -15,7 +15,12 @@ namespace {
 class X11KeyboardLayout : public KeyboardLayout {
 public:
     explicit X11KeyboardLayout(Display* display) : display_(display) {}
-    ~X11KeyboardLayout() override { XCloseDisplay(display_); }
+    ~X11KeyboardLayout() override
+    {
+        if (keymap_ != nullptr)
+            XkbFreeKeyboard(keymap_, 0, True);
+        XCloseDisplay(display_);
+    }
     X11KeyboardLayout(const X11KeyboardLayout&) = delete;
     X11KeyboardLayout& operator=(const X11KeyboardLayout&) = delete;
 
@@ -46,7 +51,43 @@ public:
         }
     }
 
+    char32_t UsCharacter(std::uint32_t keycode, std::uint32_t state) override
+    {
+        if (keycode < 8 || keycode > 255)
+            return 0;
+        const std::vector<XkbGroup> groups = Groups();
+        std::size_t us = groups.size();
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            if (groups[i].layout == "us" && groups[i].variant.empty()) {
+                us = i;
+                break;
+            }
+        }
+        if (us == groups.size() || !LoadKeymap(groups))
+            return 0;
+        // Control and the modifiers above Num Lock choose no level in the US layout's key types.
+        const unsigned int mods = state & (ShiftMask | LockMask | Mod2Mask);
+        unsigned int used = 0;
+        KeySym sym = NoSymbol;
+        if (!XkbTranslateKeyCode(keymap_, static_cast<KeyCode>(keycode),
+                                 XkbBuildCoreState(mods, static_cast<unsigned int>(us)), &used, &sym))
+            return 0;
+        return AsciiOfKeysym(static_cast<std::uint32_t>(sym));
+    }
+
 private:
+    // The server's key map, fetched again when the configured layouts changed since.
+    bool LoadKeymap(const std::vector<XkbGroup>& groups)
+    {
+        if (keymap_ != nullptr && groups == keymapGroups_)
+            return true;
+        if (keymap_ != nullptr)
+            XkbFreeKeyboard(keymap_, 0, True);
+        keymap_ = XkbGetMap(display_, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        keymapGroups_ = groups;
+        return keymap_ != nullptr;
+    }
+
     // Read anew every time: the user may change the layouts while the program runs.
     std::vector<XkbGroup> Groups()
     {
@@ -94,6 +135,8 @@ private:
     }
 
     Display* display_;
+    XkbDescPtr keymap_ = nullptr;
+    std::vector<XkbGroup> keymapGroups_;
 };
 
 }  // namespace

@@ -10,6 +10,11 @@
 // usage: glyphcoder_client TABLE
 //   TABLE: UTF-8 lines "label<TAB>text<TAB>level<TAB>columns<TAB>code string", the code string's
 //   line ends written as "|". Prints one line per failed check; exit status 0 when all pass.
+// usage: glyphcoder_client --acp N --codepage CP
+//   The texts are read in code page CP where the system's ANSI code page is N (the caller sets
+//   the locale and the setting): every code string must be the encoder's on the bytes that the
+//   system's own conversion gives (no best fit, "?" for what CP lacks); a multi-byte CP must
+//   fail with a text that names the setting.
 #include <oaidl.h>
 #include <oleauto.h>
 #include <windows.h>
@@ -22,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "encoder/pdf417.h"
 #include "pdf417class.h"
 
 using namespace glyphcoder;
@@ -563,11 +569,203 @@ void CheckHostInterfaces(IUnknown* unknown, const std::vector<Row>& rows) {
     init->Release();
 }
 
+// ---- Error information for callers through the vtable ----
+struct ErrorInfoText {
+    std::wstring source, description;
+};
+
+ErrorInfoText TakeErrorInfo() {
+    ErrorInfoText out;
+    IErrorInfo* info = nullptr;
+    if (::GetErrorInfo(0, &info) == S_OK && info) {
+        BSTR s = nullptr, d = nullptr;
+        info->GetSource(&s);
+        info->GetDescription(&d);
+        out = {View(s), View(d)};
+        ::SysFreeString(s);
+        ::SysFreeString(d);
+        info->Release();
+    }
+    return out;
+}
+
+VARIANT Null() {
+    VARIANT v;
+    ::VariantInit(&v);
+    V_VT(&v) = VT_NULL;
+    return v;
+}
+
+void CheckErrorInfo(IUnknown* unknown) {
+    ISupportErrorInfo* support = nullptr;
+    CheckHr(unknown->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)),
+            S_OK, "QueryInterface(ISupportErrorInfo)");
+    if (!support) return;
+    // The interfaces whose failures leave their text; others (the class factory's, say) do not.
+    for (auto [iid, name, expected] : {std::tuple{&IID__PDF417, "_PDF417", S_OK},
+                                       std::tuple{&IID_ILanguageExtender, "ILanguageExtender", S_OK},
+                                       std::tuple{&IID_IInitDone, "IInitDone", S_OK},
+                                       std::tuple{&IID_IClassFactory, "IClassFactory", S_FALSE}})
+        CheckHr(support->InterfaceSupportsErrorInfo(*iid), expected,
+                std::string("InterfaceSupportsErrorInfo(") + name + ")");
+    support->Release();
+
+    _PDF417* object = nullptr;
+    ILanguageExtender* ext = nullptr;
+    unknown->QueryInterface(IID__PDF417, reinterpret_cast<void**>(&object));
+    unknown->QueryInterface(IID_ILanguageExtender, reinterpret_cast<void**>(&ext));
+    if (!object || !ext) return;
+    struct Case {
+        const char* what;
+        LONG lower;
+        std::vector<VARIANT> values;
+        HRESULT code;
+        const wchar_t* text;
+    };
+    VARIANT columns40000 = I1(0);
+    V_VT(&columns40000) = VT_I4;
+    V_I4(&columns40000) = 40000;
+    std::vector<Case> cases;
+    cases.push_back({"bounds 1 to 3", 1, {Text(L"x"), I1(-1), I1(5)}, DISP_E_BADINDEX,
+                     L"Subscript out of range"});
+    cases.push_back({"two elements", 0, {Text(L"x"), I1(-1)}, DISP_E_BADINDEX, L"Subscript out of range"});
+    cases.push_back({"Null text", 0, {Null(), I1(-1), I1(5)}, CTL_E_INVALIDUSEOFNULL, L"Invalid use of Null"});
+    cases.push_back({"level not a number", 0, {Text(L"x"), Text(L"abc"), I1(5)}, DISP_E_TYPEMISMATCH,
+                     L"Type mismatch"});
+    cases.push_back({"40000 columns", 0, {Text(L"x"), I1(-1), columns40000}, DISP_E_OVERFLOW, L"Overflow"});
+    for (Case& c : cases) {
+        // Both roads into the class: the dual interface and the host's interface.
+        for (int road = 0; road < 2; ++road) {
+            SAFEARRAY* array = MakeArray(c.lower, c.values);
+            VARIANT result;
+            ::VariantInit(&result);
+            ::SetErrorInfo(0, nullptr);
+            const HRESULT hr = road == 0 ? object->ILanguageExtender_CallAsFunc(0, &result, &array)
+                                         : ext->CallAsFunc(0, &result, &array);
+            const std::string where = std::string(road == 0 ? "_PDF417 " : "ILanguageExtender ") + c.what;
+            CheckHr(hr, c.code, where);
+            const ErrorInfoText info = TakeErrorInfo();
+            Check(info.description == c.text && info.source == L"glyphcoder.PDF417",
+                  where + ": GetErrorInfo gives '" + Narrow(info.source) + "' '" +
+                      Narrow(info.description) + "'");
+            ::VariantClear(&result);
+            ::SafeArrayDestroy(array);
+        }
+        Clear(c.values);
+    }
+    object->Release();
+    ext->Release();
+}
+
+// ---- Code pages without a table: the system's conversion ----
+// The bytes the system gives for text in codePage, with the encoder's rules: no best fit, "?"
+// for what the code page lacks, a surrogate pair as one character.
+std::string SystemBytes(const std::wstring& text, UINT codePage) {
+    std::wstring folded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (IS_HIGH_SURROGATE(text[i]) && i + 1 < text.size() && IS_LOW_SURROGATE(text[i + 1])) {
+            folded += L'?';
+            ++i;
+        } else {
+            folded += text[i];
+        }
+    }
+    std::string bytes(folded.size(), '\0');
+    const int n = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, folded.data(),
+                                        static_cast<int>(folded.size()), bytes.data(),
+                                        static_cast<int>(bytes.size()), "?", nullptr);
+    bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return bytes;
+}
+
+std::wstring EncoderCode(std::string_view bytes) {
+    std::int16_t level = -1, columns = 5, error = 0;
+    const std::u16string code = EncodePdf417Bytes(bytes, level, columns, error);
+    return std::wstring(code.begin(), code.end());
+}
+
+int CheckCodePage(UINT acp, UINT codePage) {
+    Check(::GetACP() == acp, "the system's ANSI code page is " + std::to_string(acp) + ", got " +
+                                 std::to_string(::GetACP()));
+    IDispatch* disp = nullptr;
+    CheckHr(::CoCreateInstance(CLSID_PDF417, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                               reinterpret_cast<void**>(&disp)),
+            S_OK, "CoCreateInstance");
+    _PDF417* object = nullptr;
+    if (disp) disp->QueryInterface(IID__PDF417, reinterpret_cast<void**>(&object));
+    if (!object) return 1;
+    auto call = [&](const std::wstring& text, std::wstring& code) {
+        std::vector<VARIANT> values = {Text(text), I1(-1), I1(5)};
+        SAFEARRAY* array = MakeArray(0, values);
+        VARIANT result;
+        ::VariantInit(&result);
+        const HRESULT hr = object->ILanguageExtender_CallAsFunc(0, &result, &array);
+        code = V_VT(&result) == VT_BSTR ? View(V_BSTR(&result)) : L"";
+        ::VariantClear(&result);
+        ::SafeArrayDestroy(array);
+        Clear(values);
+        return hr;
+    };
+
+    CPINFO info{};
+    if (!::GetCPInfo(codePage, &info) || info.MaxCharSize != 1) {
+        // No single byte per character: the call fails and says which setting to make.
+        std::wstring code;
+        CheckHr(call(L"PDF417", code), E_INVALIDARG, "multi-byte code page " + std::to_string(codePage));
+        const std::wstring text = TakeErrorInfo().description;
+        Check(text.find(L"CodePage") != std::wstring::npos &&
+                  text.find(L"Software\\glyphcoder") != std::wstring::npos,
+              "the error names the setting: " + Narrow(text));
+    } else {
+        // Texts of the code pages without a table, and characters none of them has.
+        const wchar_t* const texts[] = {
+            L"Zażółć gęślą jaźń, Příliš žluťoučký kůň",  // Central European (1250)
+            L"Ąžuolas, šešėlis, ūkis; Rīga, Tallinn",        // Baltic (1257)
+            L"Καλημέρα κόσμε",                               // Greek (1253)
+            L"İstanbul'da çığ düştü",                         // Turkish (1254)
+            L"Привет, мир",                                   // Cyrillic: "?" outside 1251
+            L"Ā ſ ‘quotes’ € – 12345",                        // best-fit candidates, the euro sign
+            L"中文 \U0001F600 end",                             // none has these; a pair is one "?"
+        };
+        for (const wchar_t* t : texts) {
+            std::wstring code;
+            CheckHr(call(t, code), S_OK, "call in code page " + std::to_string(codePage));
+            Check(code == EncoderCode(SystemBytes(t, codePage)),
+                  "code page " + std::to_string(codePage) + ": the system's bytes of " + Narrow(t));
+        }
+        // No look-alike: a character the code page lacks is "?", not its nearest letter (the
+        // system maps Ā to A in its best fit of 1250 and 1252), unless the code page has it.
+        std::wstring macron, question;
+        call(L"Ā", macron);
+        call(L"?", question);
+        wchar_t back = 0;
+        char byte = 0;
+        BOOL usedDefault = FALSE;
+        ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, L"Ā", 1, &byte, 1, "?", &usedDefault);
+        ::MultiByteToWideChar(codePage, 0, &byte, 1, &back, 1);
+        Check((macron == question) == (back != L'Ā'), "Ā is \"?\" exactly where the code page lacks it");
+        std::wstring pair;
+        call(L"\U0001F600", pair);
+        Check(pair == question, "a surrogate pair is one \"?\"");
+    }
+    object->Release();
+    disp->Release();
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 5 && std::wstring(argv[1]) == L"--acp" && std::wstring(argv[3]) == L"--codepage") {
+        ::CoInitialize(nullptr);
+        CheckCodePage(static_cast<UINT>(std::wcstoul(argv[2], nullptr, 10)),
+                      static_cast<UINT>(std::wcstoul(argv[4], nullptr, 10)));
+        ::CoUninitialize();
+        std::printf("glyphcoder_client: %d checks, %d failed\n", g_checks, g_failures);
+        return g_failures == 0 ? 0 : 1;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: glyphcoder_client TABLE\n");
+        std::fprintf(stderr, "usage: glyphcoder_client TABLE | --acp N --codepage CP\n");
         return 64;
     }
     const std::vector<Row> rows = ReadTable(Narrow(argv[1]).c_str());
@@ -590,6 +788,7 @@ int wmain(int argc, wchar_t** argv) {
         CheckDispatch(disp, rows);
         CheckEarlyBinding(disp, rows);
         CheckHostInterfaces(disp, rows);
+        CheckErrorInfo(disp);
         disp->Release();
     }
     ::CoUninitialize();

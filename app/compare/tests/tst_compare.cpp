@@ -54,7 +54,7 @@ private slots:
     void classify_data();
     void classify();
     void majorityCountsScannersNotScans();
-    void tieIsFlaggedAndTakesTheFirstScanned();
+    void tieDecidesNothingUntilTheOperatorPicks();
     void comparisonTableOfTheFixture();
     void perScannerFigures();
     void operatorMarkWins();
@@ -62,6 +62,8 @@ private slots:
     void median_data();
     void median();
     void csv();
+    void formulaStartsNeutralised_data();
+    void formulaStartsNeutralised();
     void diffHtmlEscapesAndMarks();
     void reportRowsAndFigures();
 };
@@ -209,15 +211,49 @@ void TstCompare::majorityCountsScannersNotScans()
     QCOMPARE(ref.source, ReferenceSource::Majority);
 }
 
-void TstCompare::tieIsFlaggedAndTakesTheFirstScanned()
+void TstCompare::tieDecidesNothingUntilTheOperatorPicks()
 {
     const QDateTime t(QDate(2026, 12, 14), QTime(10, 0));
-    // Listed out of time order: the reference is the text scanned first, not listed first.
-    const Comparison c = Compare({{2, "S", "B", "second", t.addSecs(60), {}}, {1, "S", "A", "first", t, {}}});
-    QCOMPARE(c.rows.size(), size_t(1));
-    QCOMPARE(c.rows[0].reference.text, QStringLiteral("first"));
-    QCOMPARE(c.rows[0].reference.source, ReferenceSource::Tie);
-    QCOMPARE(ReferenceSourceName(ReferenceSource::Tie), QStringLiteral("спорный"));
+    // One scanner each, the second with more scans and the first scanned first: neither the count
+    // of scans nor the order decides which scanner was right.
+    const std::vector<Scan> scans{{2, "S", "B", "second", t.addSecs(60), ScanTiming{100, 6}},
+                                  {3, "S", "B", "second", t.addSecs(90), ScanTiming{100, 6}},
+                                  {1, "S", "A", "first", t, ScanTiming{200, 5}},
+                                  {4, "T", "A", "agreed", t, {}},
+                                  {5, "T", "B", "agreed", t, {}}};
+    const Comparison c = Compare(scans);
+    QCOMPARE(c.rows.size(), size_t(2));
+    const SampleRow& tie = c.rows[0];
+    QCOMPARE(tie.reference.source, ReferenceSource::Tie);
+    QVERIFY(tie.reference.text.isEmpty());
+    QCOMPARE(ReferenceSourceName(ReferenceSource::Tie), QStringLiteral("не решено"));
+    for (const Cell& cell : tie.cells) {
+        QVERIFY(cell.Undecided());
+        QCOMPARE(cell.matches, 0);
+        QVERIFY(cell.kinds.Empty());
+        QCOMPARE(CellText(cell), QStringLiteral("не решено"));
+    }
+    // What the operator can pick from: each scanner's own texts.
+    QCOMPARE(tie.cells[0].texts, QStringList{"first"});
+    QCOMPARE(tie.cells[1].texts, QStringList{"second"});
+    // Counted for nobody: neither a match nor a fault, but still timed.
+    for (const ScannerStats& st : c.stats) {
+        QCOMPARE(st.matches, 1);
+        QCOMPARE(st.Mismatches(), 0);
+        for (Kind k : kAllKinds)
+            QCOMPARE(st.KindCount(k), 0);
+    }
+    QCOMPARE(c.stats[0].undecided, 1);
+    QCOMPARE(c.stats[1].undecided, 2);
+    QCOMPARE(*c.stats[1].medianMs, 100.0);
+
+    // The operator picks A's scan: now B's scans are judged against it.
+    const Comparison picked = Compare(scans, {{"S", "first"}});
+    QCOMPARE(picked.rows[0].reference.source, ReferenceSource::Operator);
+    QVERIFY(picked.rows[0].cells[0].AllMatch());
+    QCOMPARE(picked.rows[0].cells[1].matches, 0);
+    QCOMPARE(picked.stats[1].Mismatches(), 2);
+    QCOMPARE(picked.stats[1].undecided, 0);
 }
 
 void TstCompare::comparisonTableOfTheFixture()
@@ -321,13 +357,49 @@ void TstCompare::csv()
     const Comparison c = Compare({{1, "S1", "A", Gs("x~y"), {}, {}},
                                   {2, "S1", "B", "xy", {}, {}},
                                   {3, "S1", "C", Gs("x~y"), {}, {}},
-                                  {4, "S2,\"b\"", "A", "say \"hi\"", {}, {}}});
+                                  {4, "S2,\"b\"", "A", "say \"hi\"", {}, {}},
+                                  // A sample code that a spreadsheet would run, and a tie.
+                                  {5, "=S3", "A", "@SUM(A1)", {}, {}},
+                                  {6, "=S3", "B", "-2+3", {}, {}},
+                                  {7, "S4", "C", "+7 900", {}, ScanTiming{250, 6}}});
     const QByteArray expected = QByteArrayLiteral("\xEF\xBB\xBF") +
         QStringLiteral("\"Образец (штрихкод)\",\"Эталон\",\"Эталон выбран\",\"A\",\"B\",\"C\"\r\n"
+                       "\"'=S3\",\"\",\"не решено\",\"не решено\",\"не решено\",\"\"\r\n"
                        "\"S1\",\"x<GS>y\",\"большинство\",\"совпадает\",\"не совпадает: потерян управляющий символ\",\"совпадает\"\r\n"
-                       "\"S2,\"\"b\"\"\",\"say \"\"hi\"\"\",\"большинство\",\"совпадает\",\"\",\"\"\r\n")
+                       "\"S2,\"\"b\"\"\",\"say \"\"hi\"\"\",\"большинство\",\"совпадает\",\"\",\"\"\r\n"
+                       "\"S4\",\"'+7 900\",\"большинство\",\"\",\"\",\"совпадает\"\r\n"
+                       "\r\n"
+                       "\"Сканер\",\"Сканов\",\"Совпало\",\"Не совпало\",\"Не решено\",\"потерян управляющий символ\","
+                       "\"лишний управляющий символ\",\"неверная раскладка\",\"текст обрезан\",\"другие отличия\","
+                       "\"Медиана, мс\",\"Скорость, симв./с\"\r\n"
+                       "\"A\",\"3\",\"2\",\"0\",\"1\",\"0\",\"0\",\"0\",\"0\",\"0\",\"\",\"\"\r\n"
+                       "\"B\",\"2\",\"0\",\"1\",\"1\",\"1\",\"0\",\"0\",\"0\",\"0\",\"\",\"\"\r\n"
+                       "\"C\",\"2\",\"2\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\",\"250\",\"24.0\"\r\n")
             .toUtf8();
     QCOMPARE(ComparisonCsv(c), expected);
+}
+
+void TstCompare::formulaStartsNeutralised_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("=") << "=1+2" << "'=1+2";
+    QTest::newRow("+ (a phone number)") << "+7 900 000" << "'+7 900 000";
+    QTest::newRow("-") << "-2+3" << "'-2+3";
+    QTest::newRow("@") << "@SUM(A1)" << "'@SUM(A1)";
+    QTest::newRow("Tab") << "\tx" << "'\tx";
+    QTest::newRow("CR") << "\rx" << "'\rx";
+    // Only the first character counts; an apostrophe already there is the text's own.
+    QTest::newRow("inside") << "a=b+c" << "a=b+c";
+    QTest::newRow("apostrophe") << "'x" << "'x";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TstCompare::formulaStartsNeutralised()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, written);
+    QCOMPARE(WithoutFormula(value), written);
 }
 
 void TstCompare::diffHtmlEscapesAndMarks()

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -135,5 +136,14 @@ std::u16string EncodePdf417Bytes(ByteView bytes, std::int16_t& securityLevel,
 // The encoder's entry: text read as bytes of codePage (default Windows-1251).
 std::u16string EncodePdf417(std::u16string_view text, std::int16_t& securityLevel,
                             std::int16_t& columns, std::int16_t& errorCode, int codePage = 1251);
+
+// A caller's own reading of a text as bytes, for a code page the encoder has no table for: one
+// byte per character (a surrogate pair is one character), '?' for what the code page lacks.
+using TextToBytes = std::function<std::string(std::u16string_view text)>;
+// The entry with the caller's reading; the text is checked as by the entry above before
+// toBytes sees it (an empty text is error 1, a text too long Pdf417Overflow).
+std::u16string EncodePdf417(std::u16string_view text, std::int16_t& securityLevel,
+                            std::int16_t& columns, std::int16_t& errorCode,
+                            const TextToBytes& toBytes);
 
 }  // namespace glyphcoder

@@ -9,6 +9,7 @@
 // Last: Xlib's macros (None, Bool, ...) clash with names in other headers.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 using namespace keyboard;
 
@@ -172,4 +173,58 @@ TEST_F(X11Layout, RussianFirstGroup)
     layout_->LoadLayout(kUsEnglishLayoutName);
     EXPECT_EQ(LockedGroup(), 1u);
     EXPECT_EQ(layout_->ActiveLayout(), kUsEnglishLayout);
+}
+
+// A keyboard-wedge scanner presses the keys of the US layout; what they mean must not depend on
+// the group that happens to be locked, nor on where the US group stands in the list.
+TEST_F(X11Layout, KeysReadThroughTheUsGroupWhateverIsLocked)
+{
+    struct Case {
+        KeySym key;
+        unsigned int state;
+        char32_t expected;
+    };
+    const Case cases[] = {
+        {XK_p, 0, U'p'},
+        {XK_p, ShiftMask, U'P'},
+        {XK_p, LockMask, U'P'},                 // Caps Lock as the US layout applies it
+        {XK_p, ControlMask, U'p'},              // Control is the caller's to apply
+        {XK_bracketright, 0, U']'},             // "ъ" in the Russian group
+        {XK_6, ShiftMask, U'^'},                // "," in the Russian group
+        {XK_bracketleft, ShiftMask, U'{'},
+        {XK_grave, ShiftMask, U'~'},
+        {XK_slash, 0, U'/'},                    // "." in the Russian group
+        {XK_Return, 0, 0},
+        {XK_F1, 0, 0},
+    };
+    for (const char* layouts : {"us,ru", "ru,us"}) {
+        ASSERT_TRUE(server_.SetLayouts(layouts));
+        for (unsigned int locked : {0u, 1u}) {
+            LockGroup(locked);
+            for (const Case& c : cases) {
+                const KeyCode code = XKeysymToKeycode(probe_, c.key);
+                ASSERT_NE(code, 0);
+                EXPECT_EQ(static_cast<std::uint32_t>(layout_->UsCharacter(code, c.state | (locked << 13))),
+                          static_cast<std::uint32_t>(c.expected))
+                    << layouts << " group " << locked << " key " << XKeysymToString(c.key) << " state " << c.state;
+            }
+        }
+    }
+}
+
+TEST_F(X11Layout, NoUsGroupNoCharacter)
+{
+    ASSERT_TRUE(server_.SetLayouts("ru"));
+    EXPECT_EQ(static_cast<std::uint32_t>(layout_->UsCharacter(XKeysymToKeycode(probe_, XK_p), 0)), 0u);
+}
+
+TEST(LayoutNames, AsciiOfKeysyms)
+{
+    const auto ascii = [](std::uint32_t keysym) { return static_cast<std::uint32_t>(AsciiOfKeysym(keysym)); };
+    EXPECT_EQ(ascii(0x20), std::uint32_t{' '});
+    EXPECT_EQ(ascii(0x7E), std::uint32_t{'~'});
+    EXPECT_EQ(ascii(0x7F), 0u);           // Delete types nothing
+    EXPECT_EQ(ascii(0xFFB7), std::uint32_t{'7'});  // keypad 7
+    EXPECT_EQ(ascii(0xFFAB), std::uint32_t{'+'});
+    EXPECT_EQ(ascii(0x6C1), 0u);          // Cyrillic_a: not ASCII
 }

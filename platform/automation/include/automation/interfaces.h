@@ -49,6 +49,18 @@ protected:
     ~IClassFactory() = default;
 };
 
+// Says which of an object's interfaces leave a failure's text for the caller (as error
+// information of the thread) before they return.
+inline constexpr IID IID_ISupportErrorInfo = MakeGuid("{DF0B3D60-548F-101B-8E65-08002B2BD119}");
+
+class ISupportErrorInfo : public IUnknown {
+public:
+    virtual HRESULT InterfaceSupportsErrorInfo(REFIID riid) = 0;
+
+protected:
+    ~ISupportErrorInfo() = default;
+};
+
 // The entry points an in-process server library exports (with C linkage).
 using DllGetClassObjectFn = HRESULT (*)(REFCLSID rclsid, REFIID riid, void** ppv);
 using DllCanUnloadNowFn = HRESULT (*)();
