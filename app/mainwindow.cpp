@@ -378,9 +378,10 @@ void TForm1::ShowStatus(const QString& text)
     if (shown == !text.isEmpty())
         return;
     // The pages keep the design's height; the window grows by the line below them.
+    const int height = this->height() + (shown ? -kStatusLineHeight : kStatusLineHeight);
     StatusLine->setVisible(!shown);
     setMinimumSize(575, shown ? 516 : 516 + kStatusLineHeight);
-    resize(width(), height() + (shown ? -kStatusLineHeight : kStatusLineHeight));
+    resize(width(), height);
 }
 
 QString TForm1::ProgramFolder() const
