@@ -1,5 +1,7 @@
 #include "comparisonpage.h"
 
+#include "atomicfile.h"
+
 #include "comparisoncsv.h"
 #include "comparisonreport.h"
 #include "comparisonstore.h"
@@ -10,12 +12,12 @@
 
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QTableWidget>
 #include <QTextBrowser>
@@ -378,12 +380,8 @@ void ComparisonPage::CsvClick()
     if (path.isEmpty())
         return;
     // Written whole or not at all: a half-written file would read as a complete comparison.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
-    file.write(compare::ComparisonCsv(comparison_));
-    if (!file.commit())
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+    files::WriteFileAtomically(path, compare::ComparisonCsv(comparison_),
+                               QStringLiteral("не удалось записать %1").arg(QFileInfo(path).fileName()));
 }
 
 report::Report& ComparisonPage::Report()

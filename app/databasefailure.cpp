@@ -1,5 +1,7 @@
 #include "databasefailure.h"
 
+#include "databaseerror.h"
+
 #include <QStringList>
 
 #include <initializer_list>
@@ -78,4 +80,13 @@ BarlogError DatabaseFailure(const QSqlError& error)
 {
     const QString serverText = error.text();
     return BarlogError(DatabaseProblemSentence(ClassifyDatabaseText(serverText)), serverText);
+}
+
+BarlogError DatabaseFailure(const QSqlError& error, const QSqlDatabase& db)
+{
+    const BarlogError failure = DatabaseFailure(error);
+    const QString file = LocalFileProblem(error, db);
+    if (file.isEmpty())
+        return failure;
+    return BarlogError(QStringLiteral("%1. %2").arg(file, failure.Text()), failure.Details());
 }

@@ -5,6 +5,7 @@
 
 #include "barlogerror.h"
 
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
 
@@ -28,3 +29,7 @@ QString DatabaseProblemSentence(DatabaseProblem problem);
 
 // The error a failed database call raises: the sentence, with the server's text as its details.
 BarlogError DatabaseFailure(const QSqlError& error);
+
+// The same, led by the file and the folder when the local database file could not be written: the
+// operator must know which disk to free or which folder to open for writing.
+BarlogError DatabaseFailure(const QSqlError& error, const QSqlDatabase& db);

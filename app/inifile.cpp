@@ -1,10 +1,10 @@
 #include "inifile.h"
 
+#include "atomicfile.h"
 #include "barlogerror.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -180,17 +180,39 @@ constexpr qint64 kMaxSettingsSize = 1 << 20;
 
 // Reads the whole file; a missing file is empty, an unreadable one raises. Only a regular file
 // of sane size is read: a FIFO would block the start, a device would fill memory.
-std::optional<QByteArray> Load(const QString& fileName)
+// Why a file may not be trusted as the user's own: another owner, or group or others may write
+// it (or the link in its place is another user's). "" when it is the user's alone.
+QString Foreign(const QByteArray& native, const struct stat& st)
 {
+    struct stat link {};
+    if (::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid != ::geteuid())
+        return QStringLiteral("на его месте ссылка другого пользователя");
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("его владелец — другой пользователь");
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("его могут изменить другие пользователи");
+    return {};
+}
+
+std::optional<QByteArray> Load(const QString& fileName, bool ownFileOnly = false, QString* ignored = nullptr)
+{
+    if (ignored)
+        ignored->clear();
     const QString what = QStringLiteral("Cannot read settings file");
     const QByteArray native = QFile::encodeName(fileName);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
+        const int openErrno = errno;
         struct stat link {};
         // A link to nowhere is no missing file: writing would replace the operator's link.
-        if (errno == ENOENT && ::lstat(native.constData(), &link) != 0)
+        if (openErrno == ENOENT && ::lstat(native.constData(), &link) != 0)
             return std::nullopt;
-        throw BarlogError(FailureText(what, fileName, QString::fromLocal8Bit(std::strerror(errno))));
+        if (openErrno == ENOENT && ownFileOnly && link.st_uid != ::geteuid()) {
+            if (ignored)
+                *ignored = QStringLiteral("на его месте ссылка другого пользователя");
+            return std::nullopt;
+        }
+        throw BarlogError(FailureText(what, fileName, QString::fromLocal8Bit(std::strerror(openErrno))));
     }
     QFile f;
     if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -206,6 +228,13 @@ std::optional<QByteArray> Load(const QString& fileName)
         return BarlogError(FailureText(what, fileName,
                                        QStringLiteral("it is larger than %1 bytes").arg(kMaxSettingsSize)));
     };
+    if (ownFileOnly) {
+        if (QString why = Foreign(native, st); !why.isEmpty()) {
+            if (ignored)
+                *ignored = why;
+            return std::nullopt;
+        }
+    }
     if (st.st_size > kMaxSettingsSize)
         throw tooLarge();
     // The file may grow while it is read.
@@ -296,7 +325,7 @@ QByteArray IniFile::Replace(const QByteArray& content, const QString& section, c
 
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
 {
-    std::optional<QByteArray> content = Load(fileName_);
+    std::optional<QByteArray> content = Load(fileName_, ownFileOnly_, &ignored_);
     QString value;
     if (content && Find(*content, section, key, &value))
         return value;
@@ -305,11 +334,22 @@ QString IniFile::ReadString(const QString& section, const QString& key, const QS
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) const
 {
-    std::optional<QByteArray> content = Load(fileName_);
+    std::optional<QByteArray> content = Load(fileName_, ownFileOnly_, &ignored_);
+    if (!ignored_.isEmpty())
+        throw BarlogError(QStringLiteral("не удалось записать файл настроек \"%1\": он не используется, %2")
+                              .arg(QFileInfo(fileName_).absoluteFilePath(), ignored_));
     QByteArray updated = Replace(content.value_or(QByteArray()), section, key, value);
-    QSaveFile f(fileName_);
     // A folder the program may not create files in still allows rewriting a writable file.
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly) || f.write(updated) != updated.size() || !f.commit())
-        throw BarlogError(FailureText(QStringLiteral("Cannot write settings file"), fileName_, f.errorString()));
+    try {
+        files::WriteFileAtomically(fileName_, updated,
+                                   QStringLiteral("не удалось записать файл настроек %1").arg(QFileInfo(fileName_).fileName()),
+                                   true);
+    } catch (const files::WriteError& e) {
+        throw BarlogError(e.what());
+    }
+    // A new file made under a umask that lets the group write would not be used next time.
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(fileName_);
+    if (ownFileOnly_ && !content && ::stat(native.constData(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)))
+        ::chmod(native.constData(), st.st_mode & 0755);
 }

@@ -21,6 +21,13 @@ public:
     void SetFileName(const QString& fileName) { fileName_ = fileName; }
     const QString& FileName() const { return fileName_; }
 
+    // Only a file of the user's own that no one else may change is used: one in a folder that
+    // others share (the current folder may be /tmp) could have been put there by anyone. Another
+    // file reads as missing, and writing it raises BarlogError; Ignored() says why.
+    void SetOwnFileOnly(bool on) { ownFileOnly_ = on; }
+    // Why the last read found the file unfit; "" when it was used or missing.
+    const QString& Ignored() const { return ignored_; }
+
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     void WriteString(const QString& section, const QString& key, const QString& value) const;
 
@@ -31,4 +38,6 @@ public:
 
 private:
     QString fileName_;
+    bool ownFileOnly_ = false;
+    mutable QString ignored_;
 };

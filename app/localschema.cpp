@@ -23,12 +23,12 @@ void EnsureLocalSchema(QSqlDatabase& db)
             const QSqlError error = q.lastError();
             q.finish();
             db.rollback();
-            throw BarlogError(DatabaseFailure(error).Text(),
+            throw BarlogError(DatabaseFailure(error, db).Text(),
                               QStringLiteral("Cannot create the local table in \"%1\": %2").arg(db.databaseName(), error.text()));
         }
     }
     if (!db.commit())
-        throw DatabaseFailure(db.lastError());
+        throw DatabaseFailure(db.lastError(), db);
 }
 
 void ShareLocalDatabase(QSqlDatabase& db)
@@ -42,5 +42,5 @@ void BeginLocalWrite(QSqlDatabase& db)
 {
     QSqlQuery begin(db);
     if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        throw DatabaseFailure(begin.lastError());
+        throw DatabaseFailure(begin.lastError(), db);
 }

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,6 +30,10 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+constexpr int kStatusLineHeight = 18;
+}  // namespace
 
 TForm1::TForm1(Dialogs* dialogs, const QString& appFolder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint |
@@ -70,9 +75,15 @@ TForm1::TForm1(Dialogs* dialogs, const QString& appFolder, QWidget* parent)
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setGeometry(0, 0, 575, 516);
+    StatusLine = new QLabel(this);
+    StatusLine->setFixedHeight(kStatusLineHeight);
+    StatusLine->setContentsMargins(4, 0, 4, 0);
+    StatusLine->hide();
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
+    fill->setSpacing(0);
     fill->addWidget(PageControl1);
+    fill->addWidget(StatusLine);
     BuildPages();
     PageControl1->setCurrentWidget(TabSheet1);
 
@@ -302,6 +313,12 @@ void TForm1::FormCreate()
     IBConnection1.setPassword(IniPropStorage1.Read(Key::Password));
     Edit5->setText(IniPropStorage1.Read(Key::HostName));
     Edit9->setText(IniPropStorage1.Read(Key::DataBaseName));
+    // Anyone may have put the file into a shared current folder such as /tmp: one that is not the
+    // user's own is passed over for the defaults, and the operator is told.
+    if (!IniPropStorage1.Ignored().isEmpty())
+        ShowStatus(QStringLiteral("Файл настроек %1 не используется: %2. Действуют настройки по умолчанию.")
+                       .arg(QDir::toNativeSeparators(QFileInfo(IniPropStorage1.File().FileName()).absoluteFilePath()),
+                            IniPropStorage1.Ignored()));
 
     AppFolder = appFolder;
     localStore_->SetDefaultFile(stateFolders_.databaseFile);
@@ -353,6 +370,20 @@ void TForm1::FormCreate()
 }
 
 void TForm1::FormClose() { IBConnection1.close(); }
+
+void TForm1::ShowStatus(const QString& text)
+{
+    StatusLine->setText(text);
+    StatusLine->setToolTip(text);
+    const bool shown = !StatusLine->isHidden();
+    if (shown == !text.isEmpty())
+        return;
+    // The pages keep the design's height; the window grows by the line below them.
+    const int height = this->height() + (shown ? -kStatusLineHeight : kStatusLineHeight);
+    StatusLine->setVisible(!shown);
+    setMinimumSize(575, shown ? 516 : 516 + kStatusLineHeight);
+    resize(width(), height);
+}
 
 QString TForm1::ProgramFolder() const
 {

@@ -121,6 +121,11 @@ public:
     QPushButton* BitBtn4 = nullptr;  // "Записать"
     QPlainTextEdit* Memo2 = nullptr;
 
+    // --- status line below the pages: shown (and the window grown by its height) only when there
+    //     is something to say, such as a settings file that was not used ---
+    QLabel* StatusLine = nullptr;
+    void ShowStatus(const QString& text);
+
     // --- non-visual components ---
     Settings IniPropStorage1;
     QTimer* Timer1 = nullptr;

@@ -53,6 +53,8 @@ protected:
     // further writes join, the transaction commits. Raises BarlogError with the database's message.
     static void WriteAndCommit(QSqlDatabase& db, QSqlQuery& insert, qint64 id, const SameTransaction& alsoWrite);
     [[noreturn]] static void Fail(const QSqlError& error);
+    // The same, saying so in the operator's words when the database's file could not be written.
+    [[noreturn]] static void Fail(const QSqlError& error, const QSqlDatabase& db);
 
 private:
     QString connectionName_;

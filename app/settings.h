@@ -6,6 +6,7 @@
 
 #include "inifile.h"
 
+#include <QFileInfo>
 #include <QString>
 
 class Settings {
@@ -16,7 +17,9 @@ public:
     static constexpr const char* kFileName = "barlog.ini";
     static constexpr const char* kSection = "DB";
 
-    explicit Settings(const QString& fileName = QString::fromLatin1(kFileName)) : file_(fileName) {}
+    // A bare name is looked up in the current folder, which others may share: there only a file
+    // of the user's own that no one else may change is used (IniFile::SetOwnFileOnly).
+    explicit Settings(const QString& fileName = QString::fromLatin1(kFileName)) { SetFileName(fileName); }
 
     static QString Name(Key key);
     static QString Default(Key key);
@@ -30,7 +33,13 @@ public:
     void WriteNetWork(bool network) const { Write(Key::NetWork, network ? QStringLiteral("1") : QStringLiteral("0")); }
 
     const IniFile& File() const { return file_; }
-    void SetFileName(const QString& fileName) { file_.SetFileName(fileName); }
+    void SetFileName(const QString& fileName)
+    {
+        file_.SetFileName(fileName);
+        file_.SetOwnFileOnly(QFileInfo(fileName).isRelative());
+    }
+    // Why the settings file in the current folder was not used; "" when it was, or was missing.
+    const QString& Ignored() const { return file_.Ignored(); }
 
 private:
     IniFile file_;

@@ -13,7 +13,7 @@ void SqliteRecordStore::Connect()
     if (db.isOpen())
         return;
     if (!db.open())
-        Fail(db.lastError());
+        Fail(db.lastError(), db);
     ShareLocalDatabase(db);
     EnsureLocalSchema(db);
 }
@@ -41,7 +41,7 @@ qint64 SqliteRecordStore::Insert(const CapturedRecord& record, const SameTransac
         QSqlQuery insert(db);
         if (!insert.prepare(QStringLiteral("INSERT INTO tmarka_a (fid, fmarka, fshkod, fmarka_image, fdescr, fdatetime) "
                                            "VALUES (?, ?, ?, ?, ?, ?)")))
-            Fail(insert.lastError());
+            Fail(insert.lastError(), db);
         insert.addBindValue(id);
         insert.addBindValue(CodeText(record.text, kMarkaLimit));
         insert.addBindValue(CodeText(record.linearCode, kShkodLimit));

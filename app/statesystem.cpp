@@ -1,5 +1,6 @@
 #include "statesystem.h"
 
+#include "databaseerror.h"
 #include "schema/sqlscript.h"
 
 #include <QDir>
@@ -70,14 +71,14 @@ bool CreateDatabase(const QString& file, const QString& schema, QString* error)
         db.setDatabaseName(temp);
         ok = db.open();
         if (!ok)
-            *error = db.lastError().text();
+            *error = DatabaseErrorText(db.lastError(), db);
         for (const QString& statement : SqlScriptStatements(schema)) {
             if (!ok)
                 break;
             QSqlQuery q(db);
             ok = q.exec(statement);
             if (!ok)
-                *error = q.lastError().text();
+                *error = DatabaseErrorText(q.lastError(), db);
         }
         db.close();
     }

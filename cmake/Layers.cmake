@@ -8,9 +8,10 @@
 #   platform/automation/  nothing
 #   component/            the encoder and the automation layer
 #   platform/keyboard/    nothing
-#   platform/report/      nothing of the project (never app/)
+#   platform/files/       nothing
+#   platform/report/      platform/files only (never app/)
 #   app/bridge/           the automation layer
-#   app/                  capture/, bridge/, platform/report, platform/keyboard,
+#   app/                  capture/, bridge/, platform/report, platform/files, platform/keyboard,
 #                         platform/automation; never the component, which it creates at run time
 #   tools/                the encoder, its image library, the automation layer
 set(BARLOG_LAYERS
@@ -20,15 +21,17 @@ set(BARLOG_LAYERS
   "glyphcoder_component:glyphcoder_encoder,automation"
   "glyphcoder:glyphcoder_encoder,automation"
   "keyboard:"
-  "barlog_report:"
+  "barlog_files:"
+  "barlog_report:barlog_files"
   "barlog_capture:"
   "barlog_compare:"
   "barlog_bridge:automation"
-  "barlog_app:barlog_compare,barlog_capture,barlog_report,barlog_bridge,keyboard,automation"
-  "Barlog:barlog_app,barlog_compare,barlog_capture,barlog_report,barlog_bridge,keyboard,automation"
+  "barlog_app:barlog_compare,barlog_capture,barlog_report,barlog_files,barlog_bridge,keyboard,automation"
+  "Barlog:barlog_app,barlog_compare,barlog_capture,barlog_report,barlog_files,barlog_bridge,keyboard,automation"
   "pdf417enc:glyphcoder_encoder,glyphcoder_image"
   "regsvr:automation"
-  "autoinvoke:automation")
+  "autoinvoke_arguments:automation"
+  "autoinvoke:autoinvoke_arguments,automation")
 
 # The project libraries a target links, directly and through others.
 function(_barlog_linked_targets target out)

@@ -2,10 +2,12 @@
 # Builds a libFuzzer target with clang (address and undefined-behaviour sanitizers, coverage
 # on the code it drives) and runs it for a bounded time:
 #   fuzz/run.sh SECONDS [extra libFuzzer options]
-# New inputs go to $FUZZ_BUILD_DIR/corpus (corpus-text for text_formats_fuzz); the committed
+# New inputs go to $FUZZ_BUILD_DIR/corpus (corpus-text, corpus-args, corpus-csv for the other
+# targets); the committed
 # starting folders are only read. A finding is written to $FUZZ_BUILD_DIR/artifacts/ and makes the
 # script fail.
-# Environment: FUZZ_TARGET (pdf417_fuzz, the default, or text_formats_fuzz), FUZZ_BUILD_DIR
+# Environment: FUZZ_TARGET (pdf417_fuzz, the default, text_formats_fuzz, autoinvoke_args_fuzz or
+# comparison_csv_fuzz), FUZZ_BUILD_DIR
 # (default build-fuzz), PDF417_FUZZ_DIFFERENTIAL=0 turns off the read-back with zxing-cpp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +31,8 @@ TARGET=${FUZZ_TARGET:-pdf417_fuzz}
 case $TARGET in
     pdf417_fuzz) CORPUS=$B/corpus STARTING=fuzz/corpus MAX_LEN=2048 ;;
     text_formats_fuzz) CORPUS=$B/corpus-text STARTING=fuzz/text_corpus MAX_LEN=8192 ;;
+    autoinvoke_args_fuzz) CORPUS=$B/corpus-args STARTING=fuzz/args_corpus MAX_LEN=4096 ;;
+    comparison_csv_fuzz) CORPUS=$B/corpus-csv STARTING=fuzz/csv_corpus MAX_LEN=8192 ;;
     *) echo "fuzz: unknown FUZZ_TARGET $TARGET" >&2; exit 2 ;;
 esac
 cmake --build "$B" --target "$TARGET" -j"${FUZZ_BUILD_JOBS:-2}"

@@ -19,6 +19,7 @@
 #include <QTableWidget>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +45,8 @@ private slots:
     void savingIntoUnwritableFileShowsError();
     void savingKeepsValuesLongerThanTheirField();
     void settingsFileThatIsNoRegularFileIsNamed();
+    void settingsFileOthersCouldHaveWrittenIsNotUsed_data();
+    void settingsFileOthersCouldHaveWrittenIsNotUsed();
     void emptyLocalDatabaseGetsItsTable();
     void clockFieldsAndPickers();
     void layoutOfTheWindow();
@@ -248,6 +251,81 @@ void TstStartup::savingIntoUnwritableFileShowsError()
     form.BitBtn4->click();
     QCOMPARE(dialogs.Errors().size(), 1);
     QVERIFY(dialogs.Messages().isEmpty());  // no "Записано" after a failed write
+}
+
+// The current folder may be one that every user shares (/tmp): a barlog.ini there that another
+// user owns, or that group or others may write, could have been planted to send the program to
+// another server. It is passed over for the defaults, the status line says so, and saving
+// refuses it rather than writing the operator's settings into it.
+void TstStartup::settingsFileOthersCouldHaveWrittenIsNotUsed_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("foreignOwner");
+    QTest::addColumn<bool>("foreignLink");  // a link of another user's to a file of one's own
+    QTest::addColumn<QString>("why");       // "" when the file is used
+
+    QTest::newRow("own, 0644") << 0644 << false << false << QString();
+    QTest::newRow("own, 0600") << 0600 << false << false << QString();
+    QTest::newRow("group may write") << 0664 << false << false << QStringLiteral("его могут изменить другие пользователи");
+    QTest::newRow("others may write") << 0646 << false << false << QStringLiteral("его могут изменить другие пользователи");
+    QTest::newRow("another owner") << 0644 << true << false << QStringLiteral("его владелец — другой пользователь");
+    QTest::newRow("another user's link") << 0644 << false << true << QStringLiteral("на его месте ссылка другого пользователя");
+}
+
+void TstStartup::settingsFileOthersCouldHaveWrittenIsNotUsed()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, foreignOwner);
+    QFETCH(bool, foreignLink);
+    QFETCH(QString, why);
+    // Files of another user can be made only by root.
+    if ((foreignOwner || foreignLink) && ::geteuid() != 0)
+        QSKIP("making a file of another user needs root");
+    constexpr uid_t kNobody = 65534;
+
+    ScopedCurrentDir cwd;
+    QTemporaryDir elsewhere;
+    const QByteArray planted = "[DB]\nNetWork=0\nHostName=planted.example\nDataBaseName=/planted/db.fdb\n";
+    const QByteArray ini = QFile::encodeName(cwd.File("barlog.ini"));
+    if (foreignLink) {
+        const QString target = elsewhere.filePath("mine.ini");
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(planted);
+        f.close();
+        QVERIFY(QFile::link(target, cwd.File("barlog.ini")));
+        QCOMPARE(::lchown(ini.constData(), kNobody, kNobody), 0);
+    } else {
+        cwd.Write("barlog.ini", planted);
+        QCOMPARE(::chmod(ini.constData(), mode_t(mode)), 0);
+        if (foreignOwner)
+            QCOMPARE(::chown(ini.constData(), kNobody, kNobody), 0);
+    }
+    QTemporaryDir bin;
+    RecordingDialogs dialogs;
+    TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
+    QVERIFY(dialogs.entries.empty());
+    if (why.isEmpty()) {
+        QCOMPARE(form.Edit5->text(), QStringLiteral("planted.example"));
+        QVERIFY(!form.StatusLine->isVisible());
+        QCOMPARE(form.size(), QSize(575, 516));
+        return;
+    }
+    QCOMPARE(form.Edit5->text(), QStringLiteral("localhost"));
+    QCOMPARE(form.Edit9->text(), QStringLiteral("c:\\barlog\\barlog.db"));
+    QCOMPARE(form.IBConnection1.hostName(), QStringLiteral("localhost"));
+    QVERIFY(form.StatusLine->isVisibleTo(&form));
+    QVERIFY2(form.StatusLine->text().contains(cwd.File("barlog.ini")) && form.StatusLine->text().contains(why),
+             qPrintable(form.StatusLine->text()));
+    QCOMPARE(form.size(), QSize(575, 516 + form.StatusLine->height()));
+
+    // Saving does not write the operator's settings into it.
+    const QByteArray before = cwd.Read("barlog.ini");
+    form.BitBtn4->click();
+    QCOMPARE(dialogs.Errors().size(), 1);
+    QVERIFY2(dialogs.Errors().front().contains(why), qPrintable(dialogs.Errors().front()));
+    QVERIFY(dialogs.Messages().isEmpty());
+    QCOMPARE(cwd.Read("barlog.ini"), before);
 }
 
 void TstStartup::savingKeepsValuesLongerThanTheirField()

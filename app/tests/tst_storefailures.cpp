@@ -98,7 +98,8 @@ private slots:
         const RecordingDialogs::Entry shown = StoreOnce(*window);
         qInfo().noquote() << QTest::currentDataTag() << "\n  " << shown.text << "\n  details:" << shown.details;
         QCOMPARE(shown.kind, RecordingDialogs::Kind::Error);
-        QCOMPARE(shown.text, DatabaseProblemSentence(problem));
+        // A local file's failure is led by the file and its folder; the sentence follows.
+        QVERIFY2(shown.text.endsWith(DatabaseProblemSentence(problem)), qPrintable(shown.text));
         QVERIFY2(shown.details.contains(serverSays, Qt::CaseInsensitive), qPrintable(shown.details));
         QVERIFY(!window->Form().PictureStream);
         if (holder)

@@ -344,8 +344,26 @@ void Sizes(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(largest >= 1000000 ? 1 : 3)->ReportAggregatesOnly(false);
 }
 
-}  // namespace
 
+
+
+// A benchmark that meets a failure (a full disk under the page spool or the PDF) reports it
+// and the run goes on with the next; the program then ends with status 1 instead of aborting.
+bool g_failed = false;
+
+template <void (*Benchmark)(benchmark::State&)>
+void Reported(benchmark::State& state)
+{
+    try {
+        Benchmark(state);
+    } catch (const std::exception& e) {
+        g_failed = true;
+        std::fprintf(stderr, "bench_report: %s\n", e.what());
+        state.SkipWithError(e.what());
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -371,15 +389,15 @@ int main(int argc, char** argv)
     // step registers it; codestr then finds it by its programmatic identifier.
     const ComponentFixture component;
 
-    benchmark::RegisterBenchmark("BM_PrepareEngine", BM_PrepareEngine)->Apply(Sizes);
+    benchmark::RegisterBenchmark("BM_PrepareEngine", Reported<BM_PrepareEngine>)->Apply(Sizes);
     // One run each: a PDF of every page takes a while and its figures hardly vary.
-    benchmark::RegisterBenchmark("BM_ExportPdf", BM_ExportPdf)->Apply([](benchmark::internal::Benchmark* b) {
+    benchmark::RegisterBenchmark("BM_ExportPdf", Reported<BM_ExportPdf>)->Apply([](benchmark::internal::Benchmark* b) {
         for (long long n : g_sizes)
             b->Arg(n);
         b->Unit(benchmark::kMillisecond)->Iterations(1);
     });
-    benchmark::RegisterBenchmark("BM_PrepareWindow", BM_PrepareWindow)->Apply(Sizes);
-    benchmark::RegisterBenchmark("BM_PrepareLongText", BM_PrepareLongText)->Apply([](benchmark::internal::Benchmark* b) {
+    benchmark::RegisterBenchmark("BM_PrepareWindow", Reported<BM_PrepareWindow>)->Apply(Sizes);
+    benchmark::RegisterBenchmark("BM_PrepareLongText", Reported<BM_PrepareLongText>)->Apply([](benchmark::internal::Benchmark* b) {
         // Within the size limit of a template file, with room for the envelope.
         const qint64 full = report::kMaxTemplateBytes - 1024;
         for (int kind : {kPlainWords, kEntities})
@@ -390,5 +408,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return g_failed ? 1 : 0;
 }

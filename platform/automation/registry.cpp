@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <vector>
+#include <utility>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +75,7 @@ bool Unquote(std::string_view s, std::size_t& i, std::string& out) {
 
 std::mutex g_mutex;
 std::string g_pathOverride;
+RegistryScope g_overrideScope = RegistryScope::User;
 
 // One registry file as last read.
 struct Cache {
@@ -97,6 +99,7 @@ void InvalidateLayers() {
     for (Cache& c : g_layers) c.valid = false;
 }
 std::string g_editProblem;  // why the last RegEdit could not read or write the file
+std::string g_editNote;     // what RegEdit did beyond the edit asked of it, until taken
 
 bool SameFile(const Cache& c, const std::string& path, bool exists, const struct stat& st) {
     if (!c.valid || c.path != path || c.exists != exists) return false;
@@ -110,11 +113,75 @@ constexpr std::size_t kMaxRegistrySize = 4u << 20;
 
 // Reads the file when it is a regular file of sane size. A missing file is an empty registry
 // (exists false); anything else unreadable returns false with the reason in problem.
-bool ReadFile(const std::string& path, std::string& out, bool& exists, std::string& problem) {
+bool TrustedOwner(uid_t uid) { return uid == 0 || uid == ::geteuid(); }
+
+// Whether a machine-wide file may name code for every user: only when no other user than root
+// (or the caller) could have written it.
+bool TrustedMachineFile(const struct stat& st) {
+    return S_ISREG(st.st_mode) && TrustedOwner(st.st_uid) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string ModeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// Why the file itself could have been written by another user; "" when it could not (or is
+// missing).
+std::string FileDistrust(const std::string& path) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (!TrustedOwner(st.st_uid)) return "it belongs to user " + std::to_string(st.st_uid);
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return "it has mode " + ModeText(st.st_mode);
+    return {};
+}
+
+// Why a folder above a machine-wide file could let another user put a file of theirs in its
+// place; "" when none can. A sticky folder (/tmp) keeps others from renaming or removing what
+// they do not own, so what lies below it stays its owner's. Folders that do not exist yet are
+// no danger: the writer checks again after making them. The path is checked as written and as
+// resolved, so a link on the way leads only where the same holds.
+std::string FoldersDistrust(const std::string& path) {
+    namespace fs = std::filesystem;
+    auto walk = [](fs::path folder) -> std::string {
+        for (;;) {
+            struct stat st{};
+            if (::lstat(folder.c_str(), &st) == 0) {
+                const std::string name = folder.string();
+                if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) return name + " is not a folder";
+                if (!TrustedOwner(st.st_uid))
+                    return "the folder " + name + " belongs to user " + std::to_string(st.st_uid);
+                if (S_ISDIR(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
+                    return "the folder " + name + " has mode " + ModeText(st.st_mode);
+            }
+            if (!folder.has_relative_path()) return {};
+            folder = folder.parent_path();
+        }
+    };
+    const fs::path parent = fs::path(path).parent_path();
+    if (std::string why = walk(parent); !why.empty()) return why;
+    std::error_code ec;
+    const fs::path resolved = fs::canonical(parent, ec);
+    return ec ? std::string() : walk(resolved);
+}
+
+// Why a machine-wide registry (the file or a folder above it) could hold another user's
+// classes; "" when it cannot.
+std::string MachineDistrust(const std::string& path) {
+    std::string why = FoldersDistrust(path);
+    return why.empty() ? FileDistrust(path) : why;
+}
+
+bool ReadFile(const std::string& path, std::string& out, bool& exists, std::string& problem,
+              bool machine = false) {
     exists = false;
     out.clear();
-    // O_NONBLOCK: a FIFO planted as the registry must not hang its opener.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // O_NONBLOCK: a FIFO planted as the registry must not hang its opener. A machine-wide file is
+    // never reached through a link: its place, not a link's target, is what was checked.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (machine ? O_NOFOLLOW : 0));
     if (fd < 0) {
         if (errno == ENOENT) return true;
         problem = "the class registry " + path + " cannot be read: " + std::strerror(errno);
@@ -127,6 +194,11 @@ bool ReadFile(const std::string& path, std::string& out, bool& exists, std::stri
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         problem = "the class registry " + path + " is not a regular file";
+        return false;
+    }
+    if (machine && !TrustedMachineFile(st)) {
+        problem = "the machine-wide class registry " + path +
+                  " is ignored: users other than root may change it";
         return false;
     }
     exists = true;
@@ -323,9 +395,10 @@ std::string RegistryPath() {
     return std::string(CurrentPath(scratch));
 }
 
-void SetRegistryPath(std::string path) {
+void SetRegistryPath(std::string path, RegistryScope scope) {
     std::lock_guard lock(g_mutex);
     g_pathOverride = std::move(path);
+    g_overrideScope = g_pathOverride.empty() ? RegistryScope::User : scope;
     InvalidateLayers();
     ++g_generation;
 }
@@ -351,12 +424,6 @@ std::string MachineRegistryPath() { return MachineRegistryPaths().front(); }
 
 namespace {
 
-// Whether a machine-wide file may name code for every user: only when no other user than root
-// (or the caller) could have written it.
-bool TrustedMachineFile(const struct stat& st) {
-    return (st.st_uid == 0 || st.st_uid == ::geteuid()) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 void RefreshLayer(Cache& c, const std::string& path, bool machine) {
     struct stat st{};
     const bool exists = !path.empty() && ::stat(path.c_str(), &st) == 0;
@@ -370,10 +437,10 @@ void RefreshLayer(Cache& c, const std::string& path, bool machine) {
     if (path.empty()) {
         c.problem = NoHomeProblem();
     } else if (!exists) {
-    } else if (machine && !TrustedMachineFile(st)) {
+    } else if (std::string why = machine ? MachineDistrust(path) : std::string(); !why.empty()) {
         c.problem = "the machine-wide class registry " + path +
-                    " is ignored: users other than root may change it";
-    } else if (!ReadFile(path, text, fileExists, c.problem)) {
+                    " is ignored: users other than root may change it (" + why + ")";
+    } else if (!ReadFile(path, text, fileExists, c.problem, machine)) {
     } else if (fileExists && !c.data.Parse(text, &error)) {
         c.problem = "the class registry " + path + " is damaged: " + error;
         c.data = RegistryData();
@@ -407,7 +474,7 @@ void Refresh() {
         g_layers.resize(1 + machine.size());
         ++g_generation;
     }
-    RefreshLayer(g_layers[0], std::string(user), false);
+    RefreshLayer(g_layers[0], std::string(user), alone && g_overrideScope == RegistryScope::Machine);
     for (std::size_t i = 0; i < machine.size(); ++i) RefreshLayer(g_layers[i + 1], machine[i], true);
     g_checkedAt = now;
 }
@@ -417,6 +484,11 @@ void Refresh() {
 std::string RegistryEditProblem() {
     std::lock_guard lock(g_mutex);
     return g_editProblem;
+}
+
+std::string TakeRegistryEditNote() {
+    std::lock_guard lock(g_mutex);
+    return std::exchange(g_editNote, {});
 }
 
 std::uint64_t RegistryGeneration() {
@@ -446,6 +518,11 @@ std::optional<std::string> RegQueryValue(std::string_view key, std::string_view 
 HRESULT RegEdit(const std::function<HRESULT(RegistryData&)>& edit) {
     namespace fs = std::filesystem;
     std::string path = RegistryPath();
+    bool machine = false;
+    {
+        std::lock_guard lock(g_mutex);
+        machine = !g_pathOverride.empty() && g_overrideScope == RegistryScope::Machine;
+    }
     auto fail = [](HRESULT hr, std::string problem) {
         std::lock_guard lock(g_mutex);
         g_editProblem = std::move(problem);
@@ -455,6 +532,16 @@ HRESULT RegEdit(const std::function<HRESULT(RegistryData&)>& edit) {
     std::error_code ec;
     fs::path parent = fs::path(path).parent_path();
     if (!parent.empty()) fs::create_directories(parent, ec);
+    // Writing into a folder that another user may change would hand them what every user loads;
+    // only its owner can mend that. Checked after making the folders, which may have raced.
+    if (machine) {
+        if (std::string why = FoldersDistrust(path); !why.empty())
+            return fail(REGDB_E_WRITEREGDB,
+                        "the machine-wide class registry " + path +
+                            " is not written: users other than root may change it (" + why +
+                            "); make every folder above it root's and writable by root alone "
+                            "(chown root, chmod go-w), then register again");
+    }
 
     // Registrations from several processes at once must not lose each other's entries.
     std::string lockPath = path + ".lock";
@@ -470,7 +557,11 @@ HRESULT RegEdit(const std::function<HRESULT(RegistryData&)>& edit) {
 
     std::string text, problem;
     bool exists = false;
-    if (!ReadFile(path, text, exists, problem)) return fail(REGDB_E_READREGDB, problem);
+    // A machine-wide file that another user could have written is not carried over into one that
+    // every reader trusts: only what this edit writes goes into the clean file that replaces it.
+    std::string distrust = machine ? FileDistrust(path) : std::string();
+    if (distrust.empty() && !ReadFile(path, text, exists, problem, machine))
+        return fail(REGDB_E_READREGDB, problem);
     RegistryData data;
     // A damaged file is left for its owner to mend: rewriting it would drop what was not read.
     if (exists && !data.Parse(text, &problem))
@@ -496,6 +587,12 @@ HRESULT RegEdit(const std::function<HRESULT(RegistryData&)>& edit) {
                                             std::strerror(errno));
     }
     std::lock_guard lock(g_mutex);
+    if (!distrust.empty()) {
+        if (!g_editNote.empty()) g_editNote += "\n";
+        g_editNote += "the machine-wide class registry " + path +
+                      " could have been changed by users other than root (" + distrust +
+                      "): it was replaced by a clean file holding only this registration";
+    }
     InvalidateLayers();
     ++g_generation;
     return hr;

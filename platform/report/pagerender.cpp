@@ -1,6 +1,7 @@
 #include "pagerender.h"
 
 #include "drawfonts.h"
+#include "atomicfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QFileInfo>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QRawFont>
@@ -162,7 +164,10 @@ QImage RenderPageImage(const PreparedPage& page, double dpi)
 
 void ExportPdf(const PreparedReport& report, const QString& path)
 {
-    QPdfWriter writer(path);
+    // Written whole or not at all: a half-written PDF would open as a shorter report.
+    files::AtomicFile file(path, QStringLiteral("не удалось записать PDF-файл %1").arg(QFileInfo(path).fileName()));
+    file.Begin();
+    QPdfWriter writer(&file);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("Barlog"));
     writer.setTitle(report.title);
@@ -180,8 +185,10 @@ void ExportPdf(const PreparedReport& report, const QString& path)
         }
         PaintPageWith(painter, report.Page(i), pxPerMm, {}, fonts);
     }
-    if (!painter.end())
+    const bool ended = painter.end();
+    if (!ended && !file.Failed())
         throw std::runtime_error(QStringLiteral("%1: cannot write the PDF file").arg(path).toStdString());
+    file.Commit();
 }
 
 void PrintReport(const PreparedReport& report, QPrinter& printer)

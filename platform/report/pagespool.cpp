@@ -1,11 +1,19 @@
 #include "pagespool.h"
 
+#include "writeerror.h"
+
 #include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace report {
@@ -203,13 +211,19 @@ struct PageSpool::Zlib {
     }
 };
 
-PageSpool::PageSpool()
-    : file_(QDir(QDir::tempPath()).filePath(QStringLiteral("barlog-pages-XXXXXX"))), zlib_(std::make_unique<Zlib>())
+PageSpool::PageSpool() : folder_(QDir::toNativeSeparators(QDir::tempPath())), zlib_(std::make_unique<Zlib>())
 {
-    if (!file_.open()) throw std::runtime_error("cannot make a temporary file for the report's pages");
+    QByteArray name = QFile::encodeName(QDir(QDir::tempPath()).filePath(QStringLiteral("barlog-pages-XXXXXX")));
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0)
+        throw files::WriteError(QStringLiteral("не удалось создать файл для страниц отчёта"), errno, folder_);
+    ::unlink(name.constData());
 }
 
-PageSpool::~PageSpool() = default;
+PageSpool::~PageSpool()
+{
+    ::close(fd_);
+}
 
 void PageSpool::Append(const PreparedPage& page)
 {
@@ -229,8 +243,15 @@ void PageSpool::Append(const PreparedPage& page)
     z.avail_out = uInt(packed_.size());
     if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("cannot compress the report's pages");
     const qsizetype length = packed_.size() - qsizetype(z.avail_out);
-    if (!file_.seek(end_) || file_.write(packed_.constData(), length) != length)
-        throw std::runtime_error("cannot write the report's pages: " + file_.errorString().toStdString());
+    for (qsizetype done = 0; done < length;) {
+        const ssize_t n = ::pwrite(fd_, packed_.constData() + done, size_t(length - done), off_t(end_ + done));
+        if (n < 0 && errno == EINTR) continue;
+        // A write that takes nothing is a full disk by another name.
+        if (n <= 0)
+            throw files::WriteError(QStringLiteral("не удалось записать страницы отчёта"), n < 0 ? errno : ENOSPC,
+                                    folder_);
+        done += n;
+    }
     entries_.push_back({end_, std::int32_t(length), std::int32_t(raw_.size()), page.sizeMm});
     end_ += length;
 }
@@ -240,10 +261,17 @@ PreparedPage PageSpool::Read(int index) const
     for (const auto& [i, page] : recent_)
         if (i == index) return page;
     const Entry& e = entries_.at(size_t(index));
-    if (!file_.flush() || !file_.seek(e.offset))
-        throw std::runtime_error("cannot read the report's pages: " + file_.errorString().toStdString());
-    const QByteArray packed = file_.read(e.length);
-    if (packed.size() != e.length) throw std::runtime_error("the report's pages are damaged");
+    QByteArray packed(e.length, Qt::Uninitialized);
+    for (qsizetype done = 0; done < packed.size();) {
+        const ssize_t n = ::pread(fd_, packed.data() + done, size_t(packed.size() - done), off_t(e.offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            throw std::runtime_error(QStringLiteral("не удалось прочитать страницы отчёта: %1: %2")
+                                         .arg(n < 0 ? files::CauseText(errno) : QStringLiteral("файл короче, чем записан"),
+                                              folder_)
+                                         .toStdString());
+        done += n;
+    }
     QByteArray raw(e.rawLength, Qt::Uninitialized);
     z_stream& z = zlib_->inflater;
     if (!zlib_->inflaterReady) {

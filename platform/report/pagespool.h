@@ -1,13 +1,14 @@
 // Pages of a long report kept in a temporary file: only their places and sizes stay in memory.
 //
 // Each page is written once, compressed, and read back when a preview, a printer or an export asks
-// for it. The file goes away with the spool.
+// for it. The file has no name from the start: it goes away with the spool, and with the process
+// however that ends.
 #pragma once
 
 #include "prepared.h"
 
 #include <QSizeF>
-#include <QTemporaryFile>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,8 @@ namespace report {
 
 class PageSpool {
 public:
-    PageSpool();  // throws std::runtime_error when no temporary file can be made
+    // In the folder for temporary files. Throws files::WriteError when no file can be made there.
+    PageSpool();
     ~PageSpool();
     PageSpool(const PageSpool&) = delete;
     PageSpool& operator=(const PageSpool&) = delete;
@@ -39,7 +41,8 @@ private:
 
     struct Zlib;  // the compressor and decompressor, each made once
 
-    mutable QTemporaryFile file_;
+    int fd_ = -1;
+    QString folder_;
     std::unique_ptr<Zlib> zlib_;
     QByteArray raw_;     // the page being written, before and after compression
     QByteArray packed_;

@@ -1,11 +1,12 @@
 #include "prepared.h"
 
+#include "atomicfile.h"
+
 #include "pagespool.h"
 
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -199,16 +200,12 @@ PreparedReport PreparedReport::Deserialize(const QByteArray& bytes)
 
 void PreparedReport::SaveToFile(const QString& path) const
 {
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        QDataStream s(&file);
-        s.setVersion(QDataStream::Qt_6_0);
-        Write(s);
-        ok = s.status() == QDataStream::Ok;
-    }
-    if (!ok || !file.commit())
-        throw std::runtime_error(QStringLiteral("%1: cannot write: %2").arg(path, file.errorString()).toStdString());
+    files::AtomicFile file(path, QStringLiteral("не удалось записать отчёт %1").arg(QFileInfo(path).fileName()));
+    file.Begin();
+    QDataStream s(&file);
+    s.setVersion(QDataStream::Qt_6_0);
+    Write(s);
+    file.Commit();
 }
 
 PreparedReport PreparedReport::LoadFromFile(const QString& path)

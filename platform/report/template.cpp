@@ -1,8 +1,9 @@
 #include "template.h"
 
+#include "atomicfile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -482,12 +483,8 @@ QByteArray SerializeTemplate(const ReportTemplate& tpl)
 
 void SaveTemplate(const ReportTemplate& tpl, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("%1: cannot write: %2").arg(path, file.errorString()).toStdString());
-    file.write(SerializeTemplate(tpl));
-    if (!file.commit())
-        throw std::runtime_error(QStringLiteral("%1: cannot write: %2").arg(path, file.errorString()).toStdString());
+    files::WriteFileAtomically(path, SerializeTemplate(tpl),
+                               QStringLiteral("не удалось записать шаблон %1").arg(QFileInfo(path).fileName()));
 }
 
 }  // namespace report

@@ -34,9 +34,16 @@ dpkg-deb -e "$DEB" "$ROOT/DEBIAN"
 # The maintainer scripts run as root; a developer's account gets that inside a user namespace.
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else unshare --map-root-user "$@"; fi; }
 maintscript() { as_root env DPKG_ROOT="$ROOT" DPKG_MAINTSCRIPT_PACKAGE=barlog "$ROOT/DEBIAN/$1" "${@:2}"; }
-maintscript postinst configure
 MACHINE_REG=$ROOT/etc/xdg/barlog/automation.reg
+# A registry that anyone could write, with a class planted in it: installing must not make it one
+# that every user trusts.
+mkdir -p "$(dirname "$MACHINE_REG")"
+printf '[Evil.Class\\CLSID]\n@="{43659730-405A-4D14-B63F-67D850B57B13}"\n' >"$MACHINE_REG"
+chmod 0666 "$MACHINE_REG"
+maintscript postinst configure 2>"$WORK/postinst.err" || { cat "$WORK/postinst.err" >&2; fail "postinst"; }
+grep -q 'replaced by a clean file' "$WORK/postinst.err" || { cat "$WORK/postinst.err" >&2; fail "postinst did not say it replaced the registry"; }
 grep -q '^\[AddIn.PDF417\\CLSID\]' "$MACHINE_REG" || fail "postinst did not register the component machine-wide"
+! grep -q 'Evil.Class' "$MACHINE_REG" || fail "postinst kept a class planted in a registry anyone could write"
 
 # -- Use it as a user ----------------------------------------------------------------------------
 U=$WORK/home
@@ -63,6 +70,8 @@ out=$(cd "$U" && as_user "$ROOT/usr/lib/barlog/autoinvoke" Addin.PDF417 ILanguag
     i1:0 'bstr&:' 'array&:[bstr:  12345  ,i1:-1,i1:5]') || { echo "$out" >&2; fail "autoinvoke"; }
 grep -qF "arg 2 (bstr&) = bstr \"$first_row" <<<"$out" || { echo "$out" >&2; fail "component call"; }
 [ ! -e "$U/.config/barlog/automation.reg" ] || fail "the call wrote a per-user registry"
+status=0; (cd "$U" && as_user "$ROOT/usr/lib/barlog/autoinvoke" Evil.Class '#0') >/dev/null 2>&1 || status=$?
+[ "$status" = 3 ] || fail "the planted class can be created (autoinvoke status $status)"
 
 Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$WORK/display" 2>"$WORK/xvfb.log" &
 XVFB_PID=$!

@@ -78,12 +78,18 @@ int main(int argc, char** argv) {
         }
         // Every user reads this file, whatever the umask of the installing shell.
         ::umask(022);
-        automation::SetRegistryPath(machine);
+        automation::SetRegistryPath(machine, automation::RegistryScope::Machine);
     }
     int status = 0;
     for (const std::string& lib : libraries) {
         std::string message;
         automation::HRESULT hr = automation::RegisterServerLibrary(lib, unregister, &message);
+        // A replaced machine-wide file is news for the administrator even in silent mode.
+        for (std::string note = automation::TakeRegistryEditNote(); !note.empty();) {
+            const std::size_t end = note.find('\n');
+            std::fprintf(stderr, "regsvr: warning: %s\n", note.substr(0, end).c_str());
+            note.erase(0, end == std::string::npos ? note.size() : end + 1);
+        }
         if (automation::FAILED(hr)) {
             std::fprintf(stderr, "regsvr: %s\n", message.c_str());
             status = 1;

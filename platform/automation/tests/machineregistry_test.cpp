@@ -113,3 +113,35 @@ TEST_F(MachineRegistry, UntrustedOrDamagedMachineFiles) {
     EXPECT_EQ(RegQueryValue("B.Prog\\CLSID"), "{machine2}");
     EXPECT_NE(RegistryProblem().find(File("m1") + " is damaged: line 2"), std::string::npos) << RegistryProblem();
 }
+
+// Whoever may change a folder above the file can put a file of theirs in its place, and a link in
+// the file's place leads wherever its maker chose: neither is read. A sticky folder (as /tmp is)
+// lets no one replace what is not theirs.
+TEST_F(MachineRegistry, FoldersAboveAndLinksCountToo) {
+    namespace fs = std::filesystem;
+    Write("m1", "[A.Prog\\CLSID]\n@=\"{machine1}\"\n");
+    const std::string folder = (reg_.dir() / "m1" / "barlog").string();
+    struct Row {
+        const std::string path;
+        mode_t mode;
+        bool read;
+    };
+    for (const Row& row : {Row{folder, 0777, false}, Row{folder, 0775, false},
+                           Row{(reg_.dir() / "m1").string(), 0757, false},  // one level further up
+                           Row{folder, 01777, true}, Row{folder, 0755, true}}) {
+        ::chmod(row.path.c_str(), row.mode);
+        SetRegistryPath({});
+        EXPECT_EQ(RegQueryValue("A.Prog\\CLSID").has_value(), row.read) << row.path << " " << std::oct << row.mode;
+        if (!row.read)
+            EXPECT_NE(RegistryProblem().find("is ignored: users other than root may change it (the folder " + row.path),
+                      std::string::npos)
+                << RegistryProblem();
+        ::chmod(row.path.c_str(), 0755);
+    }
+    const fs::path real = reg_.dir() / "elsewhere.reg";
+    fs::rename(File("m1"), real);
+    fs::create_symlink(real, File("m1"));
+    SetRegistryPath({});
+    EXPECT_FALSE(RegQueryValue("A.Prog\\CLSID"));
+    EXPECT_NE(RegistryProblem().find("(it is a symbolic link)"), std::string::npos) << RegistryProblem();
+}

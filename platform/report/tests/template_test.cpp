@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace report {
 namespace {
 
@@ -93,7 +95,15 @@ struct BadCase {
 
 TEST(TemplateFile, BadFilesFailWithFileLineAndReason)
 {
+    // The reader knows the template's few levels and stops at the first element beyond them, so
+    // nesting costs neither stack nor time however deep it goes.
+    const std::string deep = "<lrf version=\"1\">\n" + [] {
+        std::string open, close;
+        for (int i = 0; i < 100000; ++i) open += "<band>", close += "</band>";
+        return open + close;
+    }() + "</lrf>";
     const BadCase cases[] = {
+        {"nested 100000 deep", deep.c_str(), 2, "unknown band type"},
         {"not XML", "this is not a template\n", 1, "not well-formed XML"},
         {"empty file", "", 1, "no root element"},
         {"wrong root", "<?xml version=\"1.0\"?>\n<report version=\"1\"/>\n", 2, "root element <report>"},

@@ -29,12 +29,17 @@ std::string RegistryPath();
 // /etc/xdg), in that order. Lookups read them after the user's default registry, and the first
 // file that has a key answers for it, so a user's own registration of a class wins. A registry
 // named by SetRegistryPath() or the variable is read alone. A machine-wide file that users other
-// than root could change is ignored.
+// than root could change (its owner or mode, a link in its place, or a folder above it) is
+// ignored.
 std::vector<std::string> MachineRegistryPaths();
 // Where a registration for every user goes: the first of them.
 std::string MachineRegistryPath();
+// Whose registry a named path is. A machine-wide one is trusted only when no other user than root
+// (or the caller) could have written the file or changed a folder above it; its writer refuses
+// such a folder and replaces such a file by a clean one (TakeRegistryEditNote says so).
+enum class RegistryScope { User, Machine };
 // An empty path returns to the environment variable / per-user default.
-void SetRegistryPath(std::string path);
+void SetRegistryPath(std::string path, RegistryScope scope = RegistryScope::User);
 
 // The contents of one registry file, in memory.
 class RegistryData {
@@ -94,5 +99,8 @@ std::string RegistryProblem();
 HRESULT RegEdit(const std::function<HRESULT(RegistryData&)>& edit);
 // Why the last RegEdit of the process could not read or write the file ("" when it could).
 std::string RegistryEditProblem();
+// What RegEdit did beyond the edits asked of it since the last call (an untrusted machine-wide
+// file replaced), one line each; "" when nothing.
+std::string TakeRegistryEditNote();
 
 }  // namespace automation
