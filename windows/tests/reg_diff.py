@@ -5,6 +5,8 @@ Installer makes on any machine and that no package can avoid:
   - its own bookkeeping containers (Installer\\Products, ...\\UserData\\...), created empty at
     its first use and kept;
   - a key that was empty before: removing the last value of a key removes the key.
+Keys that Wine keeps about the machine it runs on (its list of network adapters, written whenever a
+program first asks for it) are left out: they follow the host, not the package.
 Prints what differs; exit status 1 when anything does.
 
 usage: reg_diff.py BEFORE.reg AFTER.reg
@@ -13,6 +15,11 @@ import sys
 
 BOOKKEEPING = ("HKEY_LOCAL_MACHINE\\Software\\Classes\\Installer",
                "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Installer")
+
+
+MACHINE_STATE = tuple(
+    "HKEY_LOCAL_MACHINE\\Software\\%sMicrosoft\\Windows NT\\CurrentVersion\\NetworkCards" % view
+    for view in ("", "Wow6432Node\\"))
 
 
 def read(path):
@@ -42,7 +49,8 @@ def read(path):
 
 
 def main():
-    before, after = read(sys.argv[1]), read(sys.argv[2])
+    before, after = ({k: v for k, v in read(p).items() if not k.startswith(MACHINE_STATE)}
+                     for p in sys.argv[1:3])
     differences = []
     for key, values in after.items():
         if key not in before:
