@@ -14,8 +14,7 @@ public:
     // A message for the operator with what only an administrator reads (a server's own text).
     BarlogError(const QString& message, QString details)
         : std::runtime_error(message.toStdString()), details_(std::move(details))
-    {
-    }
+    {}
     QString Text() const { return QString::fromUtf8(what()); }
     QString Details() const { return details_; }
 

@@ -29,7 +29,7 @@ struct GridColumn {
     int width;
 };
 constexpr GridColumn kDBGrid1Columns[] = {
-    {"Коммент", "FDESCR", 58}, {"Дата", "FDATE", 41},     {"Время", "FTIME", 45},
+    {"Коммент", "FDESCR", 58},  {"Дата", "FDATE", 41},    {"Время", "FTIME", 45},
     {"Штрихкод", "FSHKOD", 68}, {"2D-код", "FMARKA", 51},
 };
 
@@ -43,16 +43,14 @@ const QString kLocalRangeColumn = QStringLiteral("d");
 
 QVariant TForm1::FieldValue(const QueryModel* query, int row, const QString& field)
 {
-    if (query == nullptr || row < 0 || row >= query->rowCount())
-        return {};
+    if (query == nullptr || row < 0 || row >= query->rowCount()) return {};
     return RecordFieldValue(query->record(row), field);
 }
 
 QString TForm1::GridText(const QModelIndex& index)
 {
     const auto* query = qobject_cast<const QueryModel*>(index.model());
-    if (query == nullptr)
-        return index.data().toString();
+    if (query == nullptr) return index.data().toString();
     return CellText(FieldValue(query, index.row(), query->record().fieldName(index.column())));
 }
 
@@ -77,8 +75,7 @@ void TForm1::SetUpBrowsing()
             const QSqlRecord record = SQLQuery5->record();
             for (int c = 0; c < record.count(); ++c)
                 DBGrid2->setColumnHidden(c, record.fieldName(c) == kLocalRangeColumn);
-            if (record.count() > 0)
-                FitGridColumns(DBGrid2);
+            if (record.count() > 0) FitGridColumns(DBGrid2);
             if (SQLQuery5->rowCount() > 0)
                 DBGrid2->setCurrentIndex(SQLQuery5->index(0, 0));
             else
@@ -88,24 +85,25 @@ void TForm1::SetUpBrowsing()
     // The bold labels follow the current row, whether moved by click, keyboard, navigator or a
     // report walking the rows.
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { ShowRowText(DBText1, SQLQuery2, QStringLiteral("FMARKA"), current.row()); });
+            [this](const QModelIndex& current) {
+                ShowRowText(DBText1, SQLQuery2, QStringLiteral("FMARKA"), current.row());
+            });
     connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { ShowRowText(DBText2, SQLQuery5, QStringLiteral("fmarka"), current.row()); });
+            [this](const QModelIndex& current) {
+                ShowRowText(DBText2, SQLQuery5, QStringLiteral("fmarka"), current.row());
+            });
 }
 
 void TForm1::ApplyDBGrid1Columns()
 {
     const QSqlRecord record = SQLQuery2->record();
-    if (record.count() == 0)
-        return;
+    if (record.count() == 0) return;
     QHeaderView* header = DBGrid1->horizontalHeader();
-    for (int c = 0; c < record.count(); ++c)
-        DBGrid1->setColumnHidden(c, true);
+    for (int c = 0; c < record.count(); ++c) DBGrid1->setColumnHidden(c, true);
     int visual = 0;
     for (const GridColumn& col : kDBGrid1Columns) {
         const int logical = FieldIndex(record, QLatin1String(col.field));
-        if (logical < 0)
-            continue;
+        if (logical < 0) continue;
         SQLQuery2->setHeaderData(logical, Qt::Horizontal, QString::fromUtf8(col.title));
         DBGrid1->setColumnHidden(logical, false);
         header->moveSection(header->visualIndex(logical), visual++);
@@ -153,8 +151,7 @@ void TForm1::LoadRowPicture(const QueryModel* query, const QTableView* grid, QLa
     const QByteArray bytes = FieldValue(query, row, kPictureField).toByteArray();
     QImage image;
     // The format comes from the bytes; the page keeps its picture when they are not an image.
-    if (bytes.isEmpty() || !image.loadFromData(bytes))
-        throw BarlogError(QStringLiteral("Unrecognised picture format"));
+    if (bytes.isEmpty() || !image.loadFromData(bytes)) throw BarlogError(QStringLiteral("Unrecognised picture format"));
     picture->setPixmap(QPixmap::fromImage(image));
 }
 

@@ -26,16 +26,14 @@ constexpr int kSymbolFontSize = 18;
 // flag as it was.
 void LayoutTest(TForm1& form)
 {
-    if (form.Keyboard().ActiveLayout() == keyboard::kRussianLayout)
-        form.RussianLayoutSeen = true;
+    if (form.Keyboard().ActiveLayout() == keyboard::kRussianLayout) form.RussianLayoutSeen = true;
 }
 
 }  // namespace
 
 keyboard::KeyboardLayout& TForm1::Keyboard()
 {
-    if (keyboard_ != nullptr)
-        return *keyboard_;
+    if (keyboard_ != nullptr) return *keyboard_;
     if (!systemKeyboard_) {
         // Only a window on an X server has an X keyboard to switch; under offscreen or Wayland the
         // service stays inactive even when $DISPLAY happens to be set.
@@ -64,8 +62,7 @@ QString TForm1::codestr(const QString& text)
     case bridge::EncoderCallOutcome::NotCreated:
         Messages().ShowMessage(QStringLiteral("Ole not loaded! Alert!"));
         return QString();
-    case bridge::EncoderCallOutcome::CallFailed:
-        break;
+    case bridge::EncoderCallOutcome::CallFailed: break;
     }
     Messages().ShowMessage(QStringLiteral("Error converting data to PDF417!"));
     return QString();
@@ -99,16 +96,14 @@ void TForm1::Edit2Click() { LayoutTest(*this); }
 void TForm1::Edit2MouseUp()
 {
     LayoutTest(*this);
-    if (RussianLayoutSeen)
-        Keyboard().LoadLayout(keyboard::kUsEnglishLayoutName);
+    if (RussianLayoutSeen) Keyboard().LoadLayout(keyboard::kUsEnglishLayoutName);
 }
 
 void TForm1::Edit2KeyPress(QChar key)
 {
     // The Enter that ends a scan is not a typed character: its key-down has just switched back
     // to Russian for the operator, and its character must not switch to English again at once.
-    if (key == QChar(u'\r'))
-        return;
+    if (key == QChar(u'\r')) return;
     scanClock_.Character();
     if (!EnglishLayoutLoaded && RussianLayoutSeen) {
         Keyboard().LoadLayout(keyboard::kUsEnglishLayoutName);
@@ -118,13 +113,11 @@ void TForm1::Edit2KeyPress(QChar key)
 
 void TForm1::Edit2KeyDown(int key)
 {
-    if (key != VK_RETURN)
-        return;
+    if (key != VK_RETURN) return;
     // The scan ends at this Enter, before any work of the capture.
     const std::optional<compare::ScanTiming> timing = scanClock_.Finish();
 
-    if (RussianLayoutSeen)
-        Keyboard().LoadLayout(keyboard::kRussianLayoutName);
+    if (RussianLayoutSeen) Keyboard().LoadLayout(keyboard::kRussianLayoutName);
 
     // The scanned text as it is, blanks included: the component trims it, the store trims it.
     const QString scanned = capture::RealText(Edit2->text());
@@ -144,7 +137,7 @@ void TForm1::Edit2KeyDown(int key)
     }
     CheckLabel->setText(capture::SelfCheckText(check, capture::MissingCharacters(scanned, read)));
     CheckLabel->setStyleSheet(check == capture::SelfCheck::Reads ? QStringLiteral("color: #17692b")
-                                                                  : QStringLiteral("color: #b3161b; font-weight: bold"));
+                                                                 : QStringLiteral("color: #b3161b; font-weight: bold"));
 
     // The next scan must replace this one, not be appended to it, whatever becomes of the store.
     auto selectForNextScan = qScopeGuard([this] { Edit2->selectAll(); });

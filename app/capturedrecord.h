@@ -7,9 +7,9 @@
 #include <QString>
 
 struct CapturedRecord {
-    QString text;         // the scanned 2D text, as typed
-    QString linearCode;   // the linear barcode
-    QString comment;      // the operator's comment, e.g. the scanner's name
-    QByteArray picture;   // the rendered symbol, a BMP file image
-    QDateTime time;       // local date and time of the store
+    QString text;        // the scanned 2D text, as typed
+    QString linearCode;  // the linear barcode
+    QString comment;     // the operator's comment, e.g. the scanner's name
+    QByteArray picture;  // the rendered symbol, a BMP file image
+    QDateTime time;      // local date and time of the store
 };

@@ -22,15 +22,13 @@ const char* const kMemo4Lines[] = {
 
 // The help text's lines were broken by hand for one font; a line ending in a blank goes on in the
 // next one. Joined into paragraphs, the box wraps them at its own width without stray short lines.
-template <size_t N>
-QString HelpParagraphs(const char* const (&lines)[N])
+template <size_t N> QString HelpParagraphs(const char* const (&lines)[N])
 {
     QString text;
     for (const char* line : lines) {
         const QString l = QString::fromUtf8(line);
         text += l;
-        if (!l.endsWith(u' '))
-            text += u'\n';
+        if (!l.endsWith(u' ')) text += u'\n';
     }
     return text.trimmed();
 }

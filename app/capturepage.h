@@ -25,7 +25,7 @@ struct CapturePage {
     QLabel*& pictureLabel;
     QPlainTextEdit*& codeString;  // hidden; holds the code string and sizes the picture
     QLabel*& picture;
-    QLabel*& check;               // the self-check of the symbol in the picture
+    QLabel*& check;  // the self-check of the symbol in the picture
     QPlainTextEdit*& help;
 
     // Adds the page to tabs and fills every member.

@@ -54,13 +54,11 @@ QTableWidgetItem* Item(const QString& text)
 // What a cell shows: a mark and the kinds of fault in words; the tool tip holds the sentence.
 QString ShortCellText(const compare::Cell& cell)
 {
-    if (!cell.Scanned())
-        return {};
-    if (cell.Undecided())
-        return QStringLiteral("? не решено");
-    if (cell.AllMatch())
-        return cell.scans == 1 ? QStringLiteral("✓") : QStringLiteral("✓ %1").arg(cell.scans);
-    const QString mark = cell.matches > 0 ? QStringLiteral("%1/%2 ").arg(cell.matches).arg(cell.scans) : QStringLiteral("✗ ");
+    if (!cell.Scanned()) return {};
+    if (cell.Undecided()) return QStringLiteral("? не решено");
+    if (cell.AllMatch()) return cell.scans == 1 ? QStringLiteral("✓") : QStringLiteral("✓ %1").arg(cell.scans);
+    const QString mark =
+        cell.matches > 0 ? QStringLiteral("%1/%2 ").arg(cell.matches).arg(cell.scans) : QStringLiteral("✗ ");
     return mark + compare::KindNames(cell.kinds).join(QStringLiteral(", "));
 }
 
@@ -122,7 +120,8 @@ ComparisonPage::ComparisonPage(QWidget* parent) : QWidget(parent)
                                   QStringLiteral("Скорость")};
     Stats->setColumnCount(static_cast<int>(statsHeader.size()));
     Stats->setHorizontalHeaderLabels(statsHeader);
-    Stats->horizontalHeaderItem(3)->setToolTip(QStringLiteral("Сканы образцов, эталон которых не решён: они не считаются ни за, ни против"));
+    Stats->horizontalHeaderItem(3)->setToolTip(
+        QStringLiteral("Сканы образцов, эталон которых не решён: они не считаются ни за, ни против"));
     Stats->horizontalHeaderItem(4)->setToolTip(QStringLiteral("Потерян управляющий символ (например, GS в коде GS1)"));
     Stats->horizontalHeaderItem(5)->setToolTip(QStringLiteral("Лишний управляющий символ"));
     Stats->horizontalHeaderItem(9)->setToolTip(QStringLiteral("Медиана времени скана: от первого символа до Enter"));
@@ -165,8 +164,7 @@ ComparisonPage::ComparisonPage(QWidget* parent) : QWidget(parent)
     connect(Table, &QTableWidget::cellClicked, this, [this](int r, int c) { Run([&] { CellClick(r, c); }); });
     connect(Table, &QTableWidget::currentCellChanged, this, [this] { UpdateButtons(); });
     connect(Diff, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        if (url.scheme() == QLatin1String("pick"))
-            Run([&] { PickText(url.path().toInt()); });
+        if (url.scheme() == QLatin1String("pick")) Run([&] { PickText(url.path().toInt()); });
     });
     UpdateButtons();
 }
@@ -195,8 +193,7 @@ void ComparisonPage::Show()
     Table->setRowCount(static_cast<int>(c.rows.size()));
     Table->setColumnCount(kFixedColumns + static_cast<int>(c.scanners.size()));
     QStringList header{QStringLiteral("Образец"), QStringLiteral("Эталон")};
-    for (const QString& s : c.scanners)
-        header << (s.isEmpty() ? QStringLiteral("(без комментария)") : s);
+    for (const QString& s : c.scanners) header << (s.isEmpty() ? QStringLiteral("(без комментария)") : s);
     Table->setHorizontalHeaderLabels(header);
     for (int r = 0; r < static_cast<int>(c.rows.size()); ++r) {
         const compare::SampleRow& row = c.rows[static_cast<size_t>(r)];
@@ -206,23 +203,20 @@ void ComparisonPage::Show()
         ref->setToolTip(QStringLiteral("Эталон: %1; так прислали сканеров: %2")
                             .arg(compare::ReferenceSourceName(row.reference.source))
                             .arg(row.reference.scanners));
-        if (tie)
-            ref->setBackground(kPartly);
+        if (tie) ref->setBackground(kPartly);
         Table->setItem(r, 1, ref);
         for (int s = 0; s < static_cast<int>(row.cells.size()); ++s) {
             const compare::Cell& cell = row.cells[static_cast<size_t>(s)];
             auto* item = Item(ShortCellText(cell));
             item->setToolTip(compare::CellText(cell));
-            if (cell.Scanned())
-                item->setBackground(cell.AllMatch() ? kMatch : cell.matches > 0 ? kPartly : kMismatch);
+            if (cell.Scanned()) item->setBackground(cell.AllMatch() ? kMatch : cell.matches > 0 ? kPartly : kMismatch);
             Table->setItem(r, kFixedColumns + s, item);
         }
     }
     Table->resizeColumnsToContents();
     // A long reference must not push the scanners' columns out of sight; the tool tip and the
     // difference view show it whole.
-    if (Table->columnWidth(1) > 320)
-        Table->setColumnWidth(1, 320);
+    if (Table->columnWidth(1) > 320) Table->setColumnWidth(1, 320);
 
     Stats->setRowCount(static_cast<int>(c.stats.size()));
     for (int r = 0; r < static_cast<int>(c.stats.size()); ++r) {
@@ -239,8 +233,7 @@ void ComparisonPage::Show()
                                 QString::number(s.KindCount(Kind::Other)),
                                 compare::FormatMs(s.medianMs),
                                 compare::FormatRate(s.charsPerSecond)};
-        for (int col = 0; col < cells.size(); ++col)
-            Stats->setItem(r, col, Item(cells[col]));
+        for (int col = 0; col < cells.size(); ++col) Stats->setItem(r, col, Item(cells[col]));
     }
     Stats->resizeColumnsToContents();
 
@@ -248,8 +241,7 @@ void ComparisonPage::Show()
                           .arg(c.rows.size())
                           .arg(c.scanners.size())
                           .arg(scans_.size() - static_cast<size_t>(c.withoutSample));
-    if (c.withoutSample > 0)
-        summary += QStringLiteral("; без штрихкода (не сравниваются): %1").arg(c.withoutSample);
+    if (c.withoutSample > 0) summary += QStringLiteral("; без штрихкода (не сравниваются): %1").arg(c.withoutSample);
     Summary->setText(summary);
     Diff->clear();
     candidates_.clear();
@@ -259,8 +251,7 @@ void ComparisonPage::Show()
 void ComparisonPage::CellClick(int row, int column)
 {
     candidates_.clear();
-    if (row < 0 || row >= static_cast<int>(comparison_.rows.size()))
-        return;
+    if (row < 0 || row >= static_cast<int>(comparison_.rows.size())) return;
     const compare::SampleRow& sample = comparison_.rows[static_cast<size_t>(row)];
     const bool tie = sample.reference.source == compare::ReferenceSource::Tie;
     QString html = tie ? QStringLiteral("<p><b>Образец %1</b>: эталон не решён, выберите текст одного из сканов</p>")
@@ -275,13 +266,11 @@ void ComparisonPage::CellClick(int row, int column)
     if (scanner >= 0) {
         shown.push_back(scanner);
     } else {
-        for (int i = 0; i < static_cast<int>(sample.cells.size()); ++i)
-            shown.push_back(i);
+        for (int i = 0; i < static_cast<int>(sample.cells.size()); ++i) shown.push_back(i);
     }
     for (int i : shown) {
         const compare::Cell& cell = sample.cells[static_cast<size_t>(i)];
-        if (scanner < 0 && !cell.Scanned())
-            continue;
+        if (scanner < 0 && !cell.Scanned()) continue;
         html += QStringLiteral("<p><b>%1</b>: %2</p>")
                     .arg(comparison_.scanners[i].toHtmlEscaped(),
                          cell.Scanned() ? compare::CellText(cell).toHtmlEscaped() : QStringLiteral("не сканировал"));
@@ -320,20 +309,17 @@ std::optional<QString> ComparisonPage::SelectedScanText() const
 {
     const int row = Table->currentRow();
     const int scanner = ScannerOf(Table->currentColumn());
-    if (row < 0 || row >= static_cast<int>(comparison_.rows.size()) || scanner < 0)
-        return std::nullopt;
+    if (row < 0 || row >= static_cast<int>(comparison_.rows.size()) || scanner < 0) return std::nullopt;
     const compare::Cell& cell = comparison_.rows[static_cast<size_t>(row)].cells[static_cast<size_t>(scanner)];
     // A scanner that sent several texts: which one is meant is the operator's choice, made in the
     // difference view.
-    if (cell.texts.size() != 1)
-        return std::nullopt;
+    if (cell.texts.size() != 1) return std::nullopt;
     return cell.texts.front();
 }
 
 void ComparisonPage::MarkClick()
 {
-    if (const std::optional<QString> text = SelectedScanText())
-        Mark(Table->currentRow(), *text);
+    if (const std::optional<QString> text = SelectedScanText()) Mark(Table->currentRow(), *text);
 }
 
 void ComparisonPage::Mark(int row, const QString& text)
@@ -349,8 +335,7 @@ void ComparisonPage::Mark(int row, const QString& text)
 void ComparisonPage::UnmarkClick()
 {
     const int row = Table->currentRow();
-    if (row < 0 || row >= static_cast<int>(comparison_.rows.size()))
-        return;
+    if (row < 0 || row >= static_cast<int>(comparison_.rows.size())) return;
     const QString sample = comparison_.rows[static_cast<size_t>(row)].sample;
     ComparisonStore::ClearMark(Database(), sample);
     marks_.remove(sample);
@@ -361,24 +346,25 @@ void ComparisonPage::UpdateButtons()
 {
     const int row = Table->currentRow();
     const bool hasRow = row >= 0 && row < static_cast<int>(comparison_.rows.size());
-    const bool marked = hasRow && comparison_.rows[static_cast<size_t>(row)].reference.source ==
-                                      compare::ReferenceSource::Operator;
+    const bool marked =
+        hasRow && comparison_.rows[static_cast<size_t>(row)].reference.source == compare::ReferenceSource::Operator;
     UnmarkButton->setEnabled(marked);
     const bool one = SelectedScanText().has_value();
     MarkButton->setEnabled(one);
-    MarkButton->setToolTip(one ? QStringLiteral("Текст скана выбранной ячейки становится эталоном образца и запоминается")
-                               : QStringLiteral("Выберите ячейку сканера с одним текстом; из нескольких текстов "
-                                                "выберите в окне сравнения ниже"));
+    MarkButton->setToolTip(
+        one ? QStringLiteral("Текст скана выбранной ячейки становится эталоном образца и запоминается")
+            : QStringLiteral("Выберите ячейку сканера с одним текстом; из нескольких текстов "
+                             "выберите в окне сравнения ниже"));
     CsvButton->setEnabled(!comparison_.rows.empty() || !comparison_.stats.empty());
     PrintButton->setEnabled(!comparison_.rows.empty() || !comparison_.stats.empty());
 }
 
 void ComparisonPage::CsvClick()
 {
-    const QString suggested = QStringLiteral("сравнение %1.csv").arg(From->date().toString(QStringLiteral("yyyy-MM-dd")));
+    const QString suggested =
+        QStringLiteral("сравнение %1.csv").arg(From->date().toString(QStringLiteral("yyyy-MM-dd")));
     const QString path = AskCsvPath(suggested);
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     // Written whole or not at all: a half-written file would read as a complete comparison.
     files::WriteFileAtomically(path, compare::ComparisonCsv(comparison_),
                                QStringLiteral("не удалось записать %1").arg(QFileInfo(path).fileName()));
@@ -387,8 +373,7 @@ void ComparisonPage::CsvClick()
 report::Report& ComparisonPage::Report()
 {
     reportData_ = std::make_unique<report::MemoryDataSource>(compare::ReportFields(), compare::ReportRows(comparison_));
-    if (!reportLink_)
-        reportLink_ = std::make_unique<report::DataLink>(QStringLiteral("compare"));
+    if (!reportLink_) reportLink_ = std::make_unique<report::DataLink>(QStringLiteral("compare"));
     reportLink_->SetDataSet(reportData_.get());
     if (!report_) {
         report_ = std::make_unique<report::Report>();
@@ -400,7 +385,7 @@ report::Report& ComparisonPage::Report()
                 value = compare::StatsText(comparison_);
             else if (name == kRangeVariable)
                 value = QStringLiteral("%1 — %2").arg(From->dateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")),
-                                                     To->dateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+                                                      To->dateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
         });
     }
     report_->SetDataLink(reportLink_.get());

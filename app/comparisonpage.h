@@ -48,15 +48,15 @@ public:
 
     QDateTimeEdit* From = nullptr;
     QDateTimeEdit* To = nullptr;
-    QPushButton* CompareButton = nullptr;    // "Сравнить"
-    QTableWidget* Table = nullptr;           // samples x scanners
-    QTextBrowser* Diff = nullptr;            // the clicked cell against the reference
-    QTableWidget* Stats = nullptr;           // one row per scanner
-    QLabel* Legend = nullptr;                // what the cells' marks mean
-    QPushButton* MarkButton = nullptr;       // "Сделать эталоном": the selected cell's one scan text
-    QPushButton* UnmarkButton = nullptr;     // "Эталон по большинству": forgets the selected row's mark
-    QPushButton* CsvButton = nullptr;        // "CSV"
-    QPushButton* PrintButton = nullptr;      // "Печать"
+    QPushButton* CompareButton = nullptr;  // "Сравнить"
+    QTableWidget* Table = nullptr;         // samples x scanners
+    QTextBrowser* Diff = nullptr;          // the clicked cell against the reference
+    QTableWidget* Stats = nullptr;         // one row per scanner
+    QLabel* Legend = nullptr;              // what the cells' marks mean
+    QPushButton* MarkButton = nullptr;     // "Сделать эталоном": the selected cell's one scan text
+    QPushButton* UnmarkButton = nullptr;  // "Эталон по большинству": forgets the selected row's mark
+    QPushButton* CsvButton = nullptr;     // "CSV"
+    QPushButton* PrintButton = nullptr;   // "Печать"
     QLabel* Summary = nullptr;
 
     // --- handlers ---

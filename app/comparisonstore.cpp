@@ -9,7 +9,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-
 namespace {
 
 [[noreturn]] void Fail(const QSqlError& error) { throw DatabaseFailure(error); }
@@ -20,20 +19,16 @@ QString Unpadded(const QVariant& value) { return TrimBlanks(value.toString()); }
 
 void Exec(QSqlQuery& q)
 {
-    if (!q.exec())
-        Fail(q.lastError());
+    if (!q.exec()) Fail(q.lastError());
 }
 
 // Runs the writes in one transaction of their own.
-template <class F>
-void InTransaction(QSqlDatabase& db, F&& writes)
+template <class F> void InTransaction(QSqlDatabase& db, F&& writes)
 {
-    if (!db.transaction())
-        Fail(db.lastError());
+    if (!db.transaction()) Fail(db.lastError());
     try {
         writes();
-        if (!db.commit())
-            Fail(db.lastError());
+        if (!db.commit()) Fail(db.lastError());
     } catch (...) {
         db.rollback();
         throw;
@@ -42,10 +37,7 @@ void InTransaction(QSqlDatabase& db, F&& writes)
 
 }  // namespace
 
-void ComparisonStore::EnsureMarks(QSqlDatabase& db)
-{
-    ScanTable::EnsureSideTable(db, QStringLiteral("TMARKA_REF"));
-}
+void ComparisonStore::EnsureMarks(QSqlDatabase& db) { ScanTable::EnsureSideTable(db, QStringLiteral("TMARKA_REF")); }
 
 std::vector<compare::Scan> ComparisonStore::ReadScans(QSqlDatabase& db, const QDateTime& from, const QDateTime& until)
 {
@@ -57,15 +49,17 @@ std::vector<compare::Scan> ComparisonStore::ReadScans(QSqlDatabase& db, const QD
         if (!q.prepare(QStringLiteral(
                 "SELECT a.FID, a.FSHKOD, a.FDESCR, a.FMARKA, a.FDATE, a.FTIME, s.FSCAN_MS, s.FSCAN_CHARS "
                 "FROM tmarka_a a LEFT JOIN tmarka_scan s ON s.FID = a.FID "
-                "WHERE (a.FDATE > ? OR (a.FDATE = ? AND a.FTIME >= ?)) AND (a.FDATE < ? OR (a.FDATE = ? AND a.FTIME < ?))")))
+                "WHERE (a.FDATE > ? OR (a.FDATE = ? AND a.FTIME >= ?)) AND (a.FDATE < ? OR (a.FDATE = ? AND a.FTIME < "
+                "?))")))
             Fail(q.lastError());
-        for (const QVariant& v : {QVariant(from.date()), QVariant(from.date()), QVariant(from.time()), QVariant(until.date()),
-                                  QVariant(until.date()), QVariant(until.time())})
+        for (const QVariant& v : {QVariant(from.date()), QVariant(from.date()), QVariant(from.time()),
+                                  QVariant(until.date()), QVariant(until.date()), QVariant(until.time())})
             q.addBindValue(v);
     } else {
-        if (!q.prepare(QStringLiteral("SELECT a.fid, a.fshkod, a.fdescr, a.fmarka, a.fdatetime, s.fscan_ms, s.fscan_chars "
-                                      "FROM tmarka_a a LEFT JOIN tmarka_scan s ON s.fid = a.fid "
-                                      "WHERE datetime(a.fdatetime) >= ? AND datetime(a.fdatetime) < ?")))
+        if (!q.prepare(
+                QStringLiteral("SELECT a.fid, a.fshkod, a.fdescr, a.fmarka, a.fdatetime, s.fscan_ms, s.fscan_chars "
+                               "FROM tmarka_a a LEFT JOIN tmarka_scan s ON s.fid = a.fid "
+                               "WHERE datetime(a.fdatetime) >= ? AND datetime(a.fdatetime) < ?")))
             Fail(q.lastError());
         // datetime() drops the fraction of a second, so a scan late in the last second before
         // `until` still falls before it.
@@ -100,11 +94,9 @@ QHash<QString, QString> ComparisonStore::ReadMarks(QSqlDatabase& db)
     EnsureMarks(db);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT fshkod, fmarka FROM tmarka_ref")))
-        Fail(q.lastError());
+    if (!q.exec(QStringLiteral("SELECT fshkod, fmarka FROM tmarka_ref"))) Fail(q.lastError());
     QHash<QString, QString> marks;
-    while (q.next())
-        marks.insert(q.value(0).toString(), q.value(1).toString());
+    while (q.next()) marks.insert(q.value(0).toString(), q.value(1).toString());
     return marks;
 }
 
@@ -131,8 +123,7 @@ void ComparisonStore::ClearMark(QSqlDatabase& db, const QString& sample)
 void ComparisonStore::DeleteMark(QSqlDatabase& db, const QString& sample)
 {
     QSqlQuery remove(db);
-    if (!remove.prepare(QStringLiteral("DELETE FROM tmarka_ref WHERE fshkod = ?")))
-        Fail(remove.lastError());
+    if (!remove.prepare(QStringLiteral("DELETE FROM tmarka_ref WHERE fshkod = ?"))) Fail(remove.lastError());
     remove.addBindValue(sample);
     Exec(remove);
 }

@@ -19,12 +19,10 @@ constexpr int kSqliteCannotOpen = 14;
 
 QString LocalFileProblem(const QSqlError& error, const QSqlDatabase& db)
 {
-    if (!db.driver() || db.driver()->dbmsType() != QSqlDriver::SQLite)
-        return {};
+    if (!db.driver() || db.driver()->dbmsType() != QSqlDriver::SQLite) return {};
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric) & 0xFF;
-    if (!numeric)
-        return {};
+    if (!numeric) return {};
     QString cause;
     switch (code) {
     case kSqliteFull: cause = files::CauseText(ENOSPC); break;

@@ -10,14 +10,14 @@
 #include <QString>
 
 enum class DatabaseProblem {
-    Unreachable,    // no server at the address, or the link to it broke
-    Login,          // the server refused the user name or password
-    NoDatabase,     // no database file at the path the settings name
-    Locked,         // another program or workstation holds what this one must change
-    DiskFull,       // the disk that holds the database has no room left
-    ReadOnly,       // the database may be read but not written
-    Damaged,        // the file is not a database, or a damaged one
-    MissingTable,   // the database lacks a table or column the program needs
+    Unreachable,   // no server at the address, or the link to it broke
+    Login,         // the server refused the user name or password
+    NoDatabase,    // no database file at the path the settings name
+    Locked,        // another program or workstation holds what this one must change
+    DiskFull,      // the disk that holds the database has no room left
+    ReadOnly,      // the database may be read but not written
+    Damaged,       // the file is not a database, or a damaged one
+    MissingTable,  // the database lacks a table or column the program needs
     Other,
 };
 

@@ -40,24 +40,20 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent)
 void DBNavigator::Move(Button b)
 {
     if (b == Refresh) {
-        if (OnRefresh)
-            OnRefresh();
+        if (OnRefresh) OnRefresh();
         return;
     }
-    if (!view_ || !view_->model())
-        return;
+    if (!view_ || !view_->model()) return;
     QAbstractItemModel* model = view_->model();
     if (b == Last) {
-        while (model->canFetchMore(QModelIndex()))
-            model->fetchMore(QModelIndex());
+        while (model->canFetchMore(QModelIndex())) model->fetchMore(QModelIndex());
     }
     const QModelIndex current = view_->currentIndex();
     int row = current.isValid() ? current.row() : 0;
     if (b == Next && row + 1 >= model->rowCount() && model->canFetchMore(QModelIndex()))
         model->fetchMore(QModelIndex());
     const int rows = model->rowCount();
-    if (rows == 0)
-        return;
+    if (rows == 0) return;
     const int column = current.isValid() ? current.column() : 0;
     switch (b) {
     case First: row = 0; break;

@@ -22,8 +22,7 @@ void WidenForTitle(QMessageBox& box)
 void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text, const QString& details = {})
 {
     QMessageBox box(icon, QApplication::applicationName(), text, QMessageBox::Ok, parent);
-    if (!details.isEmpty())
-        box.setDetailedText(details);
+    if (!details.isEmpty()) box.setDetailedText(details);
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     WidenForTitle(box);
     box.exec();
@@ -41,8 +40,8 @@ void MessageBoxDialogs::ShowError(const QString& text, const QString& details)
 void MessageBoxDialogs::ShowConfirmation(const QString& text)
 {
     if (!confirmation_) {
-        confirmation_ = new QMessageBox(QMessageBox::Information, QApplication::applicationName(), text,
-                                        QMessageBox::Ok, parent_);
+        confirmation_ =
+            new QMessageBox(QMessageBox::Information, QApplication::applicationName(), text, QMessageBox::Ok, parent_);
         confirmation_->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                       Qt::WindowCloseButtonHint | Qt::WindowDoesNotAcceptFocus);
         confirmation_->setAttribute(Qt::WA_ShowWithoutActivating);

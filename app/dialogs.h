@@ -70,8 +70,7 @@ public:
     {
         QStringList out;
         for (const Entry& e : entries)
-            if (e.kind == Kind::Error)
-                out << e.details;
+            if (e.kind == Kind::Error) out << e.details;
         return out;
     }
     void Clear() { entries.clear(); }
@@ -83,8 +82,7 @@ private:
     {
         QStringList out;
         for (const Entry& e : entries)
-            if (e.kind == kind || e.kind == also)
-                out << e.text;
+            if (e.kind == kind || e.kind == also) out << e.text;
         return out;
     }
 };

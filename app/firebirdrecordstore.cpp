@@ -2,12 +2,10 @@
 
 #include "recordtext.h"
 
-
 void FirebirdRecordStore::Connect()
 {
     QSqlDatabase db = Database();
-    if (!db.isOpen() && !db.open())
-        Fail(db.lastError());
+    if (!db.isOpen() && !db.open()) Fail(db.lastError());
 }
 
 qint64 FirebirdRecordStore::Insert(const CapturedRecord& record, const SameTransaction& alsoWrite)
@@ -15,13 +13,13 @@ qint64 FirebirdRecordStore::Insert(const CapturedRecord& record, const SameTrans
     Connect();
     QSqlDatabase db = Database();
     try {
-        if (!db.transaction())
-            Fail(db.lastError());
+        if (!db.transaction()) Fail(db.lastError());
 
         // Preparing the insert finds a missing table before any id is taken.
         QSqlQuery insert(db);
-        if (!insert.prepare(QStringLiteral("INSERT INTO tmarka_a (FID, FMARKA, FDATE, FTIME, FSHKOD, FMARKA_IMAGE, FDESCR) "
-                                           "VALUES (?, ?, ?, ?, ?, ?, ?)")))
+        if (!insert.prepare(
+                QStringLiteral("INSERT INTO tmarka_a (FID, FMARKA, FDATE, FTIME, FSHKOD, FMARKA_IMAGE, FDESCR) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?)")))
             Fail(insert.lastError());
 
         // The generator moves on before the row is written, so a failed write leaves a gap
@@ -30,8 +28,7 @@ qint64 FirebirdRecordStore::Insert(const CapturedRecord& record, const SameTrans
         idCounter.setForwardOnly(true);
         if (!idCounter.exec(QStringLiteral("SELECT GEN_ID(\"GEN_TMARKA_ID\", 1) FROM RDB$DATABASE")))
             Fail(idCounter.lastError());
-        if (!idCounter.next())
-            Fail(idCounter.lastError());
+        if (!idCounter.next()) Fail(idCounter.lastError());
         const qint32 id = static_cast<qint32>(idCounter.value(0).toLongLong());
         idCounter.finish();
 
@@ -59,10 +56,8 @@ void FirebirdRecordStore::DropIfDead()
         QSqlQuery probe(db);
         alive = probe.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
     }
-    if (alive)
-        return;
-    if (beforeDisconnect_)
-        beforeDisconnect_();
+    if (alive) return;
+    if (beforeDisconnect_) beforeDisconnect_();
     db.close();
 }
 

@@ -8,6 +8,5 @@ void FitGridColumns(QTableView* grid)
     grid->resizeColumnsToContents();
     QHeaderView* header = grid->horizontalHeader();
     for (int c = 0; c < header->count(); ++c)
-        if (header->sectionSize(c) > kMaxGridColumnWidth)
-            header->resizeSection(c, kMaxGridColumnWidth);
+        if (header->sectionSize(c) > kMaxGridColumnWidth) header->resizeSection(c, kMaxGridColumnWidth);
 }

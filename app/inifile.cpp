@@ -33,14 +33,12 @@ std::vector<Line> SplitLines(const QByteArray& content)
     std::vector<Line> lines;
     qsizetype pos = 0;
     // A UTF-8 byte order mark belongs to no line's text.
-    if (content.startsWith("\xEF\xBB\xBF"))
-        pos = 3;
+    if (content.startsWith("\xEF\xBB\xBF")) pos = 3;
     while (pos < content.size()) {
         qsizetype nl = content.indexOf('\n', pos);
         qsizetype next = nl < 0 ? content.size() : nl + 1;
         qsizetype end = nl < 0 ? content.size() : nl;
-        if (end > pos && content[end - 1] == '\r')
-            --end;
+        if (end > pos && content[end - 1] == '\r') --end;
         lines.push_back({pos, end, next});
         pos = next;
     }
@@ -53,10 +51,8 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 std::pair<qsizetype, qsizetype> Stripped(const QByteArray& content, const Line& line)
 {
     qsizetype b = line.begin, e = line.end;
-    while (b < e && IsBlank(content[b]))
-        ++b;
-    while (e > b && IsBlank(content[e - 1]))
-        --e;
+    while (b < e && IsBlank(content[b])) ++b;
+    while (e > b && IsBlank(content[e - 1])) --e;
     return {b, e};
 }
 
@@ -74,8 +70,7 @@ bool IsUtf8(const QByteArray& content)
 QString Text(const QByteArray& content, qsizetype b, qsizetype e)
 {
     const QByteArrayView bytes(content.constData() + b, e - b);
-    if (IsUtf8(content))
-        return QString::fromUtf8(bytes);
+    if (IsUtf8(content)) return QString::fromUtf8(bytes);
     QStringDecoder legacy(kLegacyEncoding);
     // Without the code page every byte keeps its own character, so a value still goes back
     // unchanged.
@@ -85,8 +80,7 @@ QString Text(const QByteArray& content, qsizetype b, qsizetype e)
 // Text in the file's own encoding.
 QByteArray Bytes(const QByteArray& content, const QString& text)
 {
-    if (IsUtf8(content))
-        return text.toUtf8();
+    if (IsUtf8(content)) return text.toUtf8();
     QStringEncoder legacy(kLegacyEncoding);
     return legacy.isValid() ? QByteArray(legacy.encode(text)) : text.toLatin1();
 }
@@ -103,19 +97,16 @@ Parsed Parse(const QByteArray& content, const Line& line)
 {
     auto [b, e] = Stripped(content, line);
     Parsed p;
-    if (b == e || content[b] == ';' || content[b] == '#')
-        return p;
+    if (b == e || content[b] == ';' || content[b] == '#') return p;
     if (content[b] == '[') {
         qsizetype close = content.indexOf(']', b);
-        if (close < 0 || close >= e)
-            return p;
+        if (close < 0 || close >= e) return p;
         p.kind = Kind::Section;
         p.name = Text(content, b + 1, close).trimmed();
         return p;
     }
     qsizetype eq = content.indexOf('=', b);
-    if (eq < 0 || eq >= e)
-        return p;
+    if (eq < 0 || eq >= e) return p;
     p.kind = Kind::Entry;
     p.name = Text(content, b, eq).trimmed();
     p.valueBegin = eq + 1;
@@ -125,24 +116,21 @@ Parsed Parse(const QByteArray& content, const Line& line)
 bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 struct Location {
-    std::optional<size_t> section;  // index of the section's header line
-    std::optional<size_t> entry;    // index of the key's line inside that section
+    std::optional<size_t> section;    // index of the section's header line
+    std::optional<size_t> entry;      // index of the key's line inside that section
     std::optional<size_t> lastEntry;  // last entry line of the section, where a new key goes
 };
 
-Location Locate(const QByteArray& content, const std::vector<Line>& lines, const QString& section,
-                const QString& key)
+Location Locate(const QByteArray& content, const std::vector<Line>& lines, const QString& section, const QString& key)
 {
     Location loc;
     bool inside = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         Parsed p = Parse(content, lines[i]);
         if (p.kind == Kind::Section) {
-            if (inside)
-                break;  // the first section of that name is the one in use
+            if (inside) break;  // the first section of that name is the one in use
             inside = SameName(p.name, section);
-            if (inside)
-                loc.section = i;
+            if (inside) loc.section = i;
         } else if (inside && p.kind == Kind::Entry) {
             loc.lastEntry = i;
             if (SameName(p.name, key)) {
@@ -187,17 +175,14 @@ QString Foreign(const QByteArray& native, const struct stat& st)
     struct stat link {};
     if (::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid != ::geteuid())
         return QStringLiteral("на его месте ссылка другого пользователя");
-    if (st.st_uid != ::geteuid())
-        return QStringLiteral("его владелец — другой пользователь");
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
-        return QStringLiteral("его могут изменить другие пользователи");
+    if (st.st_uid != ::geteuid()) return QStringLiteral("его владелец — другой пользователь");
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return QStringLiteral("его могут изменить другие пользователи");
     return {};
 }
 
 std::optional<QByteArray> Load(const QString& fileName, bool ownFileOnly = false, QString* ignored = nullptr)
 {
-    if (ignored)
-        ignored->clear();
+    if (ignored) ignored->clear();
     const QString what = QStringLiteral("Cannot read settings file");
     const QByteArray native = QFile::encodeName(fileName);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -205,11 +190,9 @@ std::optional<QByteArray> Load(const QString& fileName, bool ownFileOnly = false
         const int openErrno = errno;
         struct stat link {};
         // A link to nowhere is no missing file: writing would replace the operator's link.
-        if (openErrno == ENOENT && ::lstat(native.constData(), &link) != 0)
-            return std::nullopt;
+        if (openErrno == ENOENT && ::lstat(native.constData(), &link) != 0) return std::nullopt;
         if (openErrno == ENOENT && ownFileOnly && link.st_uid != ::geteuid()) {
-            if (ignored)
-                *ignored = QStringLiteral("на его месте ссылка другого пользователя");
+            if (ignored) *ignored = QStringLiteral("на его месте ссылка другого пользователя");
             return std::nullopt;
         }
         throw BarlogError(FailureText(what, fileName, QString::fromLocal8Bit(std::strerror(openErrno))));
@@ -225,24 +208,20 @@ std::optional<QByteArray> Load(const QString& fileName, bool ownFileOnly = false
                                       S_ISDIR(st.st_mode) ? QStringLiteral("it is a folder")
                                                           : QStringLiteral("it is not a regular file")));
     const auto tooLarge = [&] {
-        return BarlogError(FailureText(what, fileName,
-                                       QStringLiteral("it is larger than %1 bytes").arg(kMaxSettingsSize)));
+        return BarlogError(
+            FailureText(what, fileName, QStringLiteral("it is larger than %1 bytes").arg(kMaxSettingsSize)));
     };
     if (ownFileOnly) {
         if (QString why = Foreign(native, st); !why.isEmpty()) {
-            if (ignored)
-                *ignored = why;
+            if (ignored) *ignored = why;
             return std::nullopt;
         }
     }
-    if (st.st_size > kMaxSettingsSize)
-        throw tooLarge();
+    if (st.st_size > kMaxSettingsSize) throw tooLarge();
     // The file may grow while it is read.
     QByteArray data = f.read(kMaxSettingsSize + 1);
-    if (f.error() != QFileDevice::NoError)
-        throw BarlogError(FailureText(what, fileName, f.errorString()));
-    if (data.size() > kMaxSettingsSize)
-        throw tooLarge();
+    if (f.error() != QFileDevice::NoError) throw BarlogError(FailureText(what, fileName, f.errorString()));
+    if (data.size() > kMaxSettingsSize) throw tooLarge();
     return data;
 }
 
@@ -252,18 +231,15 @@ bool IniFile::Find(const QByteArray& content, const QString& section, const QStr
 {
     std::vector<Line> lines = SplitLines(content);
     Location loc = Locate(content, lines, section, key);
-    if (!loc.entry)
-        return false;
+    if (!loc.entry) return false;
     const Line& line = lines[*loc.entry];
-    if (value)
-        *value = Text(content, Parse(content, line).valueBegin, line.end);
+    if (value) *value = Text(content, Parse(content, line).valueBegin, line.end);
     return true;
 }
 
 namespace {
 
-QByteArray ReplaceLine(const QByteArray& content, const QString& section, const QString& key,
-                       const QString& value)
+QByteArray ReplaceLine(const QByteArray& content, const QString& section, const QString& key, const QString& value)
 {
     std::vector<Line> lines = SplitLines(content);
     Location loc = Locate(content, lines, section, key);
@@ -291,8 +267,7 @@ QByteArray ReplaceLine(const QByteArray& content, const QString& section, const 
         out.insert(after.next, insert);
         return out;
     }
-    if (!out.isEmpty() && !out.endsWith('\n'))
-        out += eol;
+    if (!out.isEmpty() && !out.endsWith('\n')) out += eol;
     out += '[' + Bytes(content, section) + ']' + eol + entry + eol;
     return out;
 }
@@ -311,15 +286,13 @@ QByteArray LegacyToUtf8(const QByteArray& content)
 
 }  // namespace
 
-QByteArray IniFile::Replace(const QByteArray& content, const QString& section, const QString& key,
-                            const QString& value)
+QByteArray IniFile::Replace(const QByteArray& content, const QString& section, const QString& key, const QString& value)
 {
     QByteArray out = ReplaceLine(content, section, key, value);
     // When the replaced value held the only bytes of a legacy file that UTF-8 refuses, the file
     // would read as UTF-8 afterwards, and its other non-ASCII values would change with it. Such
     // a file goes over to UTF-8 as a whole instead, so that every other value reads as before.
-    if (!IsUtf8(content) && IsUtf8(out) && !IsAscii(out))
-        out = ReplaceLine(LegacyToUtf8(content), section, key, value);
+    if (!IsUtf8(content) && IsUtf8(out) && !IsAscii(out)) out = ReplaceLine(LegacyToUtf8(content), section, key, value);
     return out;
 }
 
@@ -327,8 +300,7 @@ QString IniFile::ReadString(const QString& section, const QString& key, const QS
 {
     std::optional<QByteArray> content = Load(fileName_, ownFileOnly_, &ignored_);
     QString value;
-    if (content && Find(*content, section, key, &value))
-        return value;
+    if (content && Find(*content, section, key, &value)) return value;
     return defaultValue;
 }
 
@@ -341,9 +313,9 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
     QByteArray updated = Replace(content.value_or(QByteArray()), section, key, value);
     // A folder the program may not create files in still allows rewriting a writable file.
     try {
-        files::WriteFileAtomically(fileName_, updated,
-                                   QStringLiteral("не удалось записать файл настроек %1").arg(QFileInfo(fileName_).fileName()),
-                                   true);
+        files::WriteFileAtomically(
+            fileName_, updated,
+            QStringLiteral("не удалось записать файл настроек %1").arg(QFileInfo(fileName_).fileName()), true);
     } catch (const files::WriteError& e) {
         throw BarlogError(e.what());
     }

@@ -10,8 +10,7 @@
 
 void EnsureLocalSchema(QSqlDatabase& db)
 {
-    if (db.tables().contains(QStringLiteral("tmarka_a"), Qt::CaseInsensitive))
-        return;
+    if (db.tables().contains(QStringLiteral("tmarka_a"), Qt::CaseInsensitive)) return;
     // The schema that ships in the program folder, compiled in so that it cannot go missing. Its
     // statements say "IF NOT EXISTS": a second program creating it at the same moment waits for
     // the write lock, then finds it made.
@@ -23,12 +22,12 @@ void EnsureLocalSchema(QSqlDatabase& db)
             const QSqlError error = q.lastError();
             q.finish();
             db.rollback();
-            throw BarlogError(DatabaseFailure(error, db).Text(),
-                              QStringLiteral("Cannot create the local table in \"%1\": %2").arg(db.databaseName(), error.text()));
+            throw BarlogError(
+                DatabaseFailure(error, db).Text(),
+                QStringLiteral("Cannot create the local table in \"%1\": %2").arg(db.databaseName(), error.text()));
         }
     }
-    if (!db.commit())
-        throw DatabaseFailure(db.lastError(), db);
+    if (!db.commit()) throw DatabaseFailure(db.lastError(), db);
 }
 
 void ShareLocalDatabase(QSqlDatabase& db)
@@ -41,6 +40,5 @@ void ShareLocalDatabase(QSqlDatabase& db)
 void BeginLocalWrite(QSqlDatabase& db)
 {
     QSqlQuery begin(db);
-    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        throw DatabaseFailure(begin.lastError(), db);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw DatabaseFailure(begin.lastError(), db);
 }

@@ -122,14 +122,14 @@ TForm1::~TForm1()
 
 void TForm1::BuildPages()
 {
-    CapturePage{TabSheet1, Label12, Edit8, Label1, Edit1, Label3, Edit3, Label4, Edit4, Label2, Edit2, Label13, Memo1,
-                Image1, CheckLabel, Memo4}
+    CapturePage{TabSheet1, Label12, Edit8, Label1,  Edit1, Label3, Edit3,      Label4,
+                Edit4,     Label2,  Edit2, Label13, Memo1, Image1, CheckLabel, Memo4}
         .Build(PageControl1);
-    OutputPage{TabSheet5, Label15, DateTimePicker3, Label16, DateTimePicker4, BitBtn5, DBGrid2, Image3, DBText2, BitBtn6,
-               BitBtn7}
+    OutputPage{TabSheet5, Label15, DateTimePicker3, Label16, DateTimePicker4, BitBtn5,
+               DBGrid2,   Image3,  DBText2,         BitBtn6, BitBtn7}
         .Build(PageControl1, kLocalOutputDesign);
-    OutputPage{TabSheet2, Label9, DateTimePicker1, Label10, DateTimePicker2, BitBtn1, DBGrid1, Image2, DBText1, BitBtn3,
-               BitBtn2, &DBNavigator1}
+    OutputPage{TabSheet2, Label9, DateTimePicker1, Label10, DateTimePicker2, BitBtn1,
+               DBGrid1,   Image2, DBText1,         BitBtn3, BitBtn2,         &DBNavigator1}
         .Build(PageControl1, kNetworkOutputDesign);
     BuildComparisonPage();
     SettingsPage{TabSheet3, Label5, Edit5, CheckBox1, Label14, Edit9, BitBtn4, Memo2}.Build(PageControl1);
@@ -177,8 +177,7 @@ void TForm1::WireHandlers()
     for (QLineEdit* field : {Edit1, Edit2}) {
         connect(field, &QLineEdit::textChanged, this, [field](const QString& text) {
             const QString shown = capture::ShownText(text);
-            if (shown == text)
-                return;
+            if (shown == text) return;
             const int cursor = field->cursorPosition();
             field->setText(shown);
             field->setCursorPosition(cursor);
@@ -204,10 +203,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             // every control character.
             std::optional<QChar> typed;
             Guarded([&] {
-                typed = capture::TypedCharacter(
-                    {Keyboard().UsCharacter(ke->nativeScanCode(), ke->nativeModifiers()), ke->key(),
-                     ke->modifiers().testFlag(Qt::ControlModifier),
-                     ke->modifiers().testAnyFlags(Qt::AltModifier | Qt::MetaModifier)});
+                typed = capture::TypedCharacter({Keyboard().UsCharacter(ke->nativeScanCode(), ke->nativeModifiers()),
+                                                 ke->key(), ke->modifiers().testFlag(Qt::ControlModifier),
+                                                 ke->modifiers().testAnyFlags(Qt::AltModifier | Qt::MetaModifier)});
             });
             if (typed && *typed == QChar(u'\r')) {
                 key = VK_RETURN;
@@ -230,8 +228,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             // A key that types a character follows its key-down with a key-press, Enter (#13)
             // included.
             const QString text = ke->text();
-            if (!text.isEmpty())
-                Guarded([&] { Edit2KeyPress(text.front()); });
+            if (!text.isEmpty()) Guarded([&] { Edit2KeyPress(text.front()); });
         }
         break;
     }
@@ -244,8 +241,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::MouseButtonPress:
-        if (watched == Edit2)
-            edit2Pressed_ = true;
+        if (watched == Edit2) edit2Pressed_ = true;
         break;
     case QEvent::MouseButtonRelease: {
         auto* me = static_cast<QMouseEvent*>(event);
@@ -255,19 +251,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             const bool over = Edit2->rect().contains(me->position().toPoint());
             const bool click = edit2Pressed_ && over;
             edit2Pressed_ = false;
-            if (click)
-                Guarded([this] { Edit2Click(); });
-            if (over)
-                Guarded([this] { Edit2MouseUp(); });
+            if (click) Guarded([this] { Edit2Click(); });
+            if (over) Guarded([this] { Edit2MouseUp(); });
         } else if ((watched == Image2 || watched == Image3) && me->button() == Qt::LeftButton) {
             auto* picture = static_cast<QWidget*>(watched);
-            if (picture->rect().contains(me->position().toPoint()))
-                Guarded([this] { Image2Click(); });
+            if (picture->rect().contains(me->position().toPoint())) Guarded([this] { Image2Click(); });
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -302,8 +294,7 @@ void TForm1::FormCreate()
 
     using Key = Settings::Key;
     IniPropStorage1.SetFileName(stateFolders_.settingsFile);
-    if (IniPropStorage1.NetWork())
-        CheckBox1->setChecked(true);
+    if (IniPropStorage1.NetWork()) CheckBox1->setChecked(true);
 
     IBConnection1.setDatabaseName(IniPropStorage1.Read(Key::DataBaseName));
     // A host may carry a port as "host/port"; the driver passes "host/port:path" to the client
@@ -330,8 +321,7 @@ void TForm1::FormCreate()
         try {
             PageControl1->setTabVisible(networkPage, true);
             PageControl1->setTabVisible(localPage, false);
-            if (!IBConnection1.open())
-                throw BarlogError(IBConnection1.lastError().text());
+            if (!IBConnection1.open()) throw BarlogError(IBConnection1.lastError().text());
             frDBDataSet1.DataSet = SQLQuery2;
             SQLite3Connection1.close();
         } catch (...) {
@@ -344,11 +334,9 @@ void TForm1::FormCreate()
             PageControl1->setTabVisible(localPage, true);
             PageControl1->setTabVisible(networkPage, false);
             IBConnection1.close();
-            if (!stateReady_)
-                throw BarlogError(stateProblem_);
+            if (!stateReady_) throw BarlogError(stateProblem_);
             SQLite3Connection1.setDatabaseName(stateFolders_.databaseFile);
-            if (!SQLite3Connection1.open())
-                throw BarlogError(SQLite3Connection1.lastError().text());
+            if (!SQLite3Connection1.open()) throw BarlogError(SQLite3Connection1.lastError().text());
             ShareLocalDatabase(SQLite3Connection1);
             EnsureLocalSchema(SQLite3Connection1);
             frDBDataSet1.DataSet = SQLQuery5;
@@ -376,8 +364,7 @@ void TForm1::ShowStatus(const QString& text)
     StatusLine->setText(text);
     StatusLine->setToolTip(text);
     const bool shown = !StatusLine->isHidden();
-    if (shown == !text.isEmpty())
-        return;
+    if (shown == !text.isEmpty()) return;
     // The pages keep the design's height; the window grows by the line below them.
     const int height = this->height() + (shown ? -kStatusLineHeight : kStatusLineHeight);
     StatusLine->setVisible(!shown);
@@ -387,8 +374,7 @@ void TForm1::ShowStatus(const QString& text)
 
 QString TForm1::ProgramFolder() const
 {
-    if (appFolderOverride_.isEmpty())
-        return QCoreApplication::applicationDirPath() + u'/';
+    if (appFolderOverride_.isEmpty()) return QCoreApplication::applicationDirPath() + u'/';
     return appFolderOverride_.endsWith(u'/') ? appFolderOverride_ : appFolderOverride_ + u'/';
 }
 
@@ -415,8 +401,7 @@ void TForm1::BitBtn4Click()
     // whole instead of being saved back cut.
     const auto save = [this](Settings::Key key, const QLineEdit* edit) {
         const QString stored = IniPropStorage1.Read(key);
-        if (stored.size() > edit->maxLength() && edit->text() == stored.left(edit->maxLength()))
-            return;
+        if (stored.size() > edit->maxLength() && edit->text() == stored.left(edit->maxLength())) return;
         IniPropStorage1.Write(key, edit->text());
     };
     save(Settings::Key::DataBaseName, Edit9);
@@ -427,6 +412,5 @@ void TForm1::BitBtn4Click()
 void TForm1::ResetDBGrid1Columns()
 {
     // The grid's columns fit their contents again; its rows are not read anew.
-    if (DBGrid1->model() && DBGrid1->model()->columnCount() > 0)
-        FitGridColumns(DBGrid1);
+    if (DBGrid1->model() && DBGrid1->model()->columnCount() > 0) FitGridColumns(DBGrid1);
 }

@@ -92,7 +92,7 @@ public:
     QLabel* Label13 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;  // hidden; holds the code string and sizes the picture
     QLabel* Image1 = nullptr;
-    QLabel* CheckLabel = nullptr;  // the self-check of the symbol in Image1
+    QLabel* CheckLabel = nullptr;     // the self-check of the symbol in Image1
     QPlainTextEdit* Memo4 = nullptr;  // operator instructions
 
     // --- output pages: the local one (TabSheet5) and the network one (TabSheet2) have the same
@@ -101,23 +101,23 @@ public:
     QDateTimeEdit *DateTimePicker3 = nullptr, *DateTimePicker1 = nullptr;  // from
     QLabel *Label16 = nullptr, *Label10 = nullptr;                         // "по"
     QDateTimeEdit *DateTimePicker4 = nullptr, *DateTimePicker2 = nullptr;  // to
-    QPushButton *BitBtn5 = nullptr, *BitBtn1 = nullptr;                    // "Выбрать (локально)", "Выбрать (по сети)"
-    QTableView *DBGrid2 = nullptr, *DBGrid1 = nullptr;                     // the selection
-    QLabel *Image3 = nullptr, *Image2 = nullptr;                           // picture of the clicked row
-    QLabel *DBText2 = nullptr, *DBText1 = nullptr;                         // 2D text of the current row
-    QPushButton *BitBtn6 = nullptr, *BitBtn3 = nullptr;                    // "Редактор"
-    QPushButton *BitBtn7 = nullptr, *BitBtn2 = nullptr;                    // "Вывести на печать"
-    DBNavigator* DBNavigator1 = nullptr;                                   // network page only
+    QPushButton *BitBtn5 = nullptr, *BitBtn1 = nullptr;  // "Выбрать (локально)", "Выбрать (по сети)"
+    QTableView *DBGrid2 = nullptr, *DBGrid1 = nullptr;   // the selection
+    QLabel *Image3 = nullptr, *Image2 = nullptr;         // picture of the clicked row
+    QLabel *DBText2 = nullptr, *DBText1 = nullptr;       // 2D text of the current row
+    QPushButton *BitBtn6 = nullptr, *BitBtn3 = nullptr;  // "Редактор"
+    QPushButton *BitBtn7 = nullptr, *BitBtn2 = nullptr;  // "Вывести на печать"
+    DBNavigator* DBNavigator1 = nullptr;                 // network page only
 
     // --- comparison page "Сравнение", after the output pages ---
     ComparisonPage* ComparisonTab = nullptr;
 
     // --- settings page ---
     QLabel* Label5 = nullptr;
-    QLineEdit* Edit5 = nullptr;  // network host
+    QLineEdit* Edit5 = nullptr;      // network host
     QCheckBox* CheckBox1 = nullptr;  // "Работа по сети": network mode when checked
     QLabel* Label14 = nullptr;
-    QLineEdit* Edit9 = nullptr;  // network database path
+    QLineEdit* Edit9 = nullptr;      // network database path
     QPushButton* BitBtn4 = nullptr;  // "Записать"
     QPlainTextEdit* Memo2 = nullptr;
 
@@ -195,8 +195,7 @@ public:
     Dialogs& Messages() { return *dialogs_; }
 
     // Runs one handler; an exception leaving it is shown by the error display.
-    template <class F>
-    void Guarded(F&& handler) noexcept
+    template <class F> void Guarded(F&& handler) noexcept
     {
         try {
             std::forward<F>(handler)();

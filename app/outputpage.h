@@ -32,9 +32,9 @@ struct OutputPage {
     QPushButton*& select;
     QTableView*& grid;
     QLabel*& picture;
-    QLabel*& rowText;  // the 2D text of the current row
-    QPushButton*& editor;  // "Редактор"
-    QPushButton*& print;   // "Вывести на печать"
+    QLabel*& rowText;                   // the 2D text of the current row
+    QPushButton*& editor;               // "Редактор"
+    QPushButton*& print;                // "Вывести на печать"
     DBNavigator** navigator = nullptr;  // filled where the design has one
 
     // Adds the page to tabs and fills every member.

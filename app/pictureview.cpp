@@ -4,8 +4,7 @@
 
 QRect PictureView::FitRect(const QSize& picture, const QRect& box)
 {
-    if (picture.width() <= box.width() && picture.height() <= box.height())
-        return QRect(box.topLeft(), picture);
+    if (picture.width() <= box.width() && picture.height() <= box.height()) return QRect(box.topLeft(), picture);
     return QRect(box.topLeft(), picture.scaled(box.size(), Qt::KeepAspectRatio));
 }
 

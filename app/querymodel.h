@@ -20,7 +20,7 @@ public:
     QueryModel(QString connectionName, QString sql, QObject* parent = nullptr);
     ~QueryModel() override;
 
-    QString SQL;  // the statement the next Open runs
+    QString SQL;          // the statement the next Open runs
     QVariantList Params;  // values bound to SQL's "?" placeholders, in order
 
     bool Active() const { return active_; }

@@ -5,31 +5,25 @@
 QString TrimControls(const QString& text)
 {
     qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= 32)
-        ++b;
-    while (e > b && text[e - 1].unicode() <= 32)
-        --e;
+    while (b < e && text[b].unicode() <= 32) ++b;
+    while (e > b && text[e - 1].unicode() <= 32) --e;
     return text.mid(b, e - b);
 }
 
 QString TrimBlanks(const QString& text)
 {
     qsizetype b = 0, e = text.size();
-    while (b < e && text[b] == u' ')
-        ++b;
-    while (e > b && text[e - 1] == u' ')
-        --e;
+    while (b < e && text[b] == u' ') ++b;
+    while (e > b && text[e - 1] == u' ') --e;
     return text.mid(b, e - b);
 }
 
 QString CutUtf8(const QString& text, int limit)
 {
     const QByteArray bytes = text.toUtf8();
-    if (bytes.size() <= limit)
-        return text;
+    if (bytes.size() <= limit) return text;
     qsizetype cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
-        --cut;
+    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
     return QString::fromUtf8(bytes.constData(), cut);
 }
 
@@ -37,8 +31,7 @@ namespace {
 
 QString NotNull(QString value)
 {
-    if (value.isNull())
-        value = QStringLiteral("");
+    if (value.isNull()) value = QStringLiteral("");
     return value;
 }
 

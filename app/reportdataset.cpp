@@ -13,8 +13,7 @@ namespace {
 QString Statement(const QString& sql)
 {
     QString s = sql.trimmed();
-    while (s.endsWith(u';'))
-        s.chop(1);
+    while (s.endsWith(u';')) s.chop(1);
     return s;
 }
 
@@ -28,8 +27,7 @@ bool TfrDBDataSet::IsOpen() const { return DataSet != nullptr && DataSet->Active
 
 void TfrDBDataSet::Open()
 {
-    if (DataSet == nullptr)
-        throw BarlogError(QStringLiteral("%1: no data set").arg(Link.Name()));
+    if (DataSet == nullptr) throw BarlogError(QStringLiteral("%1: no data set").arg(Link.Name()));
     DataSet->Open();
 }
 
@@ -40,15 +38,13 @@ int TfrDBDataSet::RowCount()
     row_ = -1;
     total_ = 0;
     follow_ = false;
-    if (!IsOpen())
-        return 0;
+    if (!IsOpen()) return 0;
     inReport_ = true;
     QSqlQuery count(DataSet->Database());
     count.setForwardOnly(true);
     // Both back ends take a derived table; its alias is what Firebird's grammar asks for.
     ExecBound(count, QStringLiteral("select count(*) from (%1) counted").arg(Statement(DataSet->SQL)), DataSet->Params);
-    if (!count.next())
-        throw DatabaseFailure(count.lastError());
+    if (!count.next()) throw DatabaseFailure(count.lastError());
     total_ = count.value(0).toInt();
     count.finish();
     StartReader();
@@ -70,11 +66,9 @@ void TfrDBDataSet::StartReader()
 
 void TfrDBDataSet::SetCurrentRow(int row)
 {
-    if (row < 0 || DataSet == nullptr)
-        return;
+    if (row < 0 || DataSet == nullptr) return;
     if (row != row_) {
-        if (!reader_ || row < row_)
-            StartReader();
+        if (!reader_ || row < row_) StartReader();
         bool found = true;
         while (row_ < row && found) {
             found = reader_->next();
@@ -82,11 +76,9 @@ void TfrDBDataSet::SetCurrentRow(int row)
         }
         row_ = row;
         record_ = reader_->record();
-        if (!found)
-            record_.clearValues();
+        if (!found) record_.clearValues();
         // The last row is held in record_: the statement and its locks can go now.
-        if (!found || row + 1 >= total_)
-            reader_.reset();
+        if (!found || row + 1 >= total_) reader_.reset();
     }
     if (follow_ && row < DataSet->rowCount()) {
         if (QTableView* view = ViewOf ? ViewOf(DataSet) : nullptr) {
@@ -99,13 +91,10 @@ void TfrDBDataSet::SetCurrentRow(int row)
 
 int TfrDBDataSet::CurrentRow() const
 {
-    if (inReport_)
-        return row_;
-    if (!IsOpen())
-        return -1;
+    if (inReport_) return row_;
+    if (!IsOpen()) return -1;
     const QTableView* view = ViewOf ? ViewOf(DataSet) : nullptr;
-    if (view != nullptr && view->currentIndex().isValid())
-        return view->currentIndex().row();
+    if (view != nullptr && view->currentIndex().isValid()) return view->currentIndex().row();
     return DataSet->rowCount() > 0 ? 0 : -1;
 }
 
@@ -119,8 +108,7 @@ QVariant TfrDBDataSet::Value(const QString& field) const
 {
     if (inReport_) {
         auto column = columns_.constFind(field);
-        if (column == columns_.cend())
-            column = columns_.insert(field, FieldIndex(record_, field));
+        if (column == columns_.cend()) column = columns_.insert(field, FieldIndex(record_, field));
         return *column < 0 ? QVariant() : ReadFieldValue(field, record_.value(*column));
     }
     const int row = CurrentRow();
@@ -131,7 +119,6 @@ QStringList TfrDBDataSet::FieldNames() const
 {
     const QSqlRecord record = record_.isEmpty() && DataSet != nullptr ? DataSet->record() : record_;
     QStringList names;
-    for (int i = 0; i < record.count(); ++i)
-        names << record.fieldName(i);
+    for (int i = 0; i < record.count(); ++i) names << record.fieldName(i);
     return names;
 }

@@ -31,8 +31,8 @@ public:
     TfrDBDataSet(const TfrDBDataSet&) = delete;
     TfrDBDataSet& operator=(const TfrDBDataSet&) = delete;
 
-    QueryModel* DataSet = nullptr;  // the bound query; binding is assigning it
-    report::DataLink Link;          // what the reports hold
+    QueryModel* DataSet = nullptr;                         // the bound query; binding is assigning it
+    report::DataLink Link;                                 // what the reports hold
     std::function<QTableView*(const QueryModel*)> ViewOf;  // the grid showing a query, if any
 
     bool IsOpen() const override;
@@ -62,8 +62,8 @@ private:
     // The column of each field name asked during a reading, as asked (a report asks the same few
     // names for every row).
     mutable QHash<QString, int> columns_;
-    int row_ = -1;       // its number
+    int row_ = -1;  // its number
     int total_ = 0;
     bool inReport_ = false;  // from RowCount to EndReading
-    bool follow_ = false;  // the grid holds every row, so it shows the current one
+    bool follow_ = false;    // the grid holds every row, so it shows the current one
 };

@@ -18,10 +18,8 @@ const QString kSymbolVariable = QStringLiteral("marka");
 void TForm1::SetUpReports()
 {
     auto viewOf = [this](const QueryModel* query) -> QTableView* {
-        if (query != nullptr && query == SQLQuery2)
-            return DBGrid1;
-        if (query != nullptr && query == SQLQuery5)
-            return DBGrid2;
+        if (query != nullptr && query == SQLQuery2) return DBGrid1;
+        if (query != nullptr && query == SQLQuery5) return DBGrid2;
         return nullptr;
     };
     frDBDataSet1.ViewOf = viewOf;
@@ -75,12 +73,10 @@ void TForm1::BitBtn6Click()
 // bridge as read, CHAR padding included (the component trims); nothing is cached.
 void TForm1::frReport1GetValue(const QString& name, QVariant& value)
 {
-    if (name == kSymbolVariable)
-        value = codestr(frDBDataSet1.Value(QStringLiteral("FMARKA")).toString());
+    if (name == kSymbolVariable) value = codestr(frDBDataSet1.Value(QStringLiteral("FMARKA")).toString());
 }
 
 void TForm1::frReport2GetValue(const QString& name, QVariant& value)
 {
-    if (name == kSymbolVariable)
-        value = codestr(frDBDataSet2.Value(QStringLiteral("fmarka")).toString());
+    if (name == kSymbolVariable) value = codestr(frDBDataSet2.Value(QStringLiteral("fmarka")).toString());
 }

@@ -19,16 +19,14 @@ void ScanClock::Reset()
 
 void ScanClock::Character()
 {
-    if (!first_)
-        first_ = now_();
+    if (!first_) first_ = now_();
     ++chars_;
 }
 
 std::optional<compare::ScanTiming> ScanClock::Finish()
 {
     std::optional<compare::ScanTiming> timing;
-    if (first_)
-        timing = compare::ScanTiming{now_() - *first_, chars_};
+    if (first_) timing = compare::ScanTiming{now_() - *first_, chars_};
     Reset();
     return timing;
 }

@@ -16,7 +16,7 @@
 
 struct ScanDetails {
     std::optional<compare::ScanTiming> timing;  // none: no character was timed
-    QString check;                               // the self-check's code; empty: none ran
+    QString check;                              // the self-check's code; empty: none ran
 };
 
 class ScanTable {

@@ -11,8 +11,7 @@ void SectionTyping::Install(QDateTimeEdit* edit)
 {
     auto* typing = new SectionTyping(edit);
     edit->installEventFilter(typing);
-    if (auto* text = edit->findChild<QLineEdit*>())
-        text->installEventFilter(typing);
+    if (auto* text = edit->findChild<QLineEdit*>()) text->installEventFilter(typing);
 }
 
 bool SectionTyping::eventFilter(QObject* watched, QEvent* event)

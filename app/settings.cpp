@@ -19,8 +19,7 @@ constexpr KeyEntry kKeys[] = {
 const KeyEntry& Entry(Settings::Key key)
 {
     for (const KeyEntry& e : kKeys)
-        if (e.key == key)
-            return e;
+        if (e.key == key) return e;
     return kKeys[0];  // unreachable: every Key has a row
 }
 

@@ -18,7 +18,7 @@ struct SettingsPage {
     QCheckBox*& network;  // "Работа по сети"
     QLabel*& pathLabel;
     QLineEdit*& path;
-    QPushButton*& save;   // "Записать"
+    QPushButton*& save;  // "Записать"
     QPlainTextEdit*& notes;
 
     // Adds the page to tabs and fills every member.

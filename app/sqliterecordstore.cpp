@@ -4,16 +4,12 @@
 #include "localschema.h"
 #include "recordtext.h"
 
-
 void SqliteRecordStore::Connect()
 {
     QSqlDatabase db = Database();
-    if (db.databaseName().isEmpty())
-        db.setDatabaseName(defaultFile_);
-    if (db.isOpen())
-        return;
-    if (!db.open())
-        Fail(db.lastError(), db);
+    if (db.databaseName().isEmpty()) db.setDatabaseName(defaultFile_);
+    if (db.isOpen()) return;
+    if (!db.open()) Fail(db.lastError(), db);
     ShareLocalDatabase(db);
     EnsureLocalSchema(db);
 }
@@ -31,16 +27,16 @@ qint64 SqliteRecordStore::Insert(const CapturedRecord& record, const SameTransac
         // index lookup instead of reading the whole table.
         QSqlQuery last(db);
         last.setForwardOnly(true);
-        if (!last.exec(QStringLiteral("SELECT fid FROM tmarka_a ORDER BY rowid DESC LIMIT 1")))
-            Fail(last.lastError());
+        if (!last.exec(QStringLiteral("SELECT fid FROM tmarka_a ORDER BY rowid DESC LIMIT 1"))) Fail(last.lastError());
         qint64 id = 1;
         if (last.next() && !last.value(0).isNull())
             id = static_cast<qint64>(static_cast<qint32>(last.value(0).toLongLong())) + 1;
         last.finish();
 
         QSqlQuery insert(db);
-        if (!insert.prepare(QStringLiteral("INSERT INTO tmarka_a (fid, fmarka, fshkod, fmarka_image, fdescr, fdatetime) "
-                                           "VALUES (?, ?, ?, ?, ?, ?)")))
+        if (!insert.prepare(
+                QStringLiteral("INSERT INTO tmarka_a (fid, fmarka, fshkod, fmarka_image, fdescr, fdatetime) "
+                               "VALUES (?, ?, ?, ?, ?, ?)")))
             Fail(insert.lastError(), db);
         insert.addBindValue(id);
         insert.addBindValue(CodeText(record.text, kMarkaLimit));

@@ -11,8 +11,7 @@ const QString kDatabaseName = QStringLiteral("barlog.db");
 // neither is known.
 QString BaseFolder(const QString& variable, const QString& home, const QString& fallback)
 {
-    if (variable.startsWith(u'/'))
-        return variable;
+    if (variable.startsWith(u'/')) return variable;
     return home.startsWith(u'/') ? home + fallback : QString();
 }
 
@@ -29,8 +28,7 @@ StateFolders LocateStateFolders(const QString& appFolder, const StateFacts& fact
     out.perUser = true;
     const QString data = BaseFolder(facts.xdgDataHome, facts.home, QStringLiteral("/.local/share"));
     const QString config = BaseFolder(facts.xdgConfigHome, facts.home, QStringLiteral("/.config"));
-    if (!data.isEmpty())
-        out.databaseFile = data + QStringLiteral("/barlog/") + kDatabaseName;
+    if (!data.isEmpty()) out.databaseFile = data + QStringLiteral("/barlog/") + kDatabaseName;
     // Without any home the current folder is the one place left that the user chose.
     out.settingsFile = config.isEmpty() ? kSettingsName : config + QStringLiteral("/barlog/") + kSettingsName;
     return out;

@@ -23,7 +23,7 @@ struct StateFacts {
     bool programFolderShared = false;  // the package's marker file is in the program folder
     QString xdgDataHome;               // the variables as set ("" when unset)
     QString xdgConfigHome;
-    QString home;                      // $HOME, else the password database's home
+    QString home;  // $HOME, else the password database's home
 };
 
 inline constexpr const char* kSharedFolderMarker = "per-user-state";

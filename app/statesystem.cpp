@@ -21,10 +21,7 @@ namespace {
 // The shipped schema is a few hundred bytes; anything far larger is not the schema.
 constexpr qint64 kSchemaLimit = 64 * 1024;
 
-QString Environment(const char* name)
-{
-    return QFile::decodeName(qgetenv(name));
-}
+QString Environment(const char* name) { return QFile::decodeName(qgetenv(name)); }
 
 QString PasswordHome()
 {
@@ -42,8 +39,7 @@ bool MakeUserFolder(const QString& folder)
         f = QFileInfo(f).path();
     }
     for (const QString& m : missing)
-        if (::mkdir(QFile::encodeName(m).constData(), 0700) != 0 && errno != EEXIST)
-            return false;
+        if (::mkdir(QFile::encodeName(m).constData(), 0700) != 0 && errno != EEXIST) return false;
     return QFileInfo(folder).isDir();
 }
 
@@ -70,23 +66,19 @@ bool CreateDatabase(const QString& file, const QString& schema, QString* error)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(temp);
         ok = db.open();
-        if (!ok)
-            *error = DatabaseErrorText(db.lastError(), db);
+        if (!ok) *error = DatabaseErrorText(db.lastError(), db);
         for (const QString& statement : SqlScriptStatements(schema)) {
-            if (!ok)
-                break;
+            if (!ok) break;
             QSqlQuery q(db);
             ok = q.exec(statement);
-            if (!ok)
-                *error = DatabaseErrorText(q.lastError(), db);
+            if (!ok) *error = DatabaseErrorText(q.lastError(), db);
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
     if (ok && !QFile::rename(temp, file)) {
         ok = QFileInfo::exists(file);  // another instance of Barlog was quicker
-        if (!ok)
-            *error = QStringLiteral("cannot create %1").arg(file);
+        if (!ok) *error = QStringLiteral("cannot create %1").arg(file);
     }
     QFile::remove(temp);
     return ok;
@@ -102,30 +94,26 @@ StateFacts StateSystem::Facts(const QString& appFolder) const
     facts.xdgDataHome = Environment("XDG_DATA_HOME");
     facts.xdgConfigHome = Environment("XDG_CONFIG_HOME");
     facts.home = Environment("HOME");
-    if (facts.home.isEmpty())
-        facts.home = PasswordHome();
+    if (facts.home.isEmpty()) facts.home = PasswordHome();
     return facts;
 }
 
 bool StateSystem::Prepare(const StateFolders& folders, const QString& schemaFile, QString* error) const
 {
-    if (!folders.perUser)
-        return true;
+    if (!folders.perUser) return true;
     if (folders.databaseFile.isEmpty()) {
         *error = QStringLiteral("neither XDG_DATA_HOME nor a home folder is known");
         return false;
     }
     QStringList needed = {QFileInfo(folders.databaseFile).path()};
-    if (QFileInfo(folders.settingsFile).isAbsolute())
-        needed << QFileInfo(folders.settingsFile).path();
+    if (QFileInfo(folders.settingsFile).isAbsolute()) needed << QFileInfo(folders.settingsFile).path();
     for (const QString& folder : needed) {
         if (!MakeUserFolder(folder)) {
             *error = QStringLiteral("cannot create the folder %1").arg(folder);
             return false;
         }
     }
-    if (QFileInfo::exists(folders.databaseFile))
-        return true;
+    if (QFileInfo::exists(folders.databaseFile)) return true;
     QString schema;
     return ReadSchema(schemaFile, &schema, error) && CreateDatabase(folders.databaseFile, schema, error);
 }

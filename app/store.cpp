@@ -11,8 +11,7 @@
 RecordStore& TForm1::CurrentStore()
 {
     // The mode is the check box as it is now, not the mode the program started in.
-    if (NetworkMode())
-        return *networkStore_;
+    if (NetworkMode()) return *networkStore_;
     return *localStore_;
 }
 
@@ -23,12 +22,10 @@ void TForm1::add_to_db()
         PictureStream.reset();
         PendingScan.reset();
     });
-    if (!PictureStream)
-        throw BarlogError(QStringLiteral("No picture to store"));
+    if (!PictureStream) throw BarlogError(QStringLiteral("No picture to store"));
     // The code fields show control characters as pictures; the record keeps the real ones.
     const CapturedRecord record{capture::RealText(Edit2->text()), capture::RealText(Edit1->text()), Edit8->text(),
-                                PictureStream->data(),
-                                QDateTime::currentDateTime()};
+                                PictureStream->data(), QDateTime::currentDateTime()};
     const bool network = NetworkMode();
     RecordStore& store = CurrentStore();
     RecordStore::SameTransaction details;
@@ -43,6 +40,5 @@ void TForm1::add_to_db()
     store.Insert(record, details);
     // The whole table is not read back after a network store: nothing shows those rows, and
     // reading them made every store slower as the table grew.
-    if (network)
-        ResetDBGrid1Columns();
+    if (network) ResetDBGrid1Columns();
 }

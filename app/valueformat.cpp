@@ -11,12 +11,9 @@ QString SystemTimeSeparator()
     // The first character after the hour field of the locale's short time format.
     const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
     qsizetype i = 0;
-    while (i < format.size() && format[i] != u'h' && format[i] != u'H')
-        ++i;
-    while (i < format.size() && (format[i] == u'h' || format[i] == u'H'))
-        ++i;
-    if (i < format.size() && !format[i].isLetterOrNumber() && format[i] != u'\'')
-        return QString(format[i]);
+    while (i < format.size() && format[i] != u'h' && format[i] != u'H') ++i;
+    while (i < format.size() && (format[i] == u'h' || format[i] == u'H')) ++i;
+    if (i < format.size() && !format[i].isLetterOrNumber() && format[i] != u'\'') return QString(format[i]);
     return QStringLiteral(":");
 }
 
@@ -25,7 +22,10 @@ QString FormatDate(const QDate& date) { return date.toString(QStringLiteral("dd.
 QString FormatHourMinute(const QTime& time)
 {
     const QString sep = SystemTimeSeparator();
-    return QStringLiteral("%1%2%3").arg(time.hour(), 2, 10, QChar(u'0')).arg(sep).arg(time.minute(), 2, 10, QChar(u'0'));
+    return QStringLiteral("%1%2%3")
+        .arg(time.hour(), 2, 10, QChar(u'0'))
+        .arg(sep)
+        .arg(time.minute(), 2, 10, QChar(u'0'));
 }
 
 QString FormatSqlDateTime(const QDateTime& dateTime)
@@ -70,7 +70,6 @@ QString WithoutCharPadding(const QString& text) { return report::FormatValue(QVa
 
 QString CellText(const QVariant& value)
 {
-    if (value.typeId() == QMetaType::QByteArray)
-        return QStringLiteral("(BLOB)");
+    if (value.typeId() == QMetaType::QByteArray) return QStringLiteral("(BLOB)");
     return report::FormatValue(value);
 }

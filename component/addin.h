@@ -15,12 +15,9 @@ using automation::LONG;
 using automation::SAFEARRAY;
 using automation::VARIANT;
 
-inline constexpr automation::GUID LIBID_AddInLib =
-    automation::MakeGuid("{4F0D4571-0E7B-11D1-A486-004095E1DAEA}");
-inline constexpr automation::IID IID_IInitDone =
-    automation::MakeGuid("{AB634001-F13D-11D0-A459-004095E1DAEA}");
-inline constexpr automation::IID IID_ILanguageExtender =
-    automation::MakeGuid("{AB634003-F13D-11D0-A459-004095E1DAEA}");
+inline constexpr automation::GUID LIBID_AddInLib = automation::MakeGuid("{4F0D4571-0E7B-11D1-A486-004095E1DAEA}");
+inline constexpr automation::IID IID_IInitDone = automation::MakeGuid("{AB634001-F13D-11D0-A459-004095E1DAEA}");
+inline constexpr automation::IID IID_ILanguageExtender = automation::MakeGuid("{AB634003-F13D-11D0-A459-004095E1DAEA}");
 
 class IInitDone : public IUnknown {
 public:

@@ -55,10 +55,12 @@ inline constexpr HRESULT CTL_E_OBJECTDOESNTSUPPORT = STD_CTL_SCODE(438);
 consteval GUID MakeGuid(const char (&s)[39]) { return detail::ParseGuidLiteral<GUID>(s); }
 
 inline const OLECHAR* OleChars(const char16_t* s) { return reinterpret_cast<const OLECHAR*>(s); }
-inline std::u16string_view BstrView(BSTR s) {
+inline std::u16string_view BstrView(BSTR s)
+{
     return {s ? reinterpret_cast<const char16_t*>(s) : u"", s ? ::SysStringLen(s) : 0u};
 }
-inline BSTR AllocBstr(std::u16string_view text) {
+inline BSTR AllocBstr(std::u16string_view text)
+{
     return ::SysAllocStringLen(OleChars(text.data()), static_cast<UINT>(text.size()));
 }
 

@@ -17,7 +17,8 @@ namespace {
 thread_local std::uint64_t t_codePageGeneration = 0;
 thread_local int t_codePage = 1251;
 
-int ReadCodePage() {
+int ReadCodePage()
+{
     std::optional<std::string> value = RegQueryValue(kSettingsKey, kCodePageValue);
     if (!value) return 1251;
     int cp = 0;
@@ -29,7 +30,8 @@ int ReadCodePage() {
 }
 }  // namespace
 
-TextCodePage ConfiguredCodePage() {
+TextCodePage ConfiguredCodePage()
+{
     const std::uint64_t generation = RegistryGeneration();
     if (generation != t_codePageGeneration) {
         t_codePage = ReadCodePage();

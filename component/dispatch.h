@@ -17,7 +17,7 @@ using automation::WORD;
 HRESULT DispatchTypeInfoCount(UINT* count);
 HRESULT DispatchTypeInfo(UINT index, LCID lcid, automation::ITypeInfo** info);
 HRESULT DispatchIDsOfNames(LPOLESTR* names, UINT count, LCID lcid, DISPID* ids);
-HRESULT DispatchInvoke(_PDF417* object, DISPID id, LCID lcid, WORD flags, DISPPARAMS* params,
-                       VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr);
+HRESULT DispatchInvoke(_PDF417* object, DISPID id, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                       EXCEPINFO* excepInfo, UINT* argErr);
 
 }  // namespace glyphcoder

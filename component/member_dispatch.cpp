@@ -27,11 +27,9 @@ constexpr ParamDesc kGetNParams[] = {{u"lMethodNum", VT_I4, false}, {u"lMethodPa
 constexpr ParamDesc kGetParamDefValue[] = {
     {u"lMethodNum", VT_I4, false}, {u"lParamNum", VT_I4, false}, {u"retVal", VT_VARIANT, true}};
 constexpr ParamDesc kHasRetVal[] = {{u"lMethodNum", VT_I4, false}, {u"boolRet", VT_I4, true}};
-constexpr ParamDesc kCallAsProc[] = {
-    {u"lMethodNum", VT_I4, false}, {u"ParamVal", VT_ARRAY | VT_VARIANT, true}};
-constexpr ParamDesc kCallAsFunc[] = {{u"lMethodNum", VT_I4, false},
-                                     {u"retVal", VT_VARIANT, true},
-                                     {u"ParamVal", VT_ARRAY | VT_VARIANT, true}};
+constexpr ParamDesc kCallAsProc[] = {{u"lMethodNum", VT_I4, false}, {u"ParamVal", VT_ARRAY | VT_VARIANT, true}};
+constexpr ParamDesc kCallAsFunc[] = {
+    {u"lMethodNum", VT_I4, false}, {u"retVal", VT_VARIANT, true}, {u"ParamVal", VT_ARRAY | VT_VARIANT, true}};
 
 constexpr MemberDesc kMembers[] = {
     {u"TermString", MemberDispid(0), kTermString, VT_BSTR},
@@ -57,54 +55,58 @@ constexpr MemberDesc kMembers[] = {
 };
 static_assert(std::size(kMembers) == 20);
 
-HRESULT CallMember(void* object, std::size_t index, DispArg* a, DispResult* r) {
-        auto* o = static_cast<_PDF417*>(object);
-        switch (index) {
-        case 0: return o->TermString(a[0].pbstr, a[1].pi4, &r->bstr);
-        case 1: return o->IInitDone_Init(a[0].disp);
-        case 2: return o->IInitDone_Done();
-        case 3: return o->IInitDone_GetInfo(a[0].pparray);
-        case 4: return o->ILanguageExtender_RegisterExtensionAs(a[0].pbstr);
-        case 5: return o->ILanguageExtender_GetNProps(a[0].pi4);
-        case 6: return o->ILanguageExtender_FindProp(a[0].bstr, a[1].pi4);
-        case 7: return o->ILanguageExtender_GetPropName(a[0].i4, a[1].i4, a[2].pbstr);
-        case 8: return o->ILanguageExtender_GetPropVal(a[0].i4, a[1].pvar);
-        case 9: return o->ILanguageExtender_SetPropVal(a[0].i4, a[1].pvar);
-        case 10: return o->ILanguageExtender_IsPropReadable(a[0].i4, a[1].pi4);
-        case 11: return o->ILanguageExtender_IsPropWritable(a[0].i4, a[1].pi4);
-        case 12: return o->ILanguageExtender_GetNMethods(a[0].pi4);
-        case 13: return o->ILanguageExtender_FindMethod(a[0].bstr, a[1].pi4);
-        case 14: return o->ILanguageExtender_GetMethodName(a[0].i4, a[1].i4, a[2].pbstr);
-        case 15: return o->ILanguageExtender_GetNParams(a[0].i4, a[1].pi4);
-        case 16: return o->ILanguageExtender_GetParamDefValue(a[0].i4, a[1].i4, a[2].pvar);
-        case 17: return o->ILanguageExtender_HasRetVal(a[0].i4, a[1].pi4);
-        case 18: return o->ILanguageExtender_CallAsProc(a[0].i4, a[1].pparray);
-        case 19: return o->ILanguageExtender_CallAsFunc(a[0].i4, a[1].pvar, a[2].pparray);
-        default: return DISP_E_MEMBERNOTFOUND;
-        }
+HRESULT CallMember(void* object, std::size_t index, DispArg* a, DispResult* r)
+{
+    auto* o = static_cast<_PDF417*>(object);
+    switch (index) {
+    case 0: return o->TermString(a[0].pbstr, a[1].pi4, &r->bstr);
+    case 1: return o->IInitDone_Init(a[0].disp);
+    case 2: return o->IInitDone_Done();
+    case 3: return o->IInitDone_GetInfo(a[0].pparray);
+    case 4: return o->ILanguageExtender_RegisterExtensionAs(a[0].pbstr);
+    case 5: return o->ILanguageExtender_GetNProps(a[0].pi4);
+    case 6: return o->ILanguageExtender_FindProp(a[0].bstr, a[1].pi4);
+    case 7: return o->ILanguageExtender_GetPropName(a[0].i4, a[1].i4, a[2].pbstr);
+    case 8: return o->ILanguageExtender_GetPropVal(a[0].i4, a[1].pvar);
+    case 9: return o->ILanguageExtender_SetPropVal(a[0].i4, a[1].pvar);
+    case 10: return o->ILanguageExtender_IsPropReadable(a[0].i4, a[1].pi4);
+    case 11: return o->ILanguageExtender_IsPropWritable(a[0].i4, a[1].pi4);
+    case 12: return o->ILanguageExtender_GetNMethods(a[0].pi4);
+    case 13: return o->ILanguageExtender_FindMethod(a[0].bstr, a[1].pi4);
+    case 14: return o->ILanguageExtender_GetMethodName(a[0].i4, a[1].i4, a[2].pbstr);
+    case 15: return o->ILanguageExtender_GetNParams(a[0].i4, a[1].pi4);
+    case 16: return o->ILanguageExtender_GetParamDefValue(a[0].i4, a[1].i4, a[2].pvar);
+    case 17: return o->ILanguageExtender_HasRetVal(a[0].i4, a[1].pi4);
+    case 18: return o->ILanguageExtender_CallAsProc(a[0].i4, a[1].pparray);
+    case 19: return o->ILanguageExtender_CallAsFunc(a[0].i4, a[1].pvar, a[2].pparray);
+    default: return DISP_E_MEMBERNOTFOUND;
     }
+}
 
 }  // namespace
 
-HRESULT DispatchTypeInfoCount(UINT* count) {
+HRESULT DispatchTypeInfoCount(UINT* count)
+{
     if (!count) return E_POINTER;
     *count = 0;
     return S_OK;
 }
 
-HRESULT DispatchTypeInfo(UINT, LCID, automation::ITypeInfo** info) {
+HRESULT DispatchTypeInfo(UINT, LCID, automation::ITypeInfo** info)
+{
     if (info) *info = nullptr;
     return DISP_E_BADINDEX;
 }
 
-HRESULT DispatchIDsOfNames(LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+HRESULT DispatchIDsOfNames(LPOLESTR* names, UINT count, LCID, DISPID* ids)
+{
     return DispGetIDsOfNames(kMembers, names, count, ids);
 }
 
-HRESULT DispatchInvoke(_PDF417* object, DISPID id, LCID lcid, WORD flags, DISPPARAMS* params,
-                       VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) {
-    return DispInvoke(kMembers, object, &CallMember, id, lcid, flags, params, result, excepInfo,
-                      argErr);
+HRESULT DispatchInvoke(_PDF417* object, DISPID id, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                       EXCEPINFO* excepInfo, UINT* argErr)
+{
+    return DispInvoke(kMembers, object, &CallMember, id, lcid, flags, params, result, excepInfo, argErr);
 }
 
 }  // namespace glyphcoder

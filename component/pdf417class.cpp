@@ -22,13 +22,14 @@ thread_local IDispatch* t_hostObject = nullptr;
 
 HRESULT Fail(HRESULT code) { return RaiseError(code, kErrorSource, ErrorText(code)); }
 
-HRESULT SetText(BSTR* target, std::u16string_view text) {
-    if (!SysReAllocStringLen(target, OleChars(text.data()), static_cast<UINT>(text.size())))
-        return Fail(E_OUTOFMEMORY);
+HRESULT SetText(BSTR* target, std::u16string_view text)
+{
+    if (!SysReAllocStringLen(target, OleChars(text.data()), static_cast<UINT>(text.size()))) return Fail(E_OUTOFMEMORY);
     return S_OK;
 }
 
-HRESULT SetNull(VARIANT* target) {
+HRESULT SetNull(VARIANT* target)
+{
     if (!target) return Fail(E_POINTER);
     VARIANT null;
     VariantInit(&null);
@@ -37,7 +38,8 @@ HRESULT SetNull(VARIANT* target) {
     return FAILED(hr) ? Fail(hr) : S_OK;
 }
 
-std::u16string_view TrimSpaces(std::u16string_view s) {
+std::u16string_view TrimSpaces(std::u16string_view s)
+{
     while (!s.empty() && s.front() == u' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == u' ') s.remove_suffix(1);
     return s;
@@ -45,7 +47,8 @@ std::u16string_view TrimSpaces(std::u16string_view s) {
 
 // Element `index` of a parameter array, as the language indexes it: a one-dimensional array
 // whose bounds hold the index, else "subscript out of range".
-HRESULT ArrayElement(SAFEARRAY** array, LONG index, VARIANT*& out) {
+HRESULT ArrayElement(SAFEARRAY** array, LONG index, VARIANT*& out)
+{
     if (!array || !*array || SafeArrayGetDim(*array) != 1) return Fail(DISP_E_BADINDEX);
     VARTYPE vt = VT_EMPTY;
     SafeArrayGetVartype(*array, &vt);
@@ -58,7 +61,8 @@ HRESULT ArrayElement(SAFEARRAY** array, LONG index, VARIANT*& out) {
 
 // The string form of an element: a view of the element's own string when it holds one, else
 // the converted text kept in storage.
-HRESULT ElementText(SAFEARRAY** array, LONG index, std::u16string& storage, std::u16string_view& out) {
+HRESULT ElementText(SAFEARRAY** array, LONG index, std::u16string& storage, std::u16string_view& out)
+{
     VARIANT* v = nullptr;
     HRESULT hr = ArrayElement(array, index, v);
     if (FAILED(hr)) return hr;
@@ -74,20 +78,24 @@ HRESULT ElementText(SAFEARRAY** array, LONG index, std::u16string& storage, std:
 
 // An integer element's string form is its decimal digits, which read back as the same value:
 // the value is taken directly, with the same overflow check.
-bool IntegerValue(const VARIANT& v, std::int64_t& out) {
+bool IntegerValue(const VARIANT& v, std::int64_t& out)
+{
     switch (v.vt) {
     case VT_I1: out = v.cVal; return true;
     case VT_UI1: out = v.bVal; return true;
     case VT_I2: out = v.iVal; return true;
     case VT_UI2: out = v.uiVal; return true;
-    case VT_I4: case VT_INT: out = v.lVal; return true;
-    case VT_UI4: case VT_UINT: out = v.ulVal; return true;
+    case VT_I4:
+    case VT_INT: out = v.lVal; return true;
+    case VT_UI4:
+    case VT_UINT: out = v.ulVal; return true;
     case VT_I8: out = v.llVal; return true;
     default: return false;
     }
 }
 
-HRESULT ElementInt16(SAFEARRAY** array, LONG index, std::int16_t& out) {
+HRESULT ElementInt16(SAFEARRAY** array, LONG index, std::int16_t& out)
+{
     VARIANT* v = nullptr;
     HRESULT hr = ArrayElement(array, index, v);
     if (FAILED(hr)) return hr;
@@ -103,15 +111,13 @@ HRESULT ElementInt16(SAFEARRAY** array, LONG index, std::int16_t& out) {
     return FAILED(hr) ? Fail(hr) : S_OK;
 }
 
-class Pdf417Object final : public _PDF417,
-                           public IInitDone,
-                           public ILanguageExtender,
-                           public ISupportErrorInfo {
+class Pdf417Object final : public _PDF417, public IInitDone, public ILanguageExtender, public ISupportErrorInfo {
 public:
     Pdf417Object() { ++g_objects; }
 
     // ---- IUnknown ----
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
         if (!ppv) return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__PDF417)
             *ppv = static_cast<_PDF417*>(this);
@@ -129,32 +135,34 @@ public:
         return S_OK;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
+    ULONG STDMETHODCALLTYPE Release() override
+    {
         ULONG n = --refs_;
         if (n == 0) delete this;
         return n;
     }
 
     // ---- IDispatch ----
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-        return DispatchTypeInfoCount(count);
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, automation::ITypeInfo** info) override {
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return DispatchTypeInfoCount(count); }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, automation::ITypeInfo** info) override
+    {
         return DispatchTypeInfo(index, lcid, info);
     }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
-                                            DISPID* ids) override {
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override
+    {
         if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
         return DispatchIDsOfNames(names, count, lcid, ids);
     }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
-                                     VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) override {
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                     EXCEPINFO* excepInfo, UINT* argErr) override
+    {
         if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
         return DispatchInvoke(this, id, lcid, flags, params, result, excepInfo, argErr);
     }
 
     // ---- _PDF417 ----
-    HRESULT STDMETHODCALLTYPE TermString(BSTR* strName, LONG* Alias, BSTR* result) override {
+    HRESULT STDMETHODCALLTYPE TermString(BSTR* strName, LONG* Alias, BSTR* result) override
+    {
         if (!strName || !Alias || !result) return Fail(E_POINTER);
         *result = nullptr;
         std::u16string_view name = BstrView(*strName);
@@ -169,7 +177,8 @@ public:
         return *result ? S_OK : Fail(E_OUTOFMEMORY);
     }
 
-    HRESULT STDMETHODCALLTYPE IInitDone_Init(IDispatch* Obj) override {
+    HRESULT STDMETHODCALLTYPE IInitDone_Init(IDispatch* Obj) override
+    {
         if (Obj) Obj->AddRef();
         if (t_hostObject) t_hostObject->Release();
         t_hostObject = Obj;
@@ -192,14 +201,14 @@ public:
             SCODE code = ei.scode ? ei.scode : E_FAIL;
             std::u16string source(BstrView(ei.bstrSource)), text(BstrView(ei.bstrDescription));
             ClearExcepInfo(&ei);
-            return RaiseError(code, source.empty() ? kErrorSource : source,
-                              text.empty() ? ErrorText(code) : text);
+            return RaiseError(code, source.empty() ? kErrorSource : source, text.empty() ? ErrorText(code) : text);
         }
         ClearExcepInfo(&ei);
         return FAILED(hr) ? Fail(hr) : S_OK;
     }
 
-    HRESULT STDMETHODCALLTYPE IInitDone_Done() override {
+    HRESULT STDMETHODCALLTYPE IInitDone_Done() override
+    {
         if (IDispatch* host = t_hostObject) {
             t_hostObject = nullptr;
             host->Release();
@@ -207,7 +216,8 @@ public:
         return S_OK;
     }
 
-    HRESULT STDMETHODCALLTYPE IInitDone_GetInfo(SAFEARRAY** pInfoItems) override {
+    HRESULT STDMETHODCALLTYPE IInitDone_GetInfo(SAFEARRAY** pInfoItems) override
+    {
         VARIANT* first = nullptr;
         HRESULT hr = ArrayElement(pInfoItems, 0, first);
         if (FAILED(hr)) return hr;
@@ -220,48 +230,58 @@ public:
         return S_OK;
     }
 
-    HRESULT STDMETHODCALLTYPE ILanguageExtender_RegisterExtensionAs(BSTR* strExtName) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_RegisterExtensionAs(BSTR* strExtName) override
+    {
         if (!strExtName) return Fail(E_POINTER);
         return SetText(strExtName, u"PDF417");
     }
-    HRESULT STDMETHODCALLTYPE ILanguageExtender_GetNProps(LONG* lProps) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_GetNProps(LONG* lProps) override
+    {
         if (!lProps) return Fail(E_POINTER);
         *lProps = LastProp;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE ILanguageExtender_FindProp(BSTR, LONG* lPropNum) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_FindProp(BSTR, LONG* lPropNum) override
+    {
         if (!lPropNum) return Fail(E_POINTER);
         *lPropNum = -1;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE ILanguageExtender_GetPropName(LONG, LONG, BSTR* strPropName) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_GetPropName(LONG, LONG, BSTR* strPropName) override
+    {
         if (!strPropName) return Fail(E_POINTER);
         return SetText(strPropName, u"");
     }
     HRESULT STDMETHODCALLTYPE ILanguageExtender_GetPropVal(LONG, VARIANT* retVal) override { return SetNull(retVal); }
     HRESULT STDMETHODCALLTYPE ILanguageExtender_SetPropVal(LONG, VARIANT*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE ILanguageExtender_IsPropReadable(LONG, LONG* retVal) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_IsPropReadable(LONG, LONG* retVal) override
+    {
         if (!retVal) return Fail(E_POINTER);
         *retVal = 0;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE ILanguageExtender_IsPropWritable(LONG, LONG* retVal) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_IsPropWritable(LONG, LONG* retVal) override
+    {
         if (!retVal) return Fail(E_POINTER);
         *retVal = -1;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE ILanguageExtender_GetNMethods(LONG* lMethods) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_GetNMethods(LONG* lMethods) override
+    {
         if (!lMethods) return Fail(E_POINTER);
         *lMethods = LastMethod;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE ILanguageExtender_FindMethod(BSTR strMethodName, LONG* lMethodNum) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_FindMethod(BSTR strMethodName, LONG* lMethodNum) override
+    {
         if (!lMethodNum) return Fail(E_POINTER);
         std::u16string_view name = BstrView(strMethodName);
         *lMethodNum = name == u"Create" || name == u"Создать" ? mPDF417 : -1;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE ILanguageExtender_GetMethodName(LONG lMethodNum, LONG MethAlias, BSTR* strMethodName) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_GetMethodName(LONG lMethodNum, LONG MethAlias,
+                                                              BSTR* strMethodName) override
+    {
         if (!strMethodName) return Fail(E_POINTER);
         HRESULT hr = SetText(strMethodName, u"");
         if (FAILED(hr) || lMethodNum != mPDF417) return hr;
@@ -280,22 +300,27 @@ public:
         *strMethodName = name;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE ILanguageExtender_GetNParams(LONG lMethodNum, LONG* lMethodParams) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_GetNParams(LONG lMethodNum, LONG* lMethodParams) override
+    {
         if (!lMethodParams) return Fail(E_POINTER);
         *lMethodParams = lMethodNum == mPDF417 ? 3 : 0;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE ILanguageExtender_GetParamDefValue(LONG, LONG, VARIANT* retVal) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_GetParamDefValue(LONG, LONG, VARIANT* retVal) override
+    {
         return SetNull(retVal);
     }
-    HRESULT STDMETHODCALLTYPE ILanguageExtender_HasRetVal(LONG, LONG* boolRet) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_HasRetVal(LONG, LONG* boolRet) override
+    {
         if (!boolRet) return Fail(E_POINTER);
         *boolRet = -1;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE ILanguageExtender_CallAsProc(LONG, SAFEARRAY**) override { return S_OK; }
 
-    HRESULT STDMETHODCALLTYPE ILanguageExtender_CallAsFunc(LONG lMethodNum, VARIANT* retVal, SAFEARRAY** ParamVal) override {
+    HRESULT STDMETHODCALLTYPE ILanguageExtender_CallAsFunc(LONG lMethodNum, VARIANT* retVal,
+                                                           SAFEARRAY** ParamVal) override
+    {
         if (lMethodNum != mPDF417) return S_OK;
         std::u16string storage;
         std::u16string_view text;
@@ -344,36 +369,52 @@ public:
     HRESULT STDMETHODCALLTYPE GetInfo(SAFEARRAY** pInfo) override { return IInitDone_GetInfo(pInfo); }
 
     // ---- ILanguageExtender ----
-    HRESULT STDMETHODCALLTYPE RegisterExtensionAs(BSTR* name) override { return ILanguageExtender_RegisterExtensionAs(name); }
+    HRESULT STDMETHODCALLTYPE RegisterExtensionAs(BSTR* name) override
+    {
+        return ILanguageExtender_RegisterExtensionAs(name);
+    }
     HRESULT STDMETHODCALLTYPE GetNProps(LONG* n) override { return ILanguageExtender_GetNProps(n); }
     HRESULT STDMETHODCALLTYPE FindProp(BSTR name, LONG* n) override { return ILanguageExtender_FindProp(name, n); }
-    HRESULT STDMETHODCALLTYPE GetPropName(LONG n, LONG alias, BSTR* name) override {
+    HRESULT STDMETHODCALLTYPE GetPropName(LONG n, LONG alias, BSTR* name) override
+    {
         return ILanguageExtender_GetPropName(n, alias, name);
     }
     HRESULT STDMETHODCALLTYPE GetPropVal(LONG n, VARIANT* v) override { return ILanguageExtender_GetPropVal(n, v); }
     HRESULT STDMETHODCALLTYPE SetPropVal(LONG n, VARIANT* v) override { return ILanguageExtender_SetPropVal(n, v); }
-    HRESULT STDMETHODCALLTYPE IsPropReadable(LONG n, LONG* r) override { return ILanguageExtender_IsPropReadable(n, r); }
-    HRESULT STDMETHODCALLTYPE IsPropWritable(LONG n, LONG* r) override { return ILanguageExtender_IsPropWritable(n, r); }
+    HRESULT STDMETHODCALLTYPE IsPropReadable(LONG n, LONG* r) override
+    {
+        return ILanguageExtender_IsPropReadable(n, r);
+    }
+    HRESULT STDMETHODCALLTYPE IsPropWritable(LONG n, LONG* r) override
+    {
+        return ILanguageExtender_IsPropWritable(n, r);
+    }
     HRESULT STDMETHODCALLTYPE GetNMethods(LONG* n) override { return ILanguageExtender_GetNMethods(n); }
     HRESULT STDMETHODCALLTYPE FindMethod(BSTR name, LONG* n) override { return ILanguageExtender_FindMethod(name, n); }
-    HRESULT STDMETHODCALLTYPE GetMethodName(LONG n, LONG alias, BSTR* name) override {
+    HRESULT STDMETHODCALLTYPE GetMethodName(LONG n, LONG alias, BSTR* name) override
+    {
         return ILanguageExtender_GetMethodName(n, alias, name);
     }
-    HRESULT STDMETHODCALLTYPE GetNParams(LONG n, LONG* count) override { return ILanguageExtender_GetNParams(n, count); }
-    HRESULT STDMETHODCALLTYPE GetParamDefValue(LONG n, LONG p, VARIANT* v) override {
+    HRESULT STDMETHODCALLTYPE GetNParams(LONG n, LONG* count) override
+    {
+        return ILanguageExtender_GetNParams(n, count);
+    }
+    HRESULT STDMETHODCALLTYPE GetParamDefValue(LONG n, LONG p, VARIANT* v) override
+    {
         return ILanguageExtender_GetParamDefValue(n, p, v);
     }
     HRESULT STDMETHODCALLTYPE HasRetVal(LONG n, LONG* r) override { return ILanguageExtender_HasRetVal(n, r); }
     HRESULT STDMETHODCALLTYPE CallAsProc(LONG n, SAFEARRAY** p) override { return ILanguageExtender_CallAsProc(n, p); }
-    HRESULT STDMETHODCALLTYPE CallAsFunc(LONG n, VARIANT* r, SAFEARRAY** p) override {
+    HRESULT STDMETHODCALLTYPE CallAsFunc(LONG n, VARIANT* r, SAFEARRAY** p) override
+    {
         return ILanguageExtender_CallAsFunc(n, r, p);
     }
 
     // ---- ISupportErrorInfo ----
     // Every failing member of these interfaces records its text before it returns.
-    HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override {
-        return riid == IID__PDF417 || riid == IID_IInitDone || riid == IID_ILanguageExtender ? S_OK
-                                                                                             : S_FALSE;
+    HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override
+    {
+        return riid == IID__PDF417 || riid == IID_IInitDone || riid == IID_ILanguageExtender ? S_OK : S_FALSE;
     }
 
 private:
@@ -384,7 +425,8 @@ private:
 
 class Pdf417Factory final : public IClassFactory {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
         if (!ppv) return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IClassFactory) {
             *ppv = static_cast<IClassFactory*>(this);
@@ -396,15 +438,19 @@ public:
     // The factory is a static object: references to it do not keep the library, locks do.
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
+    {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
         return CreatePdf417Object(riid, ppv);
     }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-        if (lock) ++g_locks;
-        else if (g_locks > 0) --g_locks;
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override
+    {
+        if (lock)
+            ++g_locks;
+        else if (g_locks > 0)
+            --g_locks;
         return S_OK;
     }
 };
@@ -413,7 +459,8 @@ Pdf417Factory g_factory;
 
 }  // namespace
 
-HRESULT CreatePdf417Object(const IID& riid, void** ppv) {
+HRESULT CreatePdf417Object(const IID& riid, void** ppv)
+{
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     auto* object = new (std::nothrow) Pdf417Object;

@@ -10,14 +10,10 @@
 
 namespace glyphcoder {
 
-inline constexpr automation::GUID LIBID_AddIn =
-    automation::MakeGuid("{95E1D8CF-3C56-4118-9B0D-22C1ED4B1113}");
-inline constexpr automation::CLSID CLSID_PDF417 =
-    automation::MakeGuid("{43659730-405A-4D14-B63F-67D850B57B13}");
-inline constexpr automation::IID IID__PDF417 =
-    automation::MakeGuid("{1DC25F6C-BD61-428E-BE82-5FDC23EDBE63}");
-inline constexpr automation::IID DIID___PDF417 =
-    automation::MakeGuid("{C2433C53-8173-4696-94CB-F17ACEA7FD58}");
+inline constexpr automation::GUID LIBID_AddIn = automation::MakeGuid("{95E1D8CF-3C56-4118-9B0D-22C1ED4B1113}");
+inline constexpr automation::CLSID CLSID_PDF417 = automation::MakeGuid("{43659730-405A-4D14-B63F-67D850B57B13}");
+inline constexpr automation::IID IID__PDF417 = automation::MakeGuid("{1DC25F6C-BD61-428E-BE82-5FDC23EDBE63}");
+inline constexpr automation::IID DIID___PDF417 = automation::MakeGuid("{C2433C53-8173-4696-94CB-F17ACEA7FD58}");
 
 inline constexpr const char* kProgId = "AddIn.PDF417";
 inline constexpr const char* kClassName = "PDF417";
@@ -43,19 +39,23 @@ public:
     virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_RegisterExtensionAs(BSTR* strExtName) = 0;
     virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_GetNProps(LONG* lProps) = 0;
     virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_FindProp(BSTR strPropName, LONG* lPropNum) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_GetPropName(LONG lPropNum, LONG lPropAlias, BSTR* strPropName) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_GetPropName(LONG lPropNum, LONG lPropAlias,
+                                                                    BSTR* strPropName) = 0;
     virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_GetPropVal(LONG lPropNum, VARIANT* retVal) = 0;
     virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_SetPropVal(LONG lPropNum, VARIANT* retVal) = 0;
     virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_IsPropReadable(LONG lPropNum, LONG* retVal) = 0;
     virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_IsPropWritable(LONG lPropNum, LONG* retVal) = 0;
     virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_GetNMethods(LONG* lMethods) = 0;
     virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_FindMethod(BSTR strMethodName, LONG* lMethodNum) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_GetMethodName(LONG lMethodNum, LONG MethAlias, BSTR* strMethodName) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_GetMethodName(LONG lMethodNum, LONG MethAlias,
+                                                                      BSTR* strMethodName) = 0;
     virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_GetNParams(LONG lMethodNum, LONG* lMethodParams) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_GetParamDefValue(LONG lMethodNum, LONG lParamNum, VARIANT* retVal) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_GetParamDefValue(LONG lMethodNum, LONG lParamNum,
+                                                                         VARIANT* retVal) = 0;
     virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_HasRetVal(LONG lMethodNum, LONG* boolRet) = 0;
     virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_CallAsProc(LONG lMethodNum, SAFEARRAY** ParamVal) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_CallAsFunc(LONG lMethodNum, VARIANT* retVal, SAFEARRAY** ParamVal) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ILanguageExtender_CallAsFunc(LONG lMethodNum, VARIANT* retVal,
+                                                                   SAFEARRAY** ParamVal) = 0;
 
 protected:
     ~_PDF417() = default;

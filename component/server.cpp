@@ -24,7 +24,8 @@ std::string InterfaceKey(const IID& iid) { return "Interface\\" + GuidToString(i
 
 // Removes what registration wrote; a programmatic identifier that now leads to another class is
 // someone else's and stays.
-void RemoveRegistration(RegistryData& d) {
+void RemoveRegistration(RegistryData& d)
+{
     d.DeleteTree(ClassKey());
     std::optional<std::string> progClsid = d.GetValue(std::string(kProgId) + "\\CLSID");
     if (!progClsid || GuidFromString(*progClsid) == CLSID_PDF417) d.DeleteTree(kProgId);
@@ -33,7 +34,8 @@ void RemoveRegistration(RegistryData& d) {
     d.DeleteTree(InterfaceKey(DIID___PDF417));
 }
 
-std::string ThisLibraryPath() {
+std::string ThisLibraryPath()
+{
     Dl_info info{};
     if (!::dladdr(reinterpret_cast<void*>(&ThisLibraryPath), &info) || !info.dli_fname) return {};
     std::error_code ec;
@@ -45,7 +47,8 @@ std::string ThisLibraryPath() {
 
 #define GLYPHCODER_EXPORT extern "C" __attribute__((visibility("default")))
 
-GLYPHCODER_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
+GLYPHCODER_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
+{
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (rclsid != CLSID_PDF417) return CLASS_E_CLASSNOTAVAILABLE;
@@ -54,7 +57,8 @@ GLYPHCODER_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void**
 
 GLYPHCODER_EXPORT HRESULT DllCanUnloadNow() { return OutstandingReferences() == 0 ? S_OK : S_FALSE; }
 
-GLYPHCODER_EXPORT HRESULT DllRegisterServer() {
+GLYPHCODER_EXPORT HRESULT DllRegisterServer()
+{
     const std::string path = ThisLibraryPath();
     if (path.empty()) return SELFREG_E_CLASS;
     const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -73,8 +77,8 @@ GLYPHCODER_EXPORT HRESULT DllRegisterServer() {
             const char* name;
             const char* proxy;
         };
-        for (const Iface& i : {Iface{IID__PDF417, "_PDF417", kDualProxy},
-                               Iface{DIID___PDF417, "__PDF417", kDispatchProxy}}) {
+        for (const Iface& i :
+             {Iface{IID__PDF417, "_PDF417", kDualProxy}, Iface{DIID___PDF417, "__PDF417", kDispatchProxy}}) {
             d.SetValue(InterfaceKey(i.iid), "", i.name);
             d.SetValue(InterfaceKey(i.iid) + "\\ProxyStubClsid32", "", i.proxy);
             d.SetValue(InterfaceKey(i.iid) + "\\TypeLib", "", libid);
@@ -94,7 +98,8 @@ GLYPHCODER_EXPORT HRESULT DllRegisterServer() {
     });
 }
 
-GLYPHCODER_EXPORT HRESULT DllUnregisterServer() {
+GLYPHCODER_EXPORT HRESULT DllUnregisterServer()
+{
     return RegEdit([](RegistryData& d) {
         RemoveRegistration(d);
         return S_OK;

@@ -13,23 +13,25 @@
 namespace glyphcoder {
 namespace {
 
-const detail::CodePageTable* FindCodePage(int codePage) {
+const detail::CodePageTable* FindCodePage(int codePage)
+{
     switch (codePage) {
-        case 1251: return &detail::kCodePage1251;
-        case 1252: return &detail::kCodePage1252;
-        case 866: return &detail::kCodePage866;
-        default: return nullptr;
+    case 1251: return &detail::kCodePage1251;
+    case 1252: return &detail::kCodePage1252;
+    case 866: return &detail::kCodePage866;
+    default: return nullptr;
     }
 }
 
-const detail::CodePageTable& RequireCodePage(int codePage) {
+const detail::CodePageTable& RequireCodePage(int codePage)
+{
     const detail::CodePageTable* table = FindCodePage(codePage);
-    if (table == nullptr)
-        throw std::invalid_argument("unsupported code page " + std::to_string(codePage));
+    if (table == nullptr) throw std::invalid_argument("unsupported code page " + std::to_string(codePage));
     return *table;
 }
 
-inline char ToByte(const detail::CodePageTable& table, char16_t ch) {
+inline char ToByte(const detail::CodePageTable& table, char16_t ch)
+{
     if (ch < 0x80) return static_cast<char>(ch);
     const std::uint8_t b = table.blocks[table.blockOf[ch >> 8]][ch & 0xFF];
     return b != 0 ? static_cast<char>(b) : '?';
@@ -43,7 +45,8 @@ std::vector<int> SupportedCodePages() { return {1251, 1252, 866}; }
 
 namespace detail {
 
-std::size_t WriteCodePageBytes(std::u16string_view text, int codePage, char* const bytes) {
+std::size_t WriteCodePageBytes(std::u16string_view text, int codePage, char* const bytes)
+{
     const detail::CodePageTable& table = RequireCodePage(codePage);
     char* out = bytes;
     const char16_t* p = text.data();
@@ -99,13 +102,15 @@ std::size_t WriteCodePageBytes(std::u16string_view text, int codePage, char* con
 
 }  // namespace detail
 
-std::string ToCodePageBytes(std::u16string_view text, int codePage) {
+std::string ToCodePageBytes(std::u16string_view text, int codePage)
+{
     std::string bytes(text.size(), '\0');
     bytes.resize(detail::WriteCodePageBytes(text, codePage, bytes.data()));
     return bytes;
 }
 
-std::u16string FromCodePageBytes(ByteView bytes, int codePage) {
+std::u16string FromCodePageBytes(ByteView bytes, int codePage)
+{
     const detail::CodePageTable& table = RequireCodePage(codePage);
     std::u16string text;
     text.reserve(bytes.size());

@@ -31,8 +31,8 @@ constexpr Latch kLatches[4][4] = {
     /* Punct */ {{1, {29}}, {2, {29, 27}}, {2, {29, 28}}, {0, {}}},
 };
 
-template <class Overflowing>
-[[noreturn]] [[gnu::noinline]] void NotText(std::uint8_t byte, Overflowing& overflowing) {
+template <class Overflowing> [[noreturn]] [[gnu::noinline]] void NotText(std::uint8_t byte, Overflowing& overflowing)
+{
     overflowing();
     throw std::invalid_argument("byte " + std::to_string(byte) + " cannot be text compacted");
 }
@@ -41,12 +41,14 @@ template <class Overflowing>
 // Throws for a byte that text compaction cannot hold; before that, overflowing(values so far)
 // is asked so that a too long sequence fails as it would have when it reached the limit.
 template <class Sink, class Overflowing>
-void EmitTextValues(std::string_view segment, Sink&& sink, Overflowing&& overflowing) {
+void EmitTextValues(std::string_view segment, Sink&& sink, Overflowing&& overflowing)
+{
     const auto* p = reinterpret_cast<const std::uint8_t*>(segment.data());
     const std::size_t len = segment.size();
     auto lookup = [&](std::size_t m) {
         const TextChar tc = kTextCharTable[p[m]];
-        if (tc.mask == 0) [[unlikely]] NotText(p[m], overflowing);
+        if (tc.mask == 0) [[unlikely]]
+            NotText(p[m], overflowing);
         return tc;
     };
     std::uint8_t current = kAlpha;
@@ -95,7 +97,8 @@ struct TextStep {
 
 constexpr int kMaskCount = 16;
 
-constexpr std::array<TextStep, 4 * kMaskCount * kMaskCount> MakeTextSteps() {
+constexpr std::array<TextStep, 4 * kMaskCount * kMaskCount> MakeTextSteps()
+{
     std::array<TextStep, 4 * kMaskCount * kMaskCount> steps{};
     for (int from = 0; from < 4; ++from) {
         const auto current = static_cast<std::uint8_t>(1 << from);
@@ -127,12 +130,13 @@ constexpr std::array<TextStep, 4 * kMaskCount * kMaskCount> MakeTextSteps() {
     }
     return steps;
 }
-constexpr std::array<TextStep, 4 * kMaskCount * kMaskCount> kTextSteps = MakeTextSteps();
+constexpr std::array<TextStep, 4 * kMaskCount* kMaskCount> kTextSteps = MakeTextSteps();
 
 // Writes the segment's value sequence (without the final pad) to v, which has room for three
 // values per character and one more; returns the end. Answers nullptr for a segment holding a
 // byte that text compaction cannot hold, for the caller to report through EmitTextValues.
-unsigned char* WriteTextValues(std::string_view segment, unsigned char* v) {
+unsigned char* WriteTextValues(std::string_view segment, unsigned char* v)
+{
     const auto* p = reinterpret_cast<const std::uint8_t*>(segment.data());
     const std::size_t len = segment.size();
     if (len == 0) return v;
@@ -164,8 +168,8 @@ unsigned char* WriteTextValues(std::string_view segment, unsigned char* v) {
 // The number is held in limbs of nine decimal digits, limb[0] the most significant, and
 // divided by 900^3 per pass: a pass yields three base-900 digits where dividing by 900 digit
 // by digit would need three passes over every decimal digit. limbs must hold (len + 8) / 9.
-int DecimalToBase900Digits(const char* d, std::size_t len, std::uint32_t* limbs,
-                           std::uint16_t* out) {
+int DecimalToBase900Digits(const char* d, std::size_t len, std::uint32_t* limbs, std::uint16_t* out)
+{
     constexpr std::uint64_t kLimb = 1000000000;  // 10^9
     constexpr std::uint64_t kCube = 729000000;   // 900^3
     // The first limb takes the digits that do not fill a whole one.
@@ -194,19 +198,21 @@ int DecimalToBase900Digits(const char* d, std::size_t len, std::uint32_t* limbs,
         out[digits++] = static_cast<std::uint16_t>(r32 / 900);
     }
     while (digits > 1 && out[digits - 1] == 0) --digits;  // a value below 900 has one digit
-    if (digits == 0) out[digits++] = 0;                     // no digits at all: the value 0
+    if (digits == 0) out[digits++] = 0;                   // no digits at all: the value 0
     return digits;
 }
 
 }  // namespace
 
-std::string_view SegmentBytes(ByteView text, int start1, int length) {
+std::string_view SegmentBytes(ByteView text, int start1, int length)
+{
     if (start1 < 1 || length < 0 || static_cast<std::size_t>(start1 - 1) + length > text.size())
         throw std::out_of_range("segment outside the text");
     return text.substr(static_cast<std::size_t>(start1 - 1), static_cast<std::size_t>(length));
 }
 
-void AppendTextSegment(std::string_view segment, Codewords& out) {
+void AppendTextSegment(std::string_view segment, Codewords& out)
+{
     // At most three values per character (a two-value latch and the character) and the pad.
     // The values are written one byte each into the room made for the codewords, then paired
     // in place: codeword i takes the bytes of values 2i and 2i + 1, which it overwrites.
@@ -246,7 +252,8 @@ void AppendTextSegment(std::string_view segment, Codewords& out) {
     out.resize(base + pairs);
 }
 
-void AppendNumericSegment(std::string_view segment, Codewords& out) {
+void AppendNumericSegment(std::string_view segment, Codewords& out)
+{
     for (const char c : segment)
         if (c < '0' || c > '9') throw std::invalid_argument("numeric segment holds a non-digit");
     char digits[45];
@@ -261,7 +268,8 @@ void AppendNumericSegment(std::string_view segment, Codewords& out) {
     }
 }
 
-void AppendByteSegment(std::string_view segment, Codewords& out) {
+void AppendByteSegment(std::string_view segment, Codewords& out)
+{
     const std::size_t full = segment.size() / 6 * 6;
     for (std::size_t pos = 0; pos < full; pos += 6) {
         std::uint64_t v = 0;
@@ -273,21 +281,21 @@ void AppendByteSegment(std::string_view segment, Codewords& out) {
         }
         out.insert(out.end(), digits, digits + 5);
     }
-    for (std::size_t pos = full; pos < segment.size(); ++pos)
-        out.push_back(static_cast<std::uint8_t>(segment[pos]));
+    for (std::size_t pos = full; pos < segment.size(); ++pos) out.push_back(static_cast<std::uint8_t>(segment[pos]));
 }
 
 }  // namespace detail
 
-Codewords CompactTextSegment(ByteView text, std::int16_t start, std::int16_t length) {
+Codewords CompactTextSegment(ByteView text, std::int16_t start, std::int16_t length)
+{
     Codewords out;
     out.reserve(static_cast<std::size_t>(length) * 3 / 2 + 1);
     detail::AppendTextSegment(detail::SegmentBytes(text, start, length), out);
     return out;
 }
 
-std::vector<std::uint8_t> TextValueSequence(ByteView text, std::int16_t start,
-                                            std::int16_t length) {
+std::vector<std::uint8_t> TextValueSequence(ByteView text, std::int16_t start, std::int16_t length)
+{
     const std::string_view segment = detail::SegmentBytes(text, start, length);
     std::vector<std::uint8_t> values;
     values.reserve(static_cast<std::size_t>(length) * 3 + 1);
@@ -302,29 +310,31 @@ std::vector<std::uint8_t> TextValueSequence(ByteView text, std::int16_t start,
     return values;
 }
 
-Codewords CompactNumericSegment(ByteView text, std::int16_t start, std::int16_t length) {
+Codewords CompactNumericSegment(ByteView text, std::int16_t start, std::int16_t length)
+{
     Codewords out;
     out.reserve(static_cast<std::size_t>(length) / 3 + 2);
     detail::AppendNumericSegment(detail::SegmentBytes(text, start, length), out);
     return out;
 }
 
-Codewords CompactByteSegment(ByteView text, std::int16_t start, std::int16_t length) {
+Codewords CompactByteSegment(ByteView text, std::int16_t start, std::int16_t length)
+{
     Codewords out;
     out.reserve(static_cast<std::size_t>(length));
     detail::AppendByteSegment(detail::SegmentBytes(text, start, length), out);
     return out;
 }
 
-Codewords DecimalToBase900(std::string_view decimal) {
+Codewords DecimalToBase900(std::string_view decimal)
+{
     if (decimal.empty()) throw std::invalid_argument("not a decimal digit text");
     for (const char c : decimal)
         if (c < '0' || c > '9') throw std::invalid_argument("not a decimal digit text");
     std::vector<std::uint32_t> limbs((decimal.size() + 8) / 9);
     // Three base-900 digits per 29 bits: n decimal digits never need more than n / 2 + 3.
     std::vector<std::uint16_t> reversed(decimal.size() / 2 + 3);
-    const int count = detail::DecimalToBase900Digits(decimal.data(), decimal.size(),
-                                                     limbs.data(), reversed.data());
+    const int count = detail::DecimalToBase900Digits(decimal.data(), decimal.size(), limbs.data(), reversed.data());
     return Codewords(reversed.rend() - count, reversed.rend());
 }
 

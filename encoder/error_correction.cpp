@@ -15,7 +15,8 @@ namespace {
 // The generator polynomial of level L is (x - 3)(x - 3^2)...(x - 3^k), k = 2^(L+1), modulo 929.
 // Multiplying the factors in one chain yields every level on the way: level L is the product
 // after the first 2^(L+1) factors. Stored a_0 first, the leading 1 left out.
-constexpr std::array<std::uint16_t, detail::kEcCoefficientCount> MakeEcCoefficients() {
+constexpr std::array<std::uint16_t, detail::kEcCoefficientCount> MakeEcCoefficients()
+{
     std::array<std::uint16_t, detail::kEcCoefficientCount> out{};
     std::uint32_t poly[513] = {};  // poly[i]: coefficient of x^i; a plain array keeps the
                                    // compile-time evaluation cheap
@@ -27,35 +28,32 @@ constexpr std::array<std::uint16_t, detail::kEcCoefficientCount> MakeEcCoefficie
         // poly *= (x - root)
         // poly[i] - poly[i] * root, kept non-negative by adding 929 * root first
         const std::uint32_t bias = 929 * root;
-        for (std::size_t i = degree; i > 0; --i)
-            poly[i] = (poly[i - 1] + bias - poly[i] * root) % 929;
+        for (std::size_t i = degree; i > 0; --i) poly[i] = (poly[i - 1] + bias - poly[i] * root) % 929;
         poly[0] = (bias - poly[0] * root) % 929;
         if (degree == (std::size_t{2} << level)) {
             for (std::size_t i = 0; i < degree; ++i)
-                out[static_cast<std::size_t>(detail::EcOffset(level)) + i] =
-                    static_cast<std::uint16_t>(poly[i]);
+                out[static_cast<std::size_t>(detail::EcOffset(level)) + i] = static_cast<std::uint16_t>(poly[i]);
             ++level;
         }
     }
     return out;
 }
 
-constexpr std::array<std::uint16_t, detail::kEcCoefficientCount> kCoefficients =
-    MakeEcCoefficients();
+constexpr std::array<std::uint16_t, detail::kEcCoefficientCount> kCoefficients = MakeEcCoefficients();
 static_assert(kCoefficients[0] == 27 && kCoefficients[1] == 917, "level 0 is x^2 + 917x + 27");
 
 // -a_j mod 929 for every coefficient: the register update e_j = e_(j-1) - u*a_j then needs a
 // single reduction, with the very same values as subtracting the reduced product.
-constexpr std::array<std::uint16_t, detail::kEcCoefficientCount> MakeNegated() {
+constexpr std::array<std::uint16_t, detail::kEcCoefficientCount> MakeNegated()
+{
     std::array<std::uint16_t, detail::kEcCoefficientCount> out{};
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<std::uint16_t>((929 - kCoefficients[i]) % 929);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint16_t>((929 - kCoefficients[i]) % 929);
     return out;
 }
-constexpr std::array<std::uint16_t, detail::kEcCoefficientCount> kNegatedCoefficients =
-    MakeNegated();
+constexpr std::array<std::uint16_t, detail::kEcCoefficientCount> kNegatedCoefficients = MakeNegated();
 
-void CheckLevel(int level) {
+void CheckLevel(int level)
+{
     if (level < 0 || level > 8) throw std::out_of_range("error-correction level outside 0..8");
 }
 
@@ -65,7 +63,8 @@ namespace detail {
 
 const std::array<std::uint16_t, kEcCoefficientCount> kEcCoefficients = kCoefficients;
 
-std::int16_t TotalCodewords(std::int32_t dataCount, std::int32_t level) {
+std::int16_t TotalCodewords(std::int32_t dataCount, std::int32_t level)
+{
     // 2^(L+1) alone leaves the 16-bit range from level 14 on.
     if (level >= 14) throw Pdf417Overflow("error-correction level too high: the total overflows");
     if (level < 0) throw std::out_of_range("negative error-correction level");
@@ -76,13 +75,15 @@ std::int16_t TotalCodewords(std::int32_t dataCount, std::int32_t level) {
 
 }  // namespace detail
 
-std::span<const std::uint16_t> EcCoefficients(int level) {
+std::span<const std::uint16_t> EcCoefficients(int level)
+{
     CheckLevel(level);
     return std::span<const std::uint16_t>(detail::kEcCoefficients)
         .subspan(static_cast<std::size_t>(detail::EcOffset(level)), std::size_t{2} << level);
 }
 
-std::int16_t ChooseSecurityLevel(std::int16_t securityLevel, std::int16_t dataCount) {
+std::int16_t ChooseSecurityLevel(std::int16_t securityLevel, std::int16_t dataCount)
+{
     if (securityLevel >= 0) return securityLevel;
     if (dataCount <= 40) return 2;
     if (dataCount <= 160) return 3;
@@ -91,7 +92,8 @@ std::int16_t ChooseSecurityLevel(std::int16_t securityLevel, std::int16_t dataCo
 }
 
 std::int16_t FitSecurityLevel(std::int16_t dataCount, std::int16_t& level, std::int16_t columns,
-                              std::int16_t& errorCode) {
+                              std::int16_t& errorCode)
+{
     if (columns < 1) throw std::invalid_argument("column count below 1");
     if (level < 0) throw std::out_of_range("negative error-correction level");
     auto size = [&](std::int16_t l) {
@@ -125,7 +127,8 @@ namespace {
 // a constant must serve every 32-bit x and needs a longer sequence, and this sits on the chain
 // from one codeword to the next. 2^40 / 929 rounded up errs by less than x / 2^40 < 1/1024,
 // below the 1/929 that would change the quotient.
-inline std::uint32_t Mod929(std::uint32_t x) {
+inline std::uint32_t Mod929(std::uint32_t x)
+{
     constexpr std::uint64_t kReciprocal = ((std::uint64_t{1} << 40) + 928) / 929;
     const auto q = static_cast<std::uint32_t>((x * kReciprocal) >> 40);
     return x - q * 929;
@@ -139,27 +142,26 @@ static_assert(((std::uint64_t{1} << 30) - 1) * (((std::uint64_t{1} << 40) + 928)
 // plus the 10 bits of 929). xc is x * c in wrapping 64-bit arithmetic, which may be summed
 // from parts; its low 48 bits are the same.
 inline constexpr std::uint64_t kFraction = ((std::uint64_t{1} << 48) + 928) / 929;
-inline constexpr std::uint32_t ReduceFraction(std::uint64_t xc) {
+inline constexpr std::uint32_t ReduceFraction(std::uint64_t xc)
+{
     constexpr std::uint64_t kMask = (std::uint64_t{1} << 48) - 1;
     return static_cast<std::uint32_t>(((xc & kMask) * 929) >> 48);
 }
 static_assert(ReduceFraction(0) == 0 && ReduceFraction(928 * kFraction) == 928 &&
                   ReduceFraction(929 * kFraction) == 0 &&
-                  ReduceFraction(((std::uint64_t{1} << 30) - 1) * kFraction) ==
-                      ((std::uint64_t{1} << 30) - 1) % 929,
+                  ReduceFraction(((std::uint64_t{1} << 30) - 1) * kFraction) == ((std::uint64_t{1} << 30) - 1) % 929,
               "the fraction gives the remainder");
 
 // r[p] += u * coefficient[p] for p < k.
-template <std::size_t k>
-inline void AddProducts(std::uint32_t* r, std::uint16_t u, const std::uint16_t* coefficient) {
+template <std::size_t k> inline void AddProducts(std::uint32_t* r, std::uint16_t u, const std::uint16_t* coefficient)
+{
 #if defined(__SSE2__)
     if constexpr (k >= 8) {
         // The low and high halves of eight 16-bit products, interleaved into 32-bit lanes: the
         // plain loop below would be widened to 32-bit multiplies, which SSE2 lacks.
         const __m128i uu = _mm_set1_epi16(static_cast<short>(u));
         for (std::size_t p = 0; p < k; p += 8) {
-            const __m128i c =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficient + p));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficient + p));
             const __m128i lo = _mm_mullo_epi16(c, uu);
             const __m128i hi = _mm_mulhi_epu16(c, uu);
             auto* r0 = reinterpret_cast<__m128i*>(r + p);
@@ -174,8 +176,8 @@ inline void AddProducts(std::uint32_t* r, std::uint16_t u, const std::uint16_t* 
 }
 
 // r[p] += low(u2) * low(pairs[p]) + high(u2) * high(pairs[p]) for p < k, of 16-bit halves.
-template <std::size_t k>
-inline void AddPairProducts(std::uint32_t* r, std::uint32_t u2, const std::uint32_t* pairs) {
+template <std::size_t k> inline void AddPairProducts(std::uint32_t* r, std::uint32_t u2, const std::uint32_t* pairs)
+{
 #if defined(__SSE2__)
     // Every half is below 929, so the signed multiply-add of 16-bit pairs is exact.
     const __m128i uu = _mm_set1_epi32(static_cast<int>(u2));
@@ -192,8 +194,8 @@ inline void AddPairProducts(std::uint32_t* r, std::uint32_t u2, const std::uint3
 
 // k = 2^(level+1) as a constant, so that the register update is straight-line vector code.
 template <std::size_t k>
-void AppendErrorCorrectionOf(std::span<const std::uint16_t> dataRegion, const std::uint16_t* neg,
-                             Codewords& out) {
+void AppendErrorCorrectionOf(std::span<const std::uint16_t> dataRegion, const std::uint16_t* neg, Codewords& out)
+{
     // The register never moves: e_j lives at r[(j - t) mod k] after t codewords, so the step
     // e_j = e_(j-1) + u * (-a_j) only adds a product in place, and the e_(k-1) that u consumed
     // becomes the new e_0. The coefficient for place p after the step is -a_((p + t + 1) mod k):
@@ -309,25 +311,27 @@ void AppendErrorCorrectionOf(std::span<const std::uint16_t> dataRegion, const st
 
 }  // namespace
 
-void AppendErrorCorrection(std::span<const std::uint16_t> dataRegion, int level, Codewords& out) {
+void AppendErrorCorrection(std::span<const std::uint16_t> dataRegion, int level, Codewords& out)
+{
     CheckLevel(level);
     const std::uint16_t* neg = kNegatedCoefficients.data() + EcOffset(level);
     switch (level) {
-        case 0: return AppendErrorCorrectionOf<2>(dataRegion, neg, out);
-        case 1: return AppendErrorCorrectionOf<4>(dataRegion, neg, out);
-        case 2: return AppendErrorCorrectionOf<8>(dataRegion, neg, out);
-        case 3: return AppendErrorCorrectionOf<16>(dataRegion, neg, out);
-        case 4: return AppendErrorCorrectionOf<32>(dataRegion, neg, out);
-        case 5: return AppendErrorCorrectionOf<64>(dataRegion, neg, out);
-        case 6: return AppendErrorCorrectionOf<128>(dataRegion, neg, out);
-        case 7: return AppendErrorCorrectionOf<256>(dataRegion, neg, out);
-        default: return AppendErrorCorrectionOf<512>(dataRegion, neg, out);
+    case 0: return AppendErrorCorrectionOf<2>(dataRegion, neg, out);
+    case 1: return AppendErrorCorrectionOf<4>(dataRegion, neg, out);
+    case 2: return AppendErrorCorrectionOf<8>(dataRegion, neg, out);
+    case 3: return AppendErrorCorrectionOf<16>(dataRegion, neg, out);
+    case 4: return AppendErrorCorrectionOf<32>(dataRegion, neg, out);
+    case 5: return AppendErrorCorrectionOf<64>(dataRegion, neg, out);
+    case 6: return AppendErrorCorrectionOf<128>(dataRegion, neg, out);
+    case 7: return AppendErrorCorrectionOf<256>(dataRegion, neg, out);
+    default: return AppendErrorCorrectionOf<512>(dataRegion, neg, out);
     }
 }
 
 }  // namespace detail
 
-Codewords ComputeErrorCorrection(std::span<const std::uint16_t> dataRegion, std::int16_t level) {
+Codewords ComputeErrorCorrection(std::span<const std::uint16_t> dataRegion, std::int16_t level)
+{
     CheckLevel(level);
     Codewords out;
     out.reserve(std::size_t{2} << level);

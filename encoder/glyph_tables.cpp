@@ -132,7 +132,8 @@ constexpr char kClusterGlyphs[3][kGlyphTableLetters + 1] = {
 };
 // clang-format on
 
-constexpr std::array<std::array<GlyphQuad, 929>, 3> MakeGlyphQuads() {
+constexpr std::array<std::array<GlyphQuad, 929>, 3> MakeGlyphQuads()
+{
     std::array<std::array<GlyphQuad, 929>, 3> quads{};
     for (std::size_t t = 0; t < 3; ++t)
         for (std::size_t w = 0; w < 929; ++w)

@@ -15,13 +15,15 @@ constexpr int kMaxRows = 90;
 constexpr int kMinRows = 3;
 
 // Number of pads that fill the last row, or the symbol up to three rows.
-int PadCount(int total, int columns) {
+int PadCount(int total, int columns)
+{
     if (total / columns < kMinRows) return kMinRows * columns - total;
     return total % columns == 0 ? 0 : columns - total % columns;
 }
 
 // Round to nearest, an exact half to the even neighbour, whatever the floating-point mode.
-double RoundHalfEven(double v) {
+double RoundHalfEven(double v)
+{
     const double down = std::floor(v);
     const double diff = v - down;
     if (diff > 0.5) return down + 1;
@@ -31,7 +33,8 @@ double RoundHalfEven(double v) {
 
 }  // namespace
 
-std::int16_t ChooseColumnCount(std::int16_t columns, std::int16_t total) {
+std::int16_t ChooseColumnCount(std::int16_t columns, std::int16_t total)
+{
     int c = columns > kMaxColumns ? kMaxColumns : columns;
     if (c < 1) {
         const double v = (std::sqrt(204.0 * total + 4761.0) - 69.0) / (34.0 / 1.3);
@@ -43,7 +46,8 @@ std::int16_t ChooseColumnCount(std::int16_t columns, std::int16_t total) {
 
 namespace detail {
 
-void FinishDataRegion(Codewords& region, std::int16_t level, std::int16_t columns) {
+void FinishDataRegion(Codewords& region, std::int16_t level, std::int16_t columns)
+{
     if (columns < 1) throw std::invalid_argument("column count below 1");
     const std::size_t n = region.size() - 1;
     if (n > 32767) throw Pdf417Overflow("too many data codewords");
@@ -55,7 +59,8 @@ void FinishDataRegion(Codewords& region, std::int16_t level, std::int16_t column
 
 }  // namespace detail
 
-Codewords CompleteDataRegion(const Codewords& data, std::int16_t level, std::int16_t columns) {
+Codewords CompleteDataRegion(const Codewords& data, std::int16_t level, std::int16_t columns)
+{
     Codewords region;
     region.reserve(data.size() + 1 + static_cast<std::size_t>(columns > 0 ? 3 * columns : 0));
     region.push_back(0);
@@ -64,16 +69,16 @@ Codewords CompleteDataRegion(const Codewords& data, std::int16_t level, std::int
     return region;
 }
 
-std::string_view GlyphGroup(int table, int codeword) {
+std::string_view GlyphGroup(int table, int codeword)
+{
     if (table < 0 || table > 2 || codeword < 0 || codeword > 928)
         throw std::out_of_range("no glyph group for this cluster table and codeword");
     return std::string_view(detail::kClusterGlyphs[table] + 3 * codeword, 3);
 }
 
-std::u16string BuildCodeString(std::span<const std::uint16_t> sequence, std::int16_t level,
-                               std::int16_t columns) {
-    if (columns < 1 || columns > kMaxColumns)
-        throw std::invalid_argument("column count outside 1..30");
+std::u16string BuildCodeString(std::span<const std::uint16_t> sequence, std::int16_t level, std::int16_t columns)
+{
+    if (columns < 1 || columns > kMaxColumns) throw std::invalid_argument("column count outside 1..30");
     if (level < 0 || level > 8) throw std::out_of_range("error-correction level outside 0..8");
     if (sequence.empty() || sequence.size() % static_cast<std::size_t>(columns) != 0)
         throw std::invalid_argument("symbol sequence is not whole rows");
@@ -104,9 +109,18 @@ std::u16string BuildCodeString(std::span<const std::uint16_t> sequence, std::int
             int left = 0;
             int right = 0;
             switch (t) {
-                case 0: left = base + a; right = base + cc; break;
-                case 1: left = base + b; right = base + a; break;
-                default: left = base + cc; right = base + b; break;
+            case 0:
+                left = base + a;
+                right = base + cc;
+                break;
+            case 1:
+                left = base + b;
+                right = base + a;
+                break;
+            default:
+                left = base + cc;
+                right = base + b;
+                break;
             }
             const detail::GlyphQuad* quads = detail::kGlyphQuads[static_cast<std::size_t>(t)].data();
             *p++ = u'+';
@@ -122,8 +136,9 @@ std::u16string BuildCodeString(std::span<const std::uint16_t> sequence, std::int
     return out;
 }
 
-std::int16_t EncodeSymbol(ByteView bytes, std::int16_t& securityLevel, std::int16_t& columns,
-                          Symbol& out, Compaction compaction) {
+std::int16_t EncodeSymbol(ByteView bytes, std::int16_t& securityLevel, std::int16_t& columns, Symbol& out,
+                          Compaction compaction)
+{
     out.sequence.clear();
     out.rows = out.columns = out.level = 0;
     if (bytes.empty()) return kPdf417EmptyText;
@@ -145,8 +160,7 @@ std::int16_t EncodeSymbol(ByteView bytes, std::int16_t& securityLevel, std::int1
             room = onHeap.data();
         }
         const std::span<const Segment> segments(room, detail::StandardSegments(bytes, room));
-        seq.reserve(detail::DataCodewordsBound(bytes, segments.size()) + 1 +
-                    kMinRows * kMaxColumns + 512);
+        seq.reserve(detail::DataCodewordsBound(bytes, segments.size()) + 1 + kMinRows * kMaxColumns + 512);
         seq.push_back(0);
         detail::AppendDataCodewords(bytes, segments, seq);
     }
@@ -169,17 +183,16 @@ std::int16_t EncodeSymbol(ByteView bytes, std::int16_t& securityLevel, std::int1
     }
 
     detail::FinishDataRegion(seq, level, c);
-    detail::AppendErrorCorrection(std::span<const std::uint16_t>(seq.data(), seq.size()), level,
-                                  seq);
+    detail::AppendErrorCorrection(std::span<const std::uint16_t>(seq.data(), seq.size()), level, seq);
     out.columns = c;
     out.rows = static_cast<std::int16_t>(seq.size() / static_cast<std::size_t>(c));
     out.level = level;
     return code;
 }
 
-std::u16string EncodePdf417Bytes(ByteView bytes, std::int16_t& securityLevel,
-                                  std::int16_t& columns, std::int16_t& errorCode,
-                                  Compaction compaction) {
+std::u16string EncodePdf417Bytes(ByteView bytes, std::int16_t& securityLevel, std::int16_t& columns,
+                                 std::int16_t& errorCode, Compaction compaction)
+{
     errorCode = kPdf417Ok;
     Symbol symbol;
     const std::int16_t code = EncodeSymbol(bytes, securityLevel, columns, symbol, compaction);
@@ -191,7 +204,8 @@ std::u16string EncodePdf417Bytes(ByteView bytes, std::int16_t& securityLevel,
 namespace {
 
 // The checks on the text that come before any byte is read.
-bool CheckText(std::u16string_view text, std::int16_t& errorCode) {
+bool CheckText(std::u16string_view text, std::int16_t& errorCode)
+{
     errorCode = kPdf417Ok;
     if (text.empty()) {
         errorCode = kPdf417EmptyText;
@@ -205,8 +219,9 @@ bool CheckText(std::u16string_view text, std::int16_t& errorCode) {
 
 }  // namespace
 
-std::u16string EncodePdf417(std::u16string_view text, std::int16_t& securityLevel,
-                            std::int16_t& columns, std::int16_t& errorCode, int codePage) {
+std::u16string EncodePdf417(std::u16string_view text, std::int16_t& securityLevel, std::int16_t& columns,
+                            std::int16_t& errorCode, int codePage)
+{
     if (!CheckText(text, errorCode)) return {};
     // One byte per character at most; the usual short text needs no allocation for them.
     char onStack[1024];
@@ -220,9 +235,9 @@ std::u16string EncodePdf417(std::u16string_view text, std::int16_t& securityLeve
     return EncodePdf417Bytes(bytes, securityLevel, columns, errorCode);
 }
 
-std::u16string EncodePdf417(std::u16string_view text, std::int16_t& securityLevel,
-                            std::int16_t& columns, std::int16_t& errorCode,
-                            const TextToBytes& toBytes) {
+std::u16string EncodePdf417(std::u16string_view text, std::int16_t& securityLevel, std::int16_t& columns,
+                            std::int16_t& errorCode, const TextToBytes& toBytes)
+{
     if (!CheckText(text, errorCode)) return {};
     const std::string bytes = toBytes(text);
     return EncodePdf417Bytes(bytes, securityLevel, columns, errorCode);

@@ -29,9 +29,9 @@ namespace glyphcoder {
 namespace detail {
 namespace {
 
-constexpr int kTextStates = 8;     // sub-mode * 2 + parity
-constexpr int kByteFirst = 8;      // + bytes in the group, 0..6
-constexpr int kDigitFirst = 15;    // + digits in the group, 0..44
+constexpr int kTextStates = 8;   // sub-mode * 2 + parity
+constexpr int kByteFirst = 8;    // + bytes in the group, 0..6
+constexpr int kDigitFirst = 15;  // + digits in the group, 0..44
 // Alpha with no values, entered by the latch 900. The three states that latches enter (this
 // one, bytes 0 and digits 0) are never reached by consuming a byte, so a latch never starts
 // from a state that another latch at the same position improved.
@@ -46,8 +46,8 @@ enum Kind : std::uint8_t {
     kByteShift,   // (the pad,) 913 and the byte
     kByte,
     kDigit,
-    kModeLatch,   // 900, 901/924 or 902 at the same position
-    kSubLatch,    // one sub-mode latch value at the same position
+    kModeLatch,  // 900, 901/924 or 902 at the same position
+    kSubLatch,   // one sub-mode latch value at the same position
 };
 
 struct Back {
@@ -77,9 +77,9 @@ constexpr std::uint8_t kPad = 29;  // ps in Alpha, Lower and Mixed; al in Punctu
 
 }  // namespace
 
-void AppendMinimalDataCodewords(ByteView text, Codewords& out) {
-    if (text.size() > kMaxTextLength)
-        throw Pdf417Overflow("text too long: the position counter overflows");
+void AppendMinimalDataCodewords(ByteView text, Codewords& out)
+{
+    if (text.size() > kMaxTextLength) throw Pdf417Overflow("text too long: the position counter overflows");
     const std::size_t n = text.size();
     const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
     std::vector<std::array<Back, kStates>> back(n + 1);
@@ -150,8 +150,10 @@ void AppendMinimalDataCodewords(ByteView text, Codewords& out) {
                 if (tc.mask & (1 << sub)) step(TextState(sub, parity ^ 1), s, c + 1, kDirect);
                 if ((tc.mask & kPunct) && sub != 3) step(self, s, c + 2, kShiftPunct);
                 if ((tc.mask & kAlpha) && sub == 1) step(self, s, c + 2, kShiftAlpha);
-                if (parity == 0) step(self, s, c + 4, kByteShift);
-                else step(TextState(sub == 3 ? 0 : sub, 0), s, c + 5, kByteShift);
+                if (parity == 0)
+                    step(self, s, c + 4, kByteShift);
+                else
+                    step(TextState(sub == 3 ? 0 : sub, 0), s, c + 5, kByteShift);
             } else if (IsByte(s)) {
                 const int inGroup = s - kByteFirst;
                 const int after = inGroup == 6 ? 1 : inGroup + 1;
@@ -169,8 +171,7 @@ void AppendMinimalDataCodewords(ByteView text, Codewords& out) {
     int best = -1;
     std::uint32_t bestCost = kUnreached;
     for (int s = 0; s < kStates; ++s) {
-        if (cost[static_cast<std::size_t>(s)] == kUnreached || s == kByteFirst ||
-            s == kDigitFirst || s == kTextEntry)
+        if (cost[static_cast<std::size_t>(s)] == kUnreached || s == kByteFirst || s == kDigitFirst || s == kTextEntry)
             continue;
         const std::uint32_t c =
             cost[static_cast<std::size_t>(s)] + (IsText(s) ? static_cast<std::uint32_t>(Parity(s)) : 0);
@@ -208,48 +209,46 @@ void AppendMinimalDataCodewords(ByteView text, Codewords& out) {
     for (std::size_t k = 0; k < steps.size(); ++k) {
         const Step& st = steps[k];
         switch (st.kind) {
-            case kModeLatch: {
-                if (IsText(st.from)) flushText(true);
-                // The run of bytes or digits that this latch opens.
-                std::size_t end = pos;
-                for (std::size_t j = k + 1;
-                     j < steps.size() && (steps[j].kind == kByte || steps[j].kind == kDigit); ++j)
-                    ++end;
-                const std::string_view run = text.substr(pos, end - pos);
-                if (IsText(st.state)) {
-                    out.push_back(kModeText);
-                } else if (IsByte(st.state)) {
-                    out.push_back(run.size() % 6 == 0 ? kModeByte6 : kModeByte);
-                    AppendByteSegment(run, out);
-                    pos = end;
-                } else {
-                    out.push_back(kModeNumeric);
-                    AppendNumericSegment(run, out);
-                    pos = end;
-                }
-                break;
+        case kModeLatch: {
+            if (IsText(st.from)) flushText(true);
+            // The run of bytes or digits that this latch opens.
+            std::size_t end = pos;
+            for (std::size_t j = k + 1; j < steps.size() && (steps[j].kind == kByte || steps[j].kind == kDigit); ++j)
+                ++end;
+            const std::string_view run = text.substr(pos, end - pos);
+            if (IsText(st.state)) {
+                out.push_back(kModeText);
+            } else if (IsByte(st.state)) {
+                out.push_back(run.size() % 6 == 0 ? kModeByte6 : kModeByte);
+                AppendByteSegment(run, out);
+                pos = end;
+            } else {
+                out.push_back(kModeNumeric);
+                AppendNumericSegment(run, out);
+                pos = end;
             }
-            case kSubLatch:
-                values.push_back(kOneLatch[SubMode(st.from)][SubMode(st.state)]);
-                break;
-            case kDirect:
-            case kShiftPunct:
-            case kShiftAlpha: {
-                if (st.kind == kShiftPunct) values.push_back(29);
-                else if (st.kind == kShiftAlpha) values.push_back(27);
-                values.push_back(kTextCharTable[p[pos]].value);
-                ++pos;
-                break;
-            }
-            case kByteShift:
-                flushText(true);  // the pad, where the values are odd, reads as one more value
-                out.push_back(kShiftByte);
-                out.push_back(p[pos]);
-                ++pos;
-                break;
-            case kByte:
-            case kDigit:
-                break;  // written with the latch that opened the run
+            break;
+        }
+        case kSubLatch: values.push_back(kOneLatch[SubMode(st.from)][SubMode(st.state)]); break;
+        case kDirect:
+        case kShiftPunct:
+        case kShiftAlpha: {
+            if (st.kind == kShiftPunct)
+                values.push_back(29);
+            else if (st.kind == kShiftAlpha)
+                values.push_back(27);
+            values.push_back(kTextCharTable[p[pos]].value);
+            ++pos;
+            break;
+        }
+        case kByteShift:
+            flushText(true);  // the pad, where the values are odd, reads as one more value
+            out.push_back(kShiftByte);
+            out.push_back(p[pos]);
+            ++pos;
+            break;
+        case kByte:
+        case kDigit: break;  // written with the latch that opened the run
         }
     }
     if (!values.empty()) flushText(true);
@@ -257,7 +256,8 @@ void AppendMinimalDataCodewords(ByteView text, Codewords& out) {
 
 }  // namespace detail
 
-Codewords MinimalDataCodewords(ByteView bytes) {
+Codewords MinimalDataCodewords(ByteView bytes)
+{
     Codewords out;
     out.reserve(bytes.size() * 3 / 2 + 2);
     detail::AppendMinimalDataCodewords(bytes, out);

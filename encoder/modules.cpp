@@ -12,21 +12,23 @@ constexpr std::uint8_t kStart[] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 
 constexpr std::uint8_t kStop[] = {1, 1, 1, 1, 1, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 1};
 static_assert(sizeof kStart == 16 && sizeof kStop == 17);
 
-int LetterValue(char16_t ch) {
+int LetterValue(char16_t ch)
+{
     if (ch >= u'A' && ch <= u'F') return ch - u'A';
     if (ch >= u'a' && ch <= u'z') return ch - u'a' + 6;
     return -1;
 }
 
-bool AppendModules(char16_t ch, ModuleRow& row) {
+bool AppendModules(char16_t ch, ModuleRow& row)
+{
     switch (ch) {
-        case u'+': row.insert(row.end(), std::begin(kStart), std::end(kStart)); return true;
-        case u'-': row.insert(row.end(), std::begin(kStop), std::end(kStop)); return true;
-        case u'*':
-            row.push_back(0);
-            row.push_back(1);
-            return true;
-        default: break;
+    case u'+': row.insert(row.end(), std::begin(kStart), std::end(kStart)); return true;
+    case u'-': row.insert(row.end(), std::begin(kStop), std::end(kStop)); return true;
+    case u'*':
+        row.push_back(0);
+        row.push_back(1);
+        return true;
+    default: break;
     }
     const int v = LetterValue(ch);
     if (v < 0) return false;
@@ -36,13 +38,15 @@ bool AppendModules(char16_t ch, ModuleRow& row) {
 
 }  // namespace
 
-std::optional<ModuleRow> GlyphModules(char16_t ch) {
+std::optional<ModuleRow> GlyphModules(char16_t ch)
+{
     ModuleRow row;
     if (!AppendModules(ch, row)) return std::nullopt;
     return row;
 }
 
-std::vector<ModuleRow> CodeStringToModules(std::u16string_view codeString) {
+std::vector<ModuleRow> CodeStringToModules(std::u16string_view codeString)
+{
     std::vector<ModuleRow> rows;
     ModuleRow current;
     bool inLine = false;

@@ -16,7 +16,8 @@ namespace {
 
 // Byte -> mode, with the text characters taken from the compaction table so the two cannot
 // disagree about what text compaction accepts.
-constexpr std::array<std::int16_t, 256> MakeClassTable() {
+constexpr std::array<std::int16_t, 256> MakeClassTable()
+{
     std::array<std::int16_t, 256> table{};
     for (int b = 0; b < 256; ++b) {
         if (b >= '0' && b <= '9')
@@ -33,7 +34,8 @@ constexpr std::array<std::int16_t, 256> kClassTable = MakeClassTable();
 // The classes as ranges, the form a vector compare can test sixteen bytes at a time.
 constexpr bool IsDigitByte(int b) { return b >= '0' && b <= '9'; }
 constexpr bool IsTextByte(int b) { return b == 9 || b == 10 || b == 13 || (b >= 32 && b <= 126); }
-constexpr bool RangesMatchTable() {
+constexpr bool RangesMatchTable()
+{
     for (int b = 0; b < 256; ++b) {
         const std::int16_t mode = IsDigitByte(b) ? kModeNumeric : IsTextByte(b) ? kModeText : kModeByte;
         if (kClassTable[static_cast<std::size_t>(b)] != mode) return false;
@@ -43,7 +45,8 @@ constexpr bool RangesMatchTable() {
 static_assert(RangesMatchTable(), "the class ranges and the text compaction table disagree");
 
 // The mode a numeric run keeps or takes from its neighbours' classes (0: no neighbour there).
-inline std::int16_t NumericRunMode(std::int16_t prev, std::int16_t next, int len) {
+inline std::int16_t NumericRunMode(std::int16_t prev, std::int16_t next, int len)
+{
     if (prev == 0) {
         if (next == kModeText && len < 8) return kModeText;
         if (next == kModeByte && len == 1) return kModeByte;
@@ -62,7 +65,8 @@ inline std::int16_t NumericRunMode(std::int16_t prev, std::int16_t next, int len
 
 // The mode a text segment keeps or takes from its neighbours' modes (0: no neighbour there),
 // after numeric runs were re-marked and equal neighbours joined.
-inline std::int16_t TextSegmentMode(std::int16_t prev, std::int16_t next, int len) {
+inline std::int16_t TextSegmentMode(std::int16_t prev, std::int16_t next, int len)
+{
     if (prev == 0) return kModeText;  // a first text segment stays text
     const bool prevByte = prev == kModeByte;
     if (next == 0) return prevByte && len == 1 ? kModeByte : kModeText;
@@ -76,9 +80,9 @@ inline std::int16_t TextSegmentMode(std::int16_t prev, std::int16_t next, int le
 
 std::int16_t ClassifyCharacter(std::uint8_t byte) { return kClassTable[byte]; }
 
-std::vector<Segment> SplitIntoSegments(ByteView text) {
-    if (text.size() > detail::kMaxTextLength)
-        throw Pdf417Overflow("text too long: the position counter overflows");
+std::vector<Segment> SplitIntoSegments(ByteView text)
+{
+    if (text.size() > detail::kMaxTextLength) throw Pdf417Overflow("text too long: the position counter overflows");
     std::vector<Segment> segments;
     if (text.empty()) return segments;
     // Room for the worst case (every character its own run). The loop has no branch on the
@@ -98,14 +102,14 @@ std::vector<Segment> SplitIntoSegments(ByteView text) {
         count += m != mode;
         mode = m;
     }
-    for (std::size_t j = 0; j + 1 < count; ++j)
-        s[j].Length = static_cast<std::int16_t>(s[j + 1].Length - s[j].Length);
+    for (std::size_t j = 0; j + 1 < count; ++j) s[j].Length = static_cast<std::int16_t>(s[j + 1].Length - s[j].Length);
     s[count - 1].Length = static_cast<std::int16_t>(n - static_cast<std::size_t>(s[count - 1].Length));
     segments.resize(count);
     return segments;
 }
 
-void ReclassifyNumericSegments(std::vector<Segment>& segments) {
+void ReclassifyNumericSegments(std::vector<Segment>& segments)
+{
     const std::size_t n = segments.size();
     if (n < 2) return;  // a lone numeric segment stays numeric whatever its length
     for (std::size_t i = 0; i < n; ++i) {
@@ -139,7 +143,8 @@ void ReclassifyNumericSegments(std::vector<Segment>& segments) {
     }
 }
 
-void ReclassifyTextSegments(std::vector<Segment>& segments) {
+void ReclassifyTextSegments(std::vector<Segment>& segments)
+{
     const std::size_t n = segments.size();
     for (std::size_t i = 1; i < n; ++i) {
         Segment& s = segments[i];
@@ -159,7 +164,8 @@ void ReclassifyTextSegments(std::vector<Segment>& segments) {
     }
 }
 
-void MergeSegments(std::vector<Segment>& segments) {
+void MergeSegments(std::vector<Segment>& segments)
+{
     if (segments.size() < 2) return;
     // One compacting pass: the same result as joining neighbours and shifting the rest down.
     std::size_t last = 0;
@@ -177,9 +183,9 @@ void MergeSegments(std::vector<Segment>& segments) {
 
 namespace detail {
 
-std::size_t StandardSegments(ByteView text, Segment* out) {
-    if (text.size() > kMaxTextLength)
-        throw Pdf417Overflow("text too long: the position counter overflows");
+std::size_t StandardSegments(ByteView text, Segment* out)
+{
+    if (text.size() > kMaxTextLength) throw Pdf417Overflow("text too long: the position counter overflows");
     const std::size_t n = text.size();
     if (n == 0) return 0;
     // SplitIntoSegments, ReclassifyNumericSegments, MergeSegments, ReclassifyTextSegments and
@@ -198,9 +204,8 @@ std::size_t StandardSegments(ByteView text, Segment* out) {
     int joinedLength = 0;
     std::int16_t beforeJoined = 0;
     auto finishJoined = [&](std::int16_t next) {
-        const std::int16_t mode = joinedMode == kModeText
-                                      ? TextSegmentMode(beforeJoined, next, joinedLength)
-                                      : joinedMode;
+        const std::int16_t mode =
+            joinedMode == kModeText ? TextSegmentMode(beforeJoined, next, joinedLength) : joinedMode;
         append(mode, joinedLength);
         beforeJoined = joinedMode;
     };
@@ -240,19 +245,17 @@ std::size_t StandardSegments(ByteView text, Segment* out) {
             const __m128i t = _mm_xor_si128(x, flip);
             digit = _mm_and_si128(_mm_cmpgt_epi8(t, digitLow), _mm_cmplt_epi8(t, digitHigh));
             const __m128i print = _mm_and_si128(_mm_cmpgt_epi8(t, printLow), _mm_cmplt_epi8(t, printHigh));
-            const __m128i space = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, lf)),
-                                               _mm_cmpeq_epi8(x, cr));
+            const __m128i space =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, lf)), _mm_cmpeq_epi8(x, cr));
             textual = _mm_or_si128(print, space);
         };
         for (; i + 16 <= n; i += 16) {
             __m128i digitHere, textHere, digitBefore, textBefore;
             classes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), digitHere, textHere);
-            classes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1)), digitBefore,
-                    textBefore);
-            const __m128i changed = _mm_or_si128(_mm_xor_si128(digitHere, digitBefore),
-                                                 _mm_xor_si128(textHere, textBefore));
-            for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(changed)); bits != 0;
-                 bits &= bits - 1)
+            classes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1)), digitBefore, textBefore);
+            const __m128i changed =
+                _mm_or_si128(_mm_xor_si128(digitHere, digitBefore), _mm_xor_si128(textHere, textBefore));
+            for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(changed)); bits != 0; bits &= bits - 1)
                 boundary(i + static_cast<std::size_t>(std::countr_zero(bits)));
         }
     }
@@ -264,42 +267,43 @@ std::size_t StandardSegments(ByteView text, Segment* out) {
     return count;
 }
 
-std::size_t DataCodewordsBound(ByteView text, std::size_t segmentCount) {
+std::size_t DataCodewordsBound(ByteView text, std::size_t segmentCount)
+{
     // Text compaction writes at most 1.5 codewords per character, every segment at most two
     // more (mode codeword, pad or a one-byte shift).
     return text.size() * 3 / 2 + segmentCount * 2 + 2;
 }
 
-void AppendDataCodewords(ByteView text, std::span<const Segment> segments, Codewords& out) {
+void AppendDataCodewords(ByteView text, std::span<const Segment> segments, Codewords& out)
+{
     int start = 1;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const Segment& s = segments[i];
         const std::string_view bytes = detail::SegmentBytes(text, start, s.Length);
         switch (s.Mode) {
-            case kModeText:
-                if (i > 0) out.push_back(kModeText);
-                detail::AppendTextSegment(bytes, out);
-                break;
-            case kModeByte:
-                if (s.Length == 1) {
-                    // The shift 913 exists only in text compaction: a reader meets it at the
-                    // start of the symbol or after text, but after digits it is in numeric
-                    // compaction, where 913 means nothing and the symbol becomes unreadable.
-                    // There the byte latch carries the one byte for the same two codewords.
-                    const bool afterNumeric = i > 0 && segments[i - 1].Mode == kModeNumeric;
-                    out.push_back(afterNumeric ? kModeByte : kShiftByte);
-                    out.push_back(static_cast<std::uint8_t>(bytes[0]));
-                } else {
-                    out.push_back(s.Length % 6 == 0 ? kModeByte6 : kModeByte);
-                    detail::AppendByteSegment(bytes, out);
-                }
-                break;
-            case kModeNumeric:
-                out.push_back(kModeNumeric);
-                detail::AppendNumericSegment(bytes, out);
-                break;
-            default:
-                throw std::invalid_argument("segment with an unknown mode");
+        case kModeText:
+            if (i > 0) out.push_back(kModeText);
+            detail::AppendTextSegment(bytes, out);
+            break;
+        case kModeByte:
+            if (s.Length == 1) {
+                // The shift 913 exists only in text compaction: a reader meets it at the
+                // start of the symbol or after text, but after digits it is in numeric
+                // compaction, where 913 means nothing and the symbol becomes unreadable.
+                // There the byte latch carries the one byte for the same two codewords.
+                const bool afterNumeric = i > 0 && segments[i - 1].Mode == kModeNumeric;
+                out.push_back(afterNumeric ? kModeByte : kShiftByte);
+                out.push_back(static_cast<std::uint8_t>(bytes[0]));
+            } else {
+                out.push_back(s.Length % 6 == 0 ? kModeByte6 : kModeByte);
+                detail::AppendByteSegment(bytes, out);
+            }
+            break;
+        case kModeNumeric:
+            out.push_back(kModeNumeric);
+            detail::AppendNumericSegment(bytes, out);
+            break;
+        default: throw std::invalid_argument("segment with an unknown mode");
         }
         start += s.Length;
     }
@@ -307,7 +311,8 @@ void AppendDataCodewords(ByteView text, std::span<const Segment> segments, Codew
 
 }  // namespace detail
 
-Codewords AssembleDataCodewords(ByteView text, const std::vector<Segment>& segments) {
+Codewords AssembleDataCodewords(ByteView text, const std::vector<Segment>& segments)
+{
     Codewords out;
     out.reserve(detail::DataCodewordsBound(text, segments.size()));
     detail::AppendDataCodewords(text, segments, out);

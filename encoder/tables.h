@@ -25,7 +25,8 @@ inline constexpr char kLowerChars[] = "abcdefghijklmnopqrstuvwxyz ";
 inline constexpr char kMixedChars[] = "0123456789&\r\t,:#-.$/+%*=^\0 ";
 inline constexpr char kPunctChars[] = ";<>@[\\]_`~!\r\t,:\n-.$/\"|*()?{}'";
 
-constexpr std::array<TextChar, 256> MakeTextCharTable() {
+constexpr std::array<TextChar, 256> MakeTextCharTable()
+{
     std::array<TextChar, 256> table{};
     auto add = [&table](const char* chars, std::size_t count, std::uint8_t flag) {
         for (std::size_t v = 0; v < count; ++v) {

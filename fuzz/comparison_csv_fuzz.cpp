@@ -69,10 +69,7 @@ bool ReadCsv(const QString& text, std::vector<QStringList>& records)
 }
 
 // What a field must read back as: the visible form, guarded against formulas.
-QString Expected(const QString& value)
-{
-    return compare::WithoutFormula(compare::VisibleText(value));
-}
+QString Expected(const QString& value) { return compare::WithoutFormula(compare::VisibleText(value)); }
 
 bool StartsFormula(const QString& field)
 {

@@ -26,16 +26,16 @@ namespace {
 
 using namespace glyphcoder;
 
-[[noreturn]] void Finding(const char* what, const std::string& bytes, std::int16_t level,
-                          std::int16_t columns) {
-    std::fprintf(stderr, "FINDING: %s (level %d, columns %d, %zu bytes:", what, level, columns,
-                 bytes.size());
+[[noreturn]] void Finding(const char* what, const std::string& bytes, std::int16_t level, std::int16_t columns)
+{
+    std::fprintf(stderr, "FINDING: %s (level %d, columns %d, %zu bytes:", what, level, columns, bytes.size());
     for (unsigned char c : bytes) std::fprintf(stderr, " %d", c);
     std::fprintf(stderr, ")\n");
     std::abort();
 }
 
-bool Differential() {
+bool Differential()
+{
     static const bool on = [] {
         const char* v = std::getenv("PDF417_FUZZ_DIFFERENTIAL");
         return !(v && std::strcmp(v, "0") == 0);
@@ -45,21 +45,25 @@ bool Differential() {
 
 // A shift 913 met while numeric compaction is in force: readers that follow the standard take
 // 913 only in text compaction (zxing-cpp then reads nothing), so the encoder must latch there.
-bool ShiftAfterNumeric(const Symbol& symbol) {
+bool ShiftAfterNumeric(const Symbol& symbol)
+{
     const std::uint16_t m = symbol.sequence.at(0);
     bool numeric = false;
     for (std::size_t i = 1; i < m; ++i) {
         const std::uint16_t cw = symbol.sequence[i];
         if (cw == kShiftByte && numeric) return true;
-        if (cw == kModeNumeric) numeric = true;
-        else if (cw == kModeText || cw == kModeByte || cw == kModeByte6) numeric = false;
-        else if (cw == kShiftByte) ++i;  // the shifted byte is data, whatever its value
+        if (cw == kModeNumeric)
+            numeric = true;
+        else if (cw == kModeText || cw == kModeByte || cw == kModeByte6)
+            numeric = false;
+        else if (cw == kShiftByte)
+            ++i;  // the shifted byte is data, whatever its value
     }
     return false;
 }
 
-void CheckCodeString(const std::u16string& code, std::int16_t columns, const std::string& bytes,
-                     std::int16_t level) {
+void CheckCodeString(const std::u16string& code, std::int16_t columns, const std::string& bytes, std::int16_t level)
+{
     const std::size_t lineLength = 4 * static_cast<std::size_t>(columns) + 13;
     if (code.size() % lineLength != 0) Finding("code string length", bytes, level, columns);
     const std::size_t rows = code.size() / lineLength;
@@ -80,10 +84,10 @@ void CheckCodeString(const std::u16string& code, std::int16_t columns, const std
     }
 }
 
-std::optional<std::string> ReadBack(const std::u16string& code) {
+std::optional<std::string> ReadBack(const std::u16string& code)
+{
     const Raster picture = RasterizeModules(CodeStringToModules(code), ImageOptions{});
-    const ZXing::ImageView view(picture.pixels.data(), picture.width, picture.height,
-                                ZXing::ImageFormat::Lum);
+    const ZXing::ImageView view(picture.pixels.data(), picture.width, picture.height, ZXing::ImageFormat::Lum);
     const ZXing::Result result =
         ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::PDF417));
     if (!result.isValid()) return std::nullopt;
@@ -93,7 +97,8 @@ std::optional<std::string> ReadBack(const std::u16string& code) {
 // Printed at exit, so that a run shows how much of it was checked against the decoder.
 struct ReadBackCount {
     unsigned long read = 0;
-    ~ReadBackCount() {
+    ~ReadBackCount()
+    {
         if (read) std::fprintf(stderr, "pdf417_fuzz: %lu symbols read back by zxing-cpp\n", read);
     }
 } g_count;
@@ -102,7 +107,8 @@ constexpr std::int16_t kLevels[16] = {-1, -2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size < 3) return 0;
     const bool utf16 = data[0] & 1;
     const std::vector<int> pages = SupportedCodePages();
@@ -115,8 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string bytes;
     std::u16string text;
     if (utf16) {
-        for (std::size_t i = 0; i + 1 < size; i += 2)
-            text += static_cast<char16_t>(data[i] | data[i + 1] << 8);
+        for (std::size_t i = 0; i + 1 < size; i += 2) text += static_cast<char16_t>(data[i] | data[i + 1] << 8);
         bytes = ToCodePageBytes(text, codePage);
     } else {
         bytes.assign(reinterpret_cast<const char*>(data), size);
@@ -138,19 +143,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (askedLevel >= 14 && !bytes.empty()) Finding("no overflow at level 14 or more", bytes, askedLevel, askedColumns);
 
     switch (error) {
-        case kPdf417EmptyText:
-            if (!bytes.empty() || !code.empty() || level != askedLevel || columns != askedColumns)
-                Finding("empty-text result", bytes, askedLevel, askedColumns);
-            return 0;
-        case kPdf417TooManyCodewords:
-        case kPdf417TooManyRows:
-            if (!code.empty()) Finding("code string with an error", bytes, askedLevel, askedColumns);
-            return 0;
-        case kPdf417Ok:
-        case kPdf417LevelLowered:
-            break;
-        default:
-            Finding("unknown error code", bytes, askedLevel, askedColumns);
+    case kPdf417EmptyText:
+        if (!bytes.empty() || !code.empty() || level != askedLevel || columns != askedColumns)
+            Finding("empty-text result", bytes, askedLevel, askedColumns);
+        return 0;
+    case kPdf417TooManyCodewords:
+    case kPdf417TooManyRows:
+        if (!code.empty()) Finding("code string with an error", bytes, askedLevel, askedColumns);
+        return 0;
+    case kPdf417Ok:
+    case kPdf417LevelLowered: break;
+    default: Finding("unknown error code", bytes, askedLevel, askedColumns);
     }
     if (bytes.empty()) Finding("empty text encoded", bytes, askedLevel, askedColumns);
     if (columns < 1 || columns > 30) Finding("columns out of 1..30", bytes, askedLevel, askedColumns);
@@ -166,14 +169,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The staged entry must build the same symbol as the whole call.
     Symbol symbol;
     std::int16_t level2 = askedLevel, columns2 = askedColumns;
-    if (EncodeSymbol(bytes, level2, columns2, symbol) != error || level2 != level ||
-        columns2 != columns ||
+    if (EncodeSymbol(bytes, level2, columns2, symbol) != error || level2 != level || columns2 != columns ||
         symbol.sequence.size() != static_cast<std::size_t>(symbol.rows) * symbol.columns ||
         BuildCodeString(symbol.sequence, symbol.level, symbol.columns) != code)
         Finding("EncodeSymbol disagrees with EncodePdf417", bytes, askedLevel, askedColumns);
 
-    if (ShiftAfterNumeric(symbol))
-        Finding("byte shift 913 inside numeric compaction", bytes, askedLevel, askedColumns);
+    if (ShiftAfterNumeric(symbol)) Finding("byte shift 913 inside numeric compaction", bytes, askedLevel, askedColumns);
     // Every symbol produced is within zxing-cpp's reach; error codes 1, 2 and 3 produce none.
     if (Differential()) {
         ++g_count.read;

@@ -43,16 +43,14 @@ void Template(const QByteArray& xml)
         std::fprintf(stderr, "%s\n", e.what());
         Finding("a written template is refused", xml);
     }
-    if (twice != once)
-        Finding("a written template does not read back to itself", xml);
+    if (twice != once) Finding("a written template does not read back to itself", xml);
 }
 
 // A value as an operator types it: printable ASCII, on one line.
 QString PlainValue(const QByteArray& bytes)
 {
     QString v;
-    for (char c : bytes)
-        v += QChar(u' ' + static_cast<unsigned char>(c) % 95);
+    for (char c : bytes) v += QChar(u' ' + static_cast<unsigned char>(c) % 95);
     return v;
 }
 
@@ -68,20 +66,17 @@ void Settings(const QByteArray& bytes, int keyChoice)
 
     QString before[4];
     bool had[4];
-    for (int i = 0; i < 4; ++i)
-        had[i] = IniFile::Find(content, section, keys[i], &before[i]);
+    for (int i = 0; i < 4; ++i) had[i] = IniFile::Find(content, section, keys[i], &before[i]);
 
     const QByteArray after = IniFile::Replace(content, section, key, value);
     QString read;
     if (!IniFile::Find(after, section, key, &read) || read != value)
         Finding("a written value does not read back", bytes);
     for (int i = 0; i < 4; ++i) {
-        if (keys[i] == key)
-            continue;
+        if (keys[i] == key) continue;
         QString now;
         const bool has = IniFile::Find(after, section, keys[i], &now);
-        if (has != had[i] || now != before[i])
-            Finding("a write changed another key", bytes);
+        if (has != had[i] || now != before[i]) Finding("a write changed another key", bytes);
     }
 }
 
@@ -89,8 +84,7 @@ void Settings(const QByteArray& bytes, int keyChoice)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
-        return 0;
+    if (size < 1) return 0;
     const QByteArray rest(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     if (data[0] & 1)
         Settings(rest, (data[0] >> 1) & 3);

@@ -11,13 +11,14 @@
 
 namespace comparefixture {
 
-inline const QString kGs1 = QStringLiteral("0104600439931256215sJ2kq\x1d" "91EE06\x1d" "92Yt0Qa7Ld8w");
+inline const QString kGs1 = QStringLiteral("0104600439931256215sJ2kq\x1d"
+                                           "91EE06\x1d"
+                                           "92Yt0Qa7Ld8w");
 inline const QString kLabel = QStringLiteral("PDF417 Test label 2026");
 inline QString LongText()
 {
     QString s;
-    for (int i = 0; s.size() < 320; ++i)
-        s += QStringLiteral("Line %1: partno=AB-%2; ").arg(i).arg(1000 + i * 7);
+    for (int i = 0; s.size() < 320; ++i) s += QStringLiteral("Line %1: partno=AB-%2; ").arg(i).arg(1000 + i * 7);
     // As stored: the store trims the blank at the end.
     return s.trimmed();
 }
@@ -26,8 +27,7 @@ inline QString LongText()
 inline QString TypedInRussian(const QString& text)
 {
     QString out;
-    for (QChar c : text)
-        out += compare::UsToRussian(c);
+    for (QChar c : text) out += compare::UsToRussian(c);
     return out;
 }
 

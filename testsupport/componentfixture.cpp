@@ -18,8 +18,7 @@ PrivateRegistry::PrivateRegistry(bool registerComponent)
       previousEnvironment_(qgetenv(automation::kRegistryEnvironmentVariable))
 {
     Use();
-    if (registerComponent)
-        Register();
+    if (registerComponent) Register();
 }
 
 PrivateRegistry::~PrivateRegistry()
@@ -38,8 +37,6 @@ void PrivateRegistry::Use() const
 void PrivateRegistry::Register() const
 {
     std::string message;
-    const automation::HRESULT hr =
-        automation::RegisterServerLibrary(ComponentLibrary().toStdString(), false, &message);
-    if (hr < 0)
-        qFatal("registering %s failed: %s", GLYPHCODER_LIBRARY, message.c_str());
+    const automation::HRESULT hr = automation::RegisterServerLibrary(ComponentLibrary().toStdString(), false, &message);
+    if (hr < 0) qFatal("registering %s failed: %s", GLYPHCODER_LIBRARY, message.c_str());
 }

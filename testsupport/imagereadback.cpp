@@ -17,8 +17,7 @@ QStringList ReadPdf417Texts(const QImage& picture, int codePage, const readback:
     QStringList texts;
     for (const std::string& bytes : readback::ReadAll(View(gray), options)) {
         const QString text = QString::fromStdU16String(glyphcoder::FromCodePageBytes(bytes, codePage));
-        if (!texts.contains(text))
-            texts << text;
+        if (!texts.contains(text)) texts << text;
     }
     return texts;
 }

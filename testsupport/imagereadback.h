@@ -7,7 +7,6 @@
 
 #include "pdf417readback.h"
 
-QStringList ReadPdf417Texts(const QImage& picture, int codePage = 1251,
-                            const readback::ReadOptions& options = {});
+QStringList ReadPdf417Texts(const QImage& picture, int codePage = 1251, const readback::ReadOptions& options = {});
 // The first symbol's reading, bytes undecoded.
 readback::Reading ReadPdf417(const QImage& picture, const readback::ReadOptions& options = {});

@@ -48,11 +48,9 @@ std::vector<std::string> ReadAll(const GrayView& picture, const ReadOptions& opt
 {
     std::vector<std::string> out;
     for (const ZXing::Result& r : ZXing::ReadBarcodes(View(picture), Hints(options))) {
-        if (!r.isValid())
-            continue;
+        if (!r.isValid()) continue;
         std::string bytes = Bytes(r);
-        if (std::find(out.begin(), out.end(), bytes) == out.end())
-            out.push_back(std::move(bytes));
+        if (std::find(out.begin(), out.end(), bytes) == out.end()) out.push_back(std::move(bytes));
     }
     return out;
 }

@@ -33,22 +33,17 @@ inline std::vector<int> Widths(std::initializer_list<int> w)
 inline std::vector<int> CharModules(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u == u'+')
-        return Widths({8, 1, 1, 1, 1, 1, 1, 2});
-    if (u == u'-')
-        return Widths({6, 1, 1, 3, 1, 1, 1, 2, 1});
-    if (u == u'*')
-        return {0, 1};
+    if (u == u'+') return Widths({8, 1, 1, 1, 1, 1, 1, 2});
+    if (u == u'-') return Widths({6, 1, 1, 3, 1, 1, 1, 2, 1});
+    if (u == u'*') return {0, 1};
     int v = -1;
     if (u >= u'A' && u <= u'F')
         v = u - u'A';
     else if (u >= u'a' && u <= u'z')
         v = u - u'a' + 6;
-    if (v < 0)
-        return {};
+    if (v < 0) return {};
     std::vector<int> m;
-    for (int bit = 4; bit >= 0; --bit)
-        m.push_back((v >> bit) & 1);
+    for (int bit = 4; bit >= 0; --bit) m.push_back((v >> bit) & 1);
     return m;
 }
 
@@ -83,8 +78,7 @@ inline QImage ExpectedPicture(const QStringList& drawnLines, int height, int wid
         const int top = 6 * i;
         const int right = std::min(width, 2 * static_cast<int>(modules.size()));
         for (int y = top; y < top + 24 && y < height; ++y)
-            for (int x = 0; x < right; ++x)
-                img.setPixel(x, y, modules[x / 2] ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+            for (int x = 0; x < right; ++x) img.setPixel(x, y, modules[x / 2] ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
     }
     return img;
 }
@@ -92,13 +86,11 @@ inline QImage ExpectedPicture(const QStringList& drawnLines, int height, int wid
 // Number of pixels that differ between two pictures of the same size (black/white compare).
 inline int DifferingPixels(const QImage& a, const QImage& b)
 {
-    if (a.size() != b.size())
-        return -1;
+    if (a.size() != b.size()) return -1;
     int diff = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
-            if ((qGray(a.pixel(x, y)) < 128) != (qGray(b.pixel(x, y)) < 128))
-                ++diff;
+            if ((qGray(a.pixel(x, y)) < 128) != (qGray(b.pixel(x, y)) < 128)) ++diff;
     return diff;
 }
 

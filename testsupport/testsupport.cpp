@@ -10,8 +10,7 @@
 
 ScopedCurrentDir::ScopedCurrentDir() : previous_(QDir::currentPath())
 {
-    if (!dir_.isValid() || !QDir::setCurrent(dir_.path()))
-        qFatal("cannot switch to a temporary current folder");
+    if (!dir_.isValid() || !QDir::setCurrent(dir_.path())) qFatal("cannot switch to a temporary current folder");
 }
 
 ScopedCurrentDir::~ScopedCurrentDir() { QDir::setCurrent(previous_); }
@@ -26,16 +25,14 @@ void ScopedCurrentDir::Write(const QString& name, const QByteArray& bytes) const
 QByteArray ScopedCurrentDir::Read(const QString& name) const
 {
     QFile f(File(name));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 
 static QStringList SchemaStatements(const QString& file)
 {
     QFile f(QStringLiteral(BARLOG_SOURCE_DIR "/app/schema/") + file);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read schema %s", qPrintable(f.fileName()));
+    if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read schema %s", qPrintable(f.fileName()));
     return SqlScriptStatements(QString::fromUtf8(f.readAll()));
 }
 
@@ -45,12 +42,10 @@ void ExecSqlite(const QString& file, const QStringList& statements)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(file);
-        if (!db.open())
-            qFatal("cannot open %s: %s", qPrintable(file), qPrintable(db.lastError().text()));
+        if (!db.open()) qFatal("cannot open %s: %s", qPrintable(file), qPrintable(db.lastError().text()));
         for (const QString& s : statements) {
             QSqlQuery q(db);
-            if (!q.exec(s))
-                qFatal("%s: %s", qPrintable(s), qPrintable(q.lastError().text()));
+            if (!q.exec(s)) qFatal("%s: %s", qPrintable(s), qPrintable(q.lastError().text()));
         }
         db.close();
     }
@@ -68,8 +63,7 @@ std::optional<FirebirdServer> TestFirebirdServer()
 {
     FirebirdServer s{qEnvironmentVariable("BARLOG_TEST_FB_HOST"), qEnvironmentVariable("BARLOG_TEST_FB_DIR"),
                      qEnvironmentVariable("BARLOG_TEST_FB_USER"), qEnvironmentVariable("BARLOG_TEST_FB_PASSWORD")};
-    if (s.host.isEmpty() || s.dir.isEmpty() || s.user.isEmpty())
-        return std::nullopt;
+    if (s.host.isEmpty() || s.dir.isEmpty() || s.user.isEmpty()) return std::nullopt;
     return s;
 }
 
@@ -81,8 +75,7 @@ struct CreatedDatabases {
     QStringList paths;
     ~CreatedDatabases()
     {
-        for (const QString& p : paths)
-            QFile::remove(p);
+        for (const QString& p : paths) QFile::remove(p);
     }
 };
 CreatedDatabases createdDatabases;
@@ -102,8 +95,7 @@ QString CreateFirebirdDatabase(const FirebirdServer& server, const QString& name
     env.insert(QStringLiteral("FB_PASSWORD"), server.password);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(BARLOG_SOURCE_DIR "/scripts/create-firebird-db.sh"),
-            {server.host + u':' + path});
+    p.start(QStringLiteral(BARLOG_SOURCE_DIR "/scripts/create-firebird-db.sh"), {server.host + u':' + path});
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         qFatal("create-firebird-db.sh failed: %s", p.readAll().constData());
     createdDatabases.paths << path;
@@ -126,8 +118,7 @@ SecondConnection::SecondConnection(const QString& driver, const QString& host, c
     db.setDatabaseName(database);
     db.setUserName(user);
     db.setPassword(password);
-    if (!db.open())
-        qFatal("cannot open %s: %s", qPrintable(database), qPrintable(db.lastError().text()));
+    if (!db.open()) qFatal("cannot open %s: %s", qPrintable(database), qPrintable(db.lastError().text()));
 }
 
 SecondConnection::~SecondConnection()
@@ -140,18 +131,15 @@ QList<QSqlRecord> SecondConnection::Rows(const QString& sql) const
 {
     QList<QSqlRecord> rows;
     QSqlQuery q(Database());
-    if (!q.exec(sql))
-        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    while (q.next())
-        rows << q.record();
+    if (!q.exec(sql)) qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    while (q.next()) rows << q.record();
     return rows;
 }
 
 void SecondConnection::Exec(const QString& sql) const
 {
     QSqlQuery q(Database());
-    if (!q.exec(sql))
-        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    if (!q.exec(sql)) qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -204,8 +192,7 @@ void TcpRelay::Cut()
     ++cutRequests_;
     Wake();
     // Wait until the relay thread has dropped the connections.
-    while (cutRequests_ > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (cutRequests_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void TcpRelay::Resume() { refusing_ = false; }
@@ -223,8 +210,7 @@ void TcpRelay::Run()
     };
     while (!stop_) {
         if (cutRequests_ > 0) {
-            for (Pair& p : pairs)
-                closePair(p);
+            for (Pair& p : pairs) closePair(p);
             pairs.clear();
             cutRequests_ = 0;
         }
@@ -233,8 +219,7 @@ void TcpRelay::Run()
             fds.push_back({p.a, POLLIN, 0});
             fds.push_back({p.b, POLLIN, 0});
         }
-        if (::poll(fds.data(), fds.size(), 500) < 0)
-            continue;
+        if (::poll(fds.data(), fds.size(), 500) < 0) continue;
         if (fds[0].revents) {
             char buf[64];
             while (::read(wake_[0], buf, sizeof buf) > 0) {
@@ -255,8 +240,7 @@ void TcpRelay::Run()
                         pairs.push_back({client, server});
                     } else {
                         ::close(client);
-                        if (server >= 0)
-                            ::close(server);
+                        if (server >= 0) ::close(server);
                     }
                 }
             }
@@ -264,8 +248,7 @@ void TcpRelay::Run()
         for (size_t i = 0; i < pairs.size(); ++i) {
             Pair& p = pairs[i];
             for (const auto& [from, to, index] : {std::tuple{p.a, p.b, 2 + 2 * i}, std::tuple{p.b, p.a, 3 + 2 * i}}) {
-                if (p.a < 0 || !(fds[index].revents & (POLLIN | POLLHUP | POLLERR)))
-                    continue;
+                if (p.a < 0 || !(fds[index].revents & (POLLIN | POLLHUP | POLLERR))) continue;
                 char buf[65536];
                 const ssize_t n = ::read(from, buf, sizeof buf);
                 bool ok = n > 0;
@@ -274,12 +257,10 @@ void TcpRelay::Run()
                     ok = w > 0;
                     off += w > 0 ? w : 0;
                 }
-                if (!ok)
-                    closePair(p);
+                if (!ok) closePair(p);
             }
         }
         std::erase_if(pairs, [](const Pair& p) { return p.a < 0; });
     }
-    for (Pair& p : pairs)
-        closePair(p);
+    for (Pair& p : pairs) closePair(p);
 }

@@ -38,8 +38,8 @@ QString CreateLocalDatabase(const QString& folder);
 void ExecSqlite(const QString& file, const QStringList& statements);
 
 struct FirebirdServer {
-    QString host;      // "127.0.0.1/3055"
-    QString dir;       // where test databases may be created
+    QString host;  // "127.0.0.1/3055"
+    QString dir;   // where test databases may be created
     QString user;
     QString password;
 };
@@ -79,13 +79,12 @@ private:
 QByteArray NetworkSettings(const FirebirdServer& server, const QString& databasePath);
 
 // Skips (or, under CI=true, fails) the current test when no Firebird server is configured.
-#define REQUIRE_FIREBIRD(var)                                                                  \
-    const std::optional<FirebirdServer> var##Opt = TestFirebirdServer();                      \
-    if (!var##Opt) {                                                                           \
-        if (FirebirdRequired())                                                                \
-            QFAIL("BARLOG_TEST_FB_* are not set, and CI=true requires the network tests");     \
-        QSKIP("no Firebird test server (set BARLOG_TEST_FB_HOST/_DIR/_USER/_PASSWORD)");       \
-    }                                                                                          \
+#define REQUIRE_FIREBIRD(var)                                                                                          \
+    const std::optional<FirebirdServer> var##Opt = TestFirebirdServer();                                               \
+    if (!var##Opt) {                                                                                                   \
+        if (FirebirdRequired()) QFAIL("BARLOG_TEST_FB_* are not set, and CI=true requires the network tests");         \
+        QSKIP("no Firebird test server (set BARLOG_TEST_FB_HOST/_DIR/_USER/_PASSWORD)");                               \
+    }                                                                                                                  \
     const FirebirdServer& var = *var##Opt
 
 // A TCP relay on 127.0.0.1 in front of a server port, for the server "going away" under a

@@ -53,8 +53,7 @@ std::string ReadLine()
 {
     std::string line;
     char c = 0;
-    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
-        line += c;
+    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') line += c;
     return line;
 }
 
@@ -70,8 +69,7 @@ QByteArray TypicalPicture()
     QImage image(520, 96, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
-    for (int x = 0; x < image.width(); x += 6)
-        p.fillRect(x, 0, 3, image.height(), Qt::black);
+    for (int x = 0; x < image.width(); x += 6) p.fillRect(x, 0, 3, image.height(), Qt::black);
     return capture::SaveMonoBmp(image);
 }
 
@@ -105,8 +103,7 @@ int main(int argc, char* argv[])
     TForm1 form(&dialogs, folder);
     form.show();
     QApplication::setActiveWindow(&form);
-    if (!QTest::qWaitForWindowActive(&form))
-        std::fprintf(stderr, "workstation: the window did not become active\n");
+    if (!QTest::qWaitForWindowActive(&form)) std::fprintf(stderr, "workstation: the window did not become active\n");
     SelectToday(form);
     dialogs.Clear();  // the start-up messages are the start-up test's business
 
@@ -120,7 +117,8 @@ int main(int argc, char* argv[])
             form.Edit8->setFocus();
             form.Edit8->selectAll();
             Type(form.Edit8, QStringLiteral("workstation %1").arg(tag));
-            Type(form.Edit1, QStringLiteral("46%1%2").arg(tag.toInt(), 3, 10, QChar(u'0')).arg(rounds, 6, 10, QChar(u'0')));
+            Type(form.Edit1,
+                 QStringLiteral("46%1%2").arg(tag.toInt(), 3, 10, QChar(u'0')).arg(rounds, 6, 10, QChar(u'0')));
             Type(form.Edit2, QStringLiteral("0104607%1%2215Kj8fG workstation %1 scan %2").arg(tag).arg(rounds));
         }
     } else if (role == QLatin1String("store")) {
@@ -151,7 +149,8 @@ int main(int argc, char* argv[])
         form.Guarded([&] {
             select();
             report::Report& report = network ? *form.frReport1 : *form.frReport2;
-            report.LoadFromFile(form.AppFolder + (network ? QStringLiteral("template.lrf") : QStringLiteral("template2.lrf")));
+            report.LoadFromFile(form.AppFolder +
+                                (network ? QStringLiteral("template.lrf") : QStringLiteral("template2.lrf")));
             report.Prepare();
         });
         ++rounds;
@@ -182,8 +181,7 @@ int main(int argc, char* argv[])
                       << std::endl;
     if (!latencies.empty()) {
         std::cout << "latency_ns:";
-        for (qint64 ns : latencies)
-            std::cout << ' ' << ns;
+        for (qint64 ns : latencies) std::cout << ' ' << ns;
         std::cout << std::endl;
     }
     std::cout << "done rounds=" << rounds << " stored=" << dialogs.Messages().count(QStringLiteral("Записали"))

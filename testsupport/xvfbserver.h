@@ -17,14 +17,13 @@ public:
     XvfbServer()
     {
         int fds[2];
-        if (pipe(fds) != 0)
-            return;
+        if (pipe(fds) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -34,11 +33,9 @@ public:
         }
         std::string number;
         char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
-        if (!number.empty())
-            display_ = ":" + number;
+        if (!number.empty()) display_ = ":" + number;
     }
     ~XvfbServer()
     {
@@ -57,8 +54,7 @@ public:
     bool SetLayouts(const std::string& layouts, const std::string& variants = {}) const
     {
         std::string cmd = "setxkbmap -display " + display_ + " -layout " + layouts;
-        if (!variants.empty())
-            cmd += " -variant " + variants;
+        if (!variants.empty()) cmd += " -variant " + variants;
         return std::system(cmd.c_str()) == 0;
     }
 

@@ -17,8 +17,7 @@ public:
     ParameterArray() : array_(SafeArrayCreateVector(VT_VARIANT, 0, 3)) {}
     ~ParameterArray()
     {
-        if (array_ != nullptr)
-            SafeArrayDestroy(array_);
+        if (array_ != nullptr) SafeArrayDestroy(array_);
     }
     ParameterArray(const ParameterArray&) = delete;
     ParameterArray& operator=(const ParameterArray&) = delete;
@@ -32,8 +31,7 @@ public:
     {
         VARIANT* elements = nullptr;
         const HRESULT hr = SafeArrayAccessData(array_, reinterpret_cast<void**>(&elements));
-        if (FAILED(hr))
-            return hr;
+        if (FAILED(hr)) return hr;
         elements[0].vt = VT_BSTR;
         elements[0].bstrVal = AllocBstr(text);
         elements[1].vt = VT_I1;
@@ -53,32 +51,25 @@ EncoderCallResult CallEncoderComponent(std::u16string_view text)
 {
     CLSID clsid;
     HRESULT hr = CLSIDFromProgID(kEncoderProgId, &clsid);
-    if (FAILED(hr))
-        return {EncoderCallOutcome::NotCreated, hr, {}};
+    if (FAILED(hr)) return {EncoderCallOutcome::NotCreated, hr, {}};
     ComPtr<IDispatch> object;
-    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                          object.outVoid());
-    if (FAILED(hr) || !object)
-        return {EncoderCallOutcome::NotCreated, FAILED(hr) ? hr : E_POINTER, {}};
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch, object.outVoid());
+    if (FAILED(hr) || !object) return {EncoderCallOutcome::NotCreated, FAILED(hr) ? hr : E_POINTER, {}};
 
     DISPID dispid = DISPID_UNKNOWN;
     LPOLESTR name = const_cast<LPOLESTR>(kEncoderMember);
     hr = object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &dispid);
-    if (FAILED(hr))
-        return {EncoderCallOutcome::CallFailed, hr, {}};
+    if (FAILED(hr)) return {EncoderCallOutcome::CallFailed, hr, {}};
 
     ParameterArray params;
-    if (!params)
-        return {EncoderCallOutcome::CallFailed, E_OUTOFMEMORY, {}};
+    if (!params) return {EncoderCallOutcome::CallFailed, E_OUTOFMEMORY, {}};
     hr = params.Fill(text);
-    if (FAILED(hr))
-        return {EncoderCallOutcome::CallFailed, hr, {}};
+    if (FAILED(hr)) return {EncoderCallOutcome::CallFailed, hr, {}};
     Bstr codeString;  // the empty string, as an empty string variable holds it
 
     // Arguments go in reverse order: ParamVal, retVal, lMethodNum.
     VARIANT args[3];
-    for (VARIANT& a : args)
-        VariantInit(&a);
+    for (VARIANT& a : args) VariantInit(&a);
     args[0].vt = VT_ARRAY | VT_VARIANT | VT_BYREF;
     args[0].pparray = params.address();
     args[1].vt = VT_BSTR | VT_BYREF;
@@ -90,8 +81,7 @@ EncoderCallResult CallEncoderComponent(std::u16string_view text)
     UINT argErr = 0;
     hr = object->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &dp, nullptr, &ei, &argErr);
     ClearExcepInfo(&ei);
-    if (FAILED(hr))
-        return {EncoderCallOutcome::CallFailed, hr, {}};
+    if (FAILED(hr)) return {EncoderCallOutcome::CallFailed, hr, {}};
     return {EncoderCallOutcome::Ok, hr, codeString.str()};
 }
 

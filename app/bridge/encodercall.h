@@ -16,8 +16,8 @@ enum class EncoderCallOutcome { Ok, NotCreated, CallFailed };
 
 struct EncoderCallResult {
     EncoderCallOutcome outcome;
-    automation::HRESULT hr;      // S_OK, or the failure of creation / lookup / invocation
-    std::u16string codeString;   // empty unless Ok (and empty also when the encoder refused)
+    automation::HRESULT hr;     // S_OK, or the failure of creation / lookup / invocation
+    std::u16string codeString;  // empty unless Ok (and empty also when the encoder refused)
 };
 
 // Creates kEncoderProgId for IDispatch, looks up kEncoderMember, invokes it as a method with

@@ -11,9 +11,9 @@ inline constexpr const char* kCodeFontFamily = "Code PDF417";
 inline constexpr const char* kCodeFontFile = "CodePDF417.ttf";
 
 enum class CodeFontSource {
-    System,       // the family was already known to the font database
-    AppFolder,    // registered now from the program's folder
-    Missing,      // neither: symbols are drawn with a substitute font and will not scan
+    System,     // the family was already known to the font database
+    AppFolder,  // registered now from the program's folder
+    Missing,    // neither: symbols are drawn with a substitute font and will not scan
 };
 
 // Makes the family available to this process. appFolder ends with a separator (or is empty for

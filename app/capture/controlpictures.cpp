@@ -12,8 +12,7 @@ QString ShownText(const QString& text)
 {
     QString out = text;
     for (QChar& c : out)
-        if (c.unicode() >= 0x01 && c.unicode() <= 0x1F)
-            c = QChar(static_cast<char16_t>(kPictures + c.unicode()));
+        if (c.unicode() >= 0x01 && c.unicode() <= 0x1F) c = QChar(static_cast<char16_t>(kPictures + c.unicode()));
     return out;
 }
 

@@ -17,8 +17,7 @@ std::optional<QChar> ControlCharacter(char32_t c)
         control = c - U'3' + 0x1B;
     else if (c == U'/')
         control = 0x1F;
-    if (control >= 0x01 && control <= 0x1F)
-        return QChar(static_cast<char16_t>(control));
+    if (control >= 0x01 && control <= 0x1F) return QChar(static_cast<char16_t>(control));
     return std::nullopt;
 }
 
@@ -26,8 +25,7 @@ std::optional<QChar> ControlCharacter(char32_t c)
 
 std::optional<QChar> TypedCharacter(const KeyPress& key)
 {
-    if (key.altOrMeta)
-        return std::nullopt;
+    if (key.altOrMeta) return std::nullopt;
     // Tab keeps moving the focus and Enter ends the field; both are keys, not data.
     if (key.qtKey == Qt::Key_Tab || key.qtKey == Qt::Key_Backtab || key.qtKey == Qt::Key_Return ||
         key.qtKey == Qt::Key_Enter)
@@ -36,14 +34,11 @@ std::optional<QChar> TypedCharacter(const KeyPress& key)
     if (base == 0) {
         // Without the US layout's answer only Control+key needs help: the field drops the control
         // character that the active layout typed. Qt names such keys by their ASCII code.
-        if (!key.control || key.qtKey < 0x20 || key.qtKey > 0x7E)
-            return std::nullopt;
+        if (!key.control || key.qtKey < 0x20 || key.qtKey > 0x7E) return std::nullopt;
         base = static_cast<char32_t>(key.qtKey);
     }
-    if (key.control)
-        return ControlCharacter(base);
-    if (base < 0x20 || base > 0x7E)
-        return std::nullopt;
+    if (key.control) return ControlCharacter(base);
+    if (base < 0x20 || base > 0x7E) return std::nullopt;
     return QChar(static_cast<char16_t>(base));
 }
 

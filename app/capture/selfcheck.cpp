@@ -10,10 +10,8 @@ namespace {
 QString TrimBlanks(const QString& text)
 {
     qsizetype b = 0, e = text.size();
-    while (b < e && text[b] == u' ')
-        ++b;
-    while (e > b && text[e - 1] == u' ')
-        --e;
+    while (b < e && text[b] == u' ') ++b;
+    while (e > b && text[e - 1] == u' ') --e;
     return text.mid(b, e - b);
 }
 
@@ -21,8 +19,7 @@ QString TrimBlanks(const QString& text)
 
 QString ReadPicture(const QImage& picture)
 {
-    if (picture.isNull())
-        return {};
+    if (picture.isNull()) return {};
     const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
     const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
                                 static_cast<int>(grey.bytesPerLine()));
@@ -31,12 +28,10 @@ QString ReadPicture(const QImage& picture)
     // writes Windows-1251 bytes without saying so in the symbol.
     hints.setFormats(ZXing::BarcodeFormat::PDF417).setTryRotate(false).setCharacterSet("windows-1251");
     const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (!result.isValid())
-        return {};
+    if (!result.isValid()) return {};
     const std::string text = result.text();
     QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    if (decoded.isNull())
-        decoded = QStringLiteral("");
+    if (decoded.isNull()) decoded = QStringLiteral("");
     return decoded;
 }
 
@@ -47,20 +42,16 @@ SelfCheck CheckPicture(const QImage& picture, const QString& expected)
 
 SelfCheck CheckReading(const QString& read, const QString& expected)
 {
-    if (read.isNull())
-        return SelfCheck::Unreadable;
+    if (read.isNull()) return SelfCheck::Unreadable;
     return read == TrimBlanks(expected) ? SelfCheck::Reads : SelfCheck::ReadsOtherText;
 }
 
 QString SelfCheckCode(SelfCheck check)
 {
     switch (check) {
-    case SelfCheck::Reads:
-        return QStringLiteral("reads");
-    case SelfCheck::ReadsOtherText:
-        return QStringLiteral("other text");
-    case SelfCheck::Unreadable:
-        break;
+    case SelfCheck::Reads: return QStringLiteral("reads");
+    case SelfCheck::ReadsOtherText: return QStringLiteral("other text");
+    case SelfCheck::Unreadable: break;
     }
     return QStringLiteral("unreadable");
 }
@@ -71,20 +62,17 @@ QString MissingCharacters(const QString& expected, const QString& read)
     // in UTF-16.
     const QList<uint> sent = TrimBlanks(expected).toUcs4();
     const QList<uint> back = read.toUcs4();
-    if (sent.size() != back.size())
-        return {};
+    if (sent.size() != back.size()) return {};
     QList<uint> missing;
     for (qsizetype i = 0; i < sent.size(); ++i)
-        if (back[i] == u'?' && sent[i] != u'?' && !missing.contains(sent[i]))
-            missing << sent[i];
+        if (back[i] == u'?' && sent[i] != u'?' && !missing.contains(sent[i])) missing << sent[i];
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(missing.constData()), missing.size());
 }
 
 QString SelfCheckText(SelfCheck check, const QString& missing)
 {
     switch (check) {
-    case SelfCheck::Reads:
-        return QStringLiteral("Проверка: символ читается, текст совпадает");
+    case SelfCheck::Reads: return QStringLiteral("Проверка: символ читается, текст совпадает");
     case SelfCheck::ReadsOtherText:
         if (!missing.isEmpty()) {
             QStringList named;
@@ -96,8 +84,7 @@ QString SelfCheckText(SelfCheck check, const QString& missing)
                    named.join(QStringLiteral(", "));
         }
         return QStringLiteral("Проверка: символ читается как другой текст");
-    case SelfCheck::Unreadable:
-        break;
+    case SelfCheck::Unreadable: break;
     }
     return QStringLiteral("Проверка: символ не читается");
 }

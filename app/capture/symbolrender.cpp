@@ -15,8 +15,7 @@ namespace capture {
 
 double ScreenDpiY()
 {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        return screen->logicalDotsPerInchY();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) return screen->logicalDotsPerInchY();
     return 96.0;
 }
 
@@ -27,15 +26,12 @@ QStringList SplitCodeLines(const QString& text)
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
-        if (c != u'\r' && c != u'\n')
-            continue;
+        if (c != u'\r' && c != u'\n') continue;
         lines << text.mid(start, i - start);
-        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
-            ++i;
+        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') ++i;
         start = i + 1;
     }
-    if (start < n)
-        lines << text.mid(start);
+    if (start < n) lines << text.mid(start);
     return lines;
 }
 
@@ -43,10 +39,8 @@ QString StripControls(const QString& line)
 {
     qsizetype b = 0;
     qsizetype e = line.size();
-    while (b < e && line.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && line.at(e - 1).unicode() <= 32)
-        --e;
+    while (b < e && line.at(b).unicode() <= 32) ++b;
+    while (e > b && line.at(e - 1).unicode() <= 32) --e;
     return line.mid(b, e - b);
 }
 
@@ -70,11 +64,9 @@ int PictureHeight(const QString& text, int minHeight, int fontSize)
 {
     const auto lines = static_cast<long long>(SplitCodeLines(text).size());
     const LineMetrics m = MetricsFor(fontSize);
-    if (lines == 0 || m.step <= 0)
-        return minHeight;
+    if (lines == 0 || m.step <= 0) return minHeight;
     const long long needed = (lines - 1) * m.step + m.cell;
-    if (needed <= minHeight)
-        return minHeight;
+    if (needed <= minHeight) return minHeight;
     const long long steps = (needed - minHeight + m.step - 1) / m.step;
     const long long height = minHeight + steps * m.step;
     if (height > std::numeric_limits<int>::max())
@@ -86,8 +78,8 @@ QImage RenderCodeImage(const QString& text, int height, int width, int fontSize)
 {
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
-        throw std::runtime_error("Cannot create a bitmap of " + std::to_string(width) + " x " +
-                                 std::to_string(height) + " pixels");
+        throw std::runtime_error("Cannot create a bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
+                                 " pixels");
 
     // The font is sized in points against the screen, as on the window, not against the
     // picture's own nominal resolution: the cell below must be the height the glyphs really get.

@@ -10,10 +10,8 @@ namespace {
 QString TrimBlanks(const QString& s)
 {
     qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
+    while (b < e && s[b].unicode() <= 32) ++b;
+    while (e > b && s[e - 1].unicode() <= 32) --e;
     return s.mid(b, e - b);
 }
 
@@ -22,15 +20,13 @@ QString TrimBlanks(const QString& s)
 int ScannerStats::KindCount(Kind kind) const
 {
     for (size_t i = 0; i < std::size(kAllKinds); ++i)
-        if (kAllKinds[i] == kind)
-            return byKind[i];
+        if (kAllKinds[i] == kind) return byKind[i];
     return 0;
 }
 
 std::optional<double> Median(std::vector<double> values)
 {
-    if (values.empty())
-        return std::nullopt;
+    if (values.empty()) return std::nullopt;
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
@@ -47,22 +43,19 @@ Reference MajorityReference(const std::vector<const Scan*>& scans)
     std::vector<Candidate> candidates;
     for (size_t i = 0; i < scans.size(); ++i) {
         const Scan& s = *scans[i];
-        auto it = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.text == s.text; });
+        auto it =
+            std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.text == s.text; });
         if (it == candidates.end()) {
             candidates.push_back({s.text, {}, 0, i});
             it = candidates.end() - 1;
         }
         ++it->scans;
-        if (!it->scanners.contains(s.scanner))
-            it->scanners << s.scanner;
+        if (!it->scanners.contains(s.scanner)) it->scanners << s.scanner;
     }
-    if (candidates.empty())
-        return {};
+    if (candidates.empty()) return {};
     auto better = [](const Candidate& a, const Candidate& b) {
-        if (a.scanners.size() != b.scanners.size())
-            return a.scanners.size() > b.scanners.size();
-        if (a.scans != b.scans)
-            return a.scans > b.scans;
+        if (a.scanners.size() != b.scanners.size()) return a.scanners.size() > b.scanners.size();
+        if (a.scans != b.scans) return a.scans > b.scans;
         return a.first < b.first;
     };
     std::sort(candidates.begin(), candidates.end(), better);
@@ -95,19 +88,16 @@ Comparison Compare(const std::vector<Scan>& scans, const QHash<QString, QString>
     }
     // Scans in the order they were made, so that "first seen" means the first scan.
     std::vector<const Scan*> ordered;
-    for (const Scan& s : trimmed)
-        ordered.push_back(&s);
+    for (const Scan& s : trimmed) ordered.push_back(&s);
     std::stable_sort(ordered.begin(), ordered.end(), [](const Scan* a, const Scan* b) {
-        if (a->when != b->when)
-            return a->when < b->when;
+        if (a->when != b->when) return a->when < b->when;
         return a->id < b->id;
     });
 
     std::map<QString, std::vector<const Scan*>> bySample;
     for (const Scan* s : ordered) {
         bySample[s->sample].push_back(s);
-        if (!result.scanners.contains(s->scanner))
-            result.scanners << s->scanner;
+        if (!result.scanners.contains(s->scanner)) result.scanners << s->scanner;
     }
     result.scanners.sort();
 
@@ -126,8 +116,7 @@ Comparison Compare(const std::vector<Scan>& scans, const QHash<QString, QString>
             row.reference.source = ReferenceSource::Operator;
             QStringList agreeing;
             for (const Scan* s : sampleScans)
-                if (s->text == *mark && !agreeing.contains(s->scanner))
-                    agreeing << s->scanner;
+                if (s->text == *mark && !agreeing.contains(s->scanner)) agreeing << s->scanner;
             row.reference.scanners = static_cast<int>(agreeing.size());
         }
         row.cells.resize(static_cast<size_t>(result.scanners.size()));
@@ -137,8 +126,7 @@ Comparison Compare(const std::vector<Scan>& scans, const QHash<QString, QString>
             ScannerStats& st = result.stats[col];
             ++cell.scans;
             ++st.scans;
-            if (!cell.texts.contains(s->text))
-                cell.texts << s->text;
+            if (!cell.texts.contains(s->text)) cell.texts << s->text;
             if (row.reference.source == ReferenceSource::Tie) {
                 ++cell.undecided;
                 ++st.undecided;
@@ -148,11 +136,9 @@ Comparison Compare(const std::vector<Scan>& scans, const QHash<QString, QString>
             } else {
                 const Kinds kinds = Classify(row.reference.text, s->text);
                 cell.kinds |= kinds;
-                if (!cell.mismatches.contains(s->text))
-                    cell.mismatches << s->text;
+                if (!cell.mismatches.contains(s->text)) cell.mismatches << s->text;
                 for (size_t k = 0; k < std::size(kAllKinds); ++k)
-                    if (kinds.Has(kAllKinds[k]))
-                        ++st.byKind[k];
+                    if (kinds.Has(kAllKinds[k])) ++st.byKind[k];
             }
             if (s->timing && s->timing->chars > 0 && s->timing->ms >= 0) {
                 times[col].push_back(static_cast<double>(s->timing->ms));
@@ -167,22 +153,22 @@ Comparison Compare(const std::vector<Scan>& scans, const QHash<QString, QString>
         result.stats[i].medianMs = Median(times[i]);
         // A scan faster than the clock's resolution gives no rate rather than an infinite one.
         if (timedMs[i] > 0)
-            result.stats[i].charsPerSecond = static_cast<double>(timedChars[i]) * 1000.0 / static_cast<double>(timedMs[i]);
+            result.stats[i].charsPerSecond =
+                static_cast<double>(timedChars[i]) * 1000.0 / static_cast<double>(timedMs[i]);
     }
     return result;
 }
 
 QString CellText(const Cell& cell)
 {
-    if (!cell.Scanned())
-        return {};
+    if (!cell.Scanned()) return {};
     QString text;
-    if (cell.Undecided())
-        return QStringLiteral("не решено");
+    if (cell.Undecided()) return QStringLiteral("не решено");
     if (cell.AllMatch())
         return cell.scans == 1 ? QStringLiteral("совпадает") : QStringLiteral("совпадает %1 из %1").arg(cell.scans);
     if (cell.matches == 0)
-        text = cell.scans == 1 ? QStringLiteral("не совпадает") : QStringLiteral("не совпадает %1 из %1").arg(cell.scans);
+        text =
+            cell.scans == 1 ? QStringLiteral("не совпадает") : QStringLiteral("не совпадает %1 из %1").arg(cell.scans);
     else
         text = QStringLiteral("совпадает %1 из %2").arg(cell.matches).arg(cell.scans);
     return text + QStringLiteral(": ") + KindNames(cell.kinds).join(QStringLiteral(", "));
@@ -191,12 +177,9 @@ QString CellText(const Cell& cell)
 QString ReferenceSourceName(ReferenceSource source)
 {
     switch (source) {
-    case ReferenceSource::Majority:
-        return QStringLiteral("большинство");
-    case ReferenceSource::Tie:
-        return QStringLiteral("не решено");
-    case ReferenceSource::Operator:
-        break;
+    case ReferenceSource::Majority: return QStringLiteral("большинство");
+    case ReferenceSource::Tie: return QStringLiteral("не решено");
+    case ReferenceSource::Operator: break;
     }
     return QStringLiteral("отмечен оператором");
 }

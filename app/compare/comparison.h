@@ -31,10 +31,10 @@ struct Reference {
 struct Cell {
     int scans = 0;
     int matches = 0;
-    int undecided = 0;        // scans of a sample without a reference (a tie): judged for nobody
-    Kinds kinds;              // every kind the mismatching scans show
-    QStringList mismatches;   // the distinct texts that differ from the reference, first seen first
-    QStringList texts;        // every distinct text the scanner sent, first scanned first
+    int undecided = 0;       // scans of a sample without a reference (a tie): judged for nobody
+    Kinds kinds;             // every kind the mismatching scans show
+    QStringList mismatches;  // the distinct texts that differ from the reference, first seen first
+    QStringList texts;       // every distinct text the scanner sent, first scanned first
     bool Scanned() const { return scans > 0; }
     bool AllMatch() const { return scans > 0 && matches == scans; }
     bool Undecided() const { return scans > 0 && undecided == scans; }
@@ -59,10 +59,10 @@ struct ScannerStats {
 };
 
 struct Comparison {
-    QStringList scanners;          // in text order
-    std::vector<SampleRow> rows;   // in the order of the sample codes
+    QStringList scanners;             // in text order
+    std::vector<SampleRow> rows;      // in the order of the sample codes
     std::vector<ScannerStats> stats;  // one per scanner, same order
-    int withoutSample = 0;         // scans with an empty linear code: they belong to no sample
+    int withoutSample = 0;            // scans with an empty linear code: they belong to no sample
 };
 
 // The reference of one sample's scans: the text sent by the most distinct scanners. When another

@@ -14,8 +14,7 @@ QString CsvField(const QString& value)
 QString WithoutFormula(const QString& value)
 {
     static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
-    if (!value.isEmpty() && kFormulaStarts.contains(value.front()))
-        return u'\'' + value;
+    if (!value.isEmpty() && kFormulaStarts.contains(value.front())) return u'\'' + value;
     return value;
 }
 
@@ -24,8 +23,7 @@ namespace {
 QString CsvLine(const QStringList& fields)
 {
     QStringList quoted;
-    for (const QString& f : fields)
-        quoted << CsvField(WithoutFormula(VisibleText(f)));
+    for (const QString& f : fields) quoted << CsvField(WithoutFormula(VisibleText(f)));
     return quoted.join(u',') + QStringLiteral("\r\n");
 }
 
@@ -43,22 +41,19 @@ QByteArray ComparisonCsv(const Comparison& comparison)
     QString text = CsvLine(header);
     for (const SampleRow& row : comparison.rows) {
         QStringList fields{row.sample, row.reference.text, ReferenceSourceName(row.reference.source)};
-        for (const Cell& cell : row.cells)
-            fields << CellText(cell);
+        for (const Cell& cell : row.cells) fields << CellText(cell);
         text += CsvLine(fields);
     }
     text += QStringLiteral("\r\n");
     QStringList statsHeader{QStringLiteral("Сканер"), QStringLiteral("Сканов"), QStringLiteral("Совпало"),
                             QStringLiteral("Не совпало"), QStringLiteral("Не решено")};
-    for (Kind k : kAllKinds)
-        statsHeader << KindName(k);
+    for (Kind k : kAllKinds) statsHeader << KindName(k);
     statsHeader << QStringLiteral("Медиана, мс") << QStringLiteral("Скорость, симв./с");
     text += CsvLine(statsHeader);
     for (const ScannerStats& s : comparison.stats) {
         QStringList fields{s.scanner, QString::number(s.scans), QString::number(s.matches),
                            QString::number(s.Mismatches()), QString::number(s.undecided)};
-        for (Kind k : kAllKinds)
-            fields << QString::number(s.KindCount(k));
+        for (Kind k : kAllKinds) fields << QString::number(s.KindCount(k));
         fields << Number(s.medianMs, 0) << Number(s.charsPerSecond, 1);
         text += CsvLine(fields);
     }

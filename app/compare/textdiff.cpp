@@ -20,8 +20,7 @@ void Append(std::vector<DiffPiece>& pieces, DiffOp op, QChar c)
 
 void Append(std::vector<DiffPiece>& pieces, DiffOp op, const QString& s)
 {
-    if (s.isEmpty())
-        return;
+    if (s.isEmpty()) return;
     if (!pieces.empty() && pieces.back().op == op)
         pieces.back().text += s;
     else
@@ -59,8 +58,7 @@ bool HasPrintable(const QString& s)
 Kinds ClassifyUnpaired(const QString& s, Kind controlKind)
 {
     Kinds kinds;
-    for (const QChar c : s)
-        kinds |= IsControl(c) ? controlKind : Kind::Other;
+    for (const QChar c : s) kinds |= IsControl(c) ? controlKind : Kind::Other;
     return kinds;
 }
 
@@ -71,11 +69,9 @@ std::vector<DiffPiece> DiffTexts(const QString& reference, const QString& scanne
     const qsizetype n = reference.size();
     const qsizetype m = scanned.size();
     qsizetype prefix = 0;
-    while (prefix < n && prefix < m && reference[prefix] == scanned[prefix])
-        ++prefix;
+    while (prefix < n && prefix < m && reference[prefix] == scanned[prefix]) ++prefix;
     qsizetype suffix = 0;
-    while (suffix < n - prefix && suffix < m - prefix && reference[n - 1 - suffix] == scanned[m - 1 - suffix])
-        ++suffix;
+    while (suffix < n - prefix && suffix < m - prefix && reference[n - 1 - suffix] == scanned[m - 1 - suffix]) ++suffix;
 
     const QString a = reference.mid(prefix, n - prefix - suffix);
     const QString b = scanned.mid(prefix, m - prefix - suffix);
@@ -88,7 +84,9 @@ std::vector<DiffPiece> DiffTexts(const QString& reference, const QString& scanne
     constexpr qsizetype kMaxCells = 4'000'000;
     if (rows > 0 && cols > 0 && (rows + 1) * (cols + 1) <= kMaxCells) {
         std::vector<std::uint16_t> lcs(static_cast<size_t>((rows + 1) * (cols + 1)), 0);
-        auto at = [&](qsizetype i, qsizetype j) -> std::uint16_t& { return lcs[static_cast<size_t>(i * (cols + 1) + j)]; };
+        auto at = [&](qsizetype i, qsizetype j) -> std::uint16_t& {
+            return lcs[static_cast<size_t>(i * (cols + 1) + j)];
+        };
         for (qsizetype i = rows - 1; i >= 0; --i)
             for (qsizetype j = cols - 1; j >= 0; --j)
                 at(i, j) = a[i] == b[j] ? static_cast<std::uint16_t>(at(i + 1, j + 1) + 1)
@@ -120,8 +118,7 @@ Kinds Classify(const std::vector<DiffPiece>& pieces)
     Kinds kinds;
     for (size_t k = 0; k < pieces.size(); ++k) {
         const DiffPiece& p = pieces[k];
-        if (p.op == DiffOp::Same)
-            continue;
+        if (p.op == DiffOp::Same) continue;
         if (p.op == DiffOp::Lost) {
             const bool extraFollows = k + 1 < pieces.size() && pieces[k + 1].op == DiffOp::Extra;
             if (!extraFollows) {
@@ -165,16 +162,11 @@ Kinds Classify(const std::vector<DiffPiece>& pieces)
 QString KindName(Kind kind)
 {
     switch (kind) {
-    case Kind::LostControl:
-        return QStringLiteral("потерян управляющий символ");
-    case Kind::ExtraControl:
-        return QStringLiteral("лишний управляющий символ");
-    case Kind::WrongLayout:
-        return QStringLiteral("неверная раскладка");
-    case Kind::CutOff:
-        return QStringLiteral("текст обрезан");
-    case Kind::Other:
-        break;
+    case Kind::LostControl: return QStringLiteral("потерян управляющий символ");
+    case Kind::ExtraControl: return QStringLiteral("лишний управляющий символ");
+    case Kind::WrongLayout: return QStringLiteral("неверная раскладка");
+    case Kind::CutOff: return QStringLiteral("текст обрезан");
+    case Kind::Other: break;
     }
     return QStringLiteral("другие отличия");
 }
@@ -183,8 +175,7 @@ QStringList KindNames(Kinds kinds)
 {
     QStringList names;
     for (Kind k : kAllKinds)
-        if (kinds.Has(k))
-            names << KindName(k);
+        if (kinds.Has(k)) names << KindName(k);
     return names;
 }
 

@@ -4,7 +4,7 @@ namespace compare {
 
 namespace {
 
-const char* const kNames[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "HT", "LF",
+const char* const kNames[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
                                 "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
                                 "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
 
@@ -14,10 +14,8 @@ bool IsControl(QChar c) { return c.unicode() < 32 || c.unicode() == 0x7F; }
 
 QString ControlName(QChar c)
 {
-    if (c.unicode() < 32)
-        return QString::fromLatin1(kNames[c.unicode()]);
-    if (c.unicode() == 0x7F)
-        return QStringLiteral("DEL");
+    if (c.unicode() < 32) return QString::fromLatin1(kNames[c.unicode()]);
+    if (c.unicode() == 0x7F) return QStringLiteral("DEL");
     return {};
 }
 

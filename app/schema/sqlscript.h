@@ -11,12 +11,10 @@ inline QStringList SqlScriptStatements(const QString& script)
 {
     QStringList lines;
     for (const QString& line : script.split(u'\n'))
-        if (!line.trimmed().startsWith(QStringLiteral("--")))
-            lines << line;
+        if (!line.trimmed().startsWith(QStringLiteral("--"))) lines << line;
     QStringList statements;
     for (const QString& s : lines.join(u'\n').split(u';'))
-        if (!s.trimmed().isEmpty())
-            statements << s.trimmed();
+        if (!s.trimmed().isEmpty()) statements << s.trimmed();
     return statements;
 }
 
@@ -28,7 +26,6 @@ inline QString CreateTableStatement(const QString& script, const QString& table)
         QStringLiteral("^CREATE\\s+TABLE\\s+(IF\\s+NOT\\s+EXISTS\\s+)?%1\\b").arg(QRegularExpression::escape(table)),
         QRegularExpression::CaseInsensitiveOption);
     for (const QString& statement : SqlScriptStatements(script))
-        if (create.match(statement).hasMatch())
-            return statement;
+        if (create.match(statement).hasMatch()) return statement;
     return {};
 }

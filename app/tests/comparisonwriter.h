@@ -20,8 +20,7 @@ inline QString StoreComparisonScans(QSqlDatabase db, const std::vector<compare::
         return QString::fromUtf8(e.what());
     }
     const bool firebird = ScanTable::IsFirebird(db);
-    if (!db.transaction())
-        return db.lastError().text();
+    if (!db.transaction()) return db.lastError().text();
     for (const compare::Scan& s : scans) {
         QSqlQuery q(db);
         QVariantList values;
@@ -34,8 +33,7 @@ inline QString StoreComparisonScans(QSqlDatabase db, const std::vector<compare::
                                      "VALUES (?, ?, ?, ?, ?, ?)"));
             values = {s.id, s.text, s.sample, QByteArray("BM"), s.scanner, JulianDay(s.when)};
         }
-        for (const QVariant& v : values)
-            q.addBindValue(v);
+        for (const QVariant& v : values) q.addBindValue(v);
         if (!q.exec()) {
             const QString error = q.lastError().text();
             db.rollback();

@@ -42,8 +42,7 @@ QByteArray Noise(qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
     QRandomGenerator rng(7);
-    for (char& c : bytes)
-        c = char(rng.bounded(256));
+    for (char& c : bytes) c = char(rng.bounded(256));
     return bytes;
 }
 
@@ -70,8 +69,7 @@ report::PreparedReport NoisyReport(int pages)
 void FullDisk::initTestCase()
 {
     dir_ = qEnvironmentVariable("FULLDISK_DIR");
-    if (dir_.isEmpty())
-        QSKIP("needs a small file system of its own: run through fulldisk.sh");
+    if (dir_.isEmpty()) QSKIP("needs a small file system of its own: run through fulldisk.sh");
     // The local database exists before the disk fills, as it does when a store meets a full disk.
     CreateLocalDatabase(dir_);
     QFile filler(dir_ + QStringLiteral("/filler"));
@@ -88,17 +86,22 @@ void FullDisk::everyWriterSaysWhyAndLeavesNothing_data()
     QTest::addColumn<Writer>("write");
     using Write = Writer;
 
-    QTest::newRow("settings") << QStringLiteral("не удалось записать файл настроек barlog.ini") << Write([](const QString& dir) {
-        IniFile(dir + QStringLiteral("/barlog.ini")).WriteString(QStringLiteral("DB"), QStringLiteral("NetWork"), QStringLiteral("1"));
-    });
-    QTest::newRow("template") << QStringLiteral("не удалось записать шаблон template.lrf") << Write([](const QString& dir) {
-        report::ReportTemplate tpl;
-        tpl.EnsureBand(report::BandKind::MasterData).heightMm = 10;
-        report::SaveTemplate(tpl, dir + QStringLiteral("/template.lrf"));
-    });
-    QTest::newRow("prepared report") << QStringLiteral("не удалось записать отчёт report.lrp") << Write([](const QString& dir) {
-        NoisyReport(2).SaveToFile(dir + QStringLiteral("/report.lrp"));
-    });
+    QTest::newRow("settings") << QStringLiteral("не удалось записать файл настроек barlog.ini")
+                              << Write([](const QString& dir) {
+                                     IniFile(dir + QStringLiteral("/barlog.ini"))
+                                         .WriteString(QStringLiteral("DB"), QStringLiteral("NetWork"),
+                                                      QStringLiteral("1"));
+                                 });
+    QTest::newRow("template") << QStringLiteral("не удалось записать шаблон template.lrf")
+                              << Write([](const QString& dir) {
+                                     report::ReportTemplate tpl;
+                                     tpl.EnsureBand(report::BandKind::MasterData).heightMm = 10;
+                                     report::SaveTemplate(tpl, dir + QStringLiteral("/template.lrf"));
+                                 });
+    QTest::newRow("prepared report") << QStringLiteral("не удалось записать отчёт report.lrp")
+                                     << Write([](const QString& dir) {
+                                            NoisyReport(2).SaveToFile(dir + QStringLiteral("/report.lrp"));
+                                        });
     QTest::newRow("PDF") << QStringLiteral("не удалось записать PDF-файл report.pdf") << Write([](const QString& dir) {
         report::ExportPdf(NoisyReport(2), dir + QStringLiteral("/report.pdf"));
     });
@@ -108,28 +111,29 @@ void FullDisk::everyWriterSaysWhyAndLeavesNothing_data()
         page.CsvClick();
     });
     // The page spool lives in the folder for temporary files.
-    QTest::newRow("page spool") << QStringLiteral("не удалось записать страницы отчёта") << Write([](const QString& dir) {
-        qputenv("TMPDIR", QFile::encodeName(dir));
-        report::PageSpool spool;
-        for (const report::PreparedPage& page : NoisyReport(4).pages)
-            spool.Append(page);
-    });
-    QTest::newRow("database") << QStringLiteral("не удалось записать в базу данных barlog.db") << Write([](const QString& dir) {
-        const QString name = QStringLiteral("fulldisk");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(dir + QStringLiteral("/barlog.db"));
-            SqliteRecordStore store(name);
-            CapturedRecord record;
-            record.text = QStringLiteral("0104600439931256");
-            record.linearCode = QStringLiteral("4600439931256");
-            record.picture = Noise(64 * 1024);
-            record.time = QDateTime::currentDateTime();
-            const auto close = qScopeGuard([&] { db.close(); });
-            store.Insert(record);
-        }
-        QSqlDatabase::removeDatabase(name);
-    });
+    QTest::newRow("page spool") << QStringLiteral("не удалось записать страницы отчёта")
+                                << Write([](const QString& dir) {
+                                       qputenv("TMPDIR", QFile::encodeName(dir));
+                                       report::PageSpool spool;
+                                       for (const report::PreparedPage& page : NoisyReport(4).pages) spool.Append(page);
+                                   });
+    QTest::newRow("database") << QStringLiteral("не удалось записать в базу данных barlog.db")
+                              << Write([](const QString& dir) {
+                                     const QString name = QStringLiteral("fulldisk");
+                                     {
+                                         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                                         db.setDatabaseName(dir + QStringLiteral("/barlog.db"));
+                                         SqliteRecordStore store(name);
+                                         CapturedRecord record;
+                                         record.text = QStringLiteral("0104600439931256");
+                                         record.linearCode = QStringLiteral("4600439931256");
+                                         record.picture = Noise(64 * 1024);
+                                         record.time = QDateTime::currentDateTime();
+                                         const auto close = qScopeGuard([&] { db.close(); });
+                                         store.Insert(record);
+                                     }
+                                     QSqlDatabase::removeDatabase(name);
+                                 });
 }
 
 void FullDisk::everyWriterSaysWhyAndLeavesNothing()

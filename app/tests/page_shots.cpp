@@ -45,8 +45,7 @@ void Settle(int ms = 300)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 bool Shoot(TForm1& form, QWidget* page, const QString& file)
@@ -55,7 +54,8 @@ bool Shoot(TForm1& form, QWidget* page, const QString& file)
     Settle();
     // The screen as the X server has it, around the window (no window manager: no frame).
     const QRect area = form.frameGeometry().adjusted(-8, -8, 8, 8);
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QPixmap shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     if (shot.isNull() || !shot.save(file)) {
         qWarning("cannot save %s", qPrintable(file));
         return false;
@@ -64,7 +64,8 @@ bool Shoot(TForm1& form, QWidget* page, const QString& file)
     return true;
 }
 
-const QString kText = QStringLiteral("[)>\x1e" "06\x1dPBL-4607\x1dQ12\x1dSN 000123 Маркировка");
+const QString kText = QStringLiteral("[)>\x1e"
+                                     "06\x1dPBL-4607\x1dQ12\x1dSN 000123 Маркировка");
 
 }  // namespace
 
@@ -89,7 +90,8 @@ int main(int argc, char* argv[])
         TForm1 form(&dialogs, CreateLocalDatabase(bin.path()));
         form.show();
         Settle(1300);  // one clock tick
-        Capture(form, QStringLiteral("Сканер 1 (Honeywell 1950g)"), QStringLiteral("4607001234567"), QStringLiteral("PDF417 test 1"));
+        Capture(form, QStringLiteral("Сканер 1 (Honeywell 1950g)"), QStringLiteral("4607001234567"),
+                QStringLiteral("PDF417 test 1"));
         Capture(form, QStringLiteral("Сканер 2 (Zebra DS2208)"), QStringLiteral("4607001234574"), kText);
         // Unselected, so that the control pictures of the scan's RS and GS stand out.
         form.Edit2->end(false);

@@ -18,8 +18,7 @@ QString Encoded(const QString& text)
 bool ComponentIdle()
 {
     void* lib = dlopen(GLYPHCODER_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
-    if (lib == nullptr)
-        return true;  // not loaded at all
+    if (lib == nullptr) return true;  // not loaded at all
     using Entry = std::int32_t (*)();
     auto canUnload = reinterpret_cast<Entry>(dlsym(lib, "DllCanUnloadNow"));
     const bool idle = canUnload != nullptr && canUnload() == 0;

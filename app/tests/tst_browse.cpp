@@ -46,8 +46,7 @@ QStringList VisibleTitles(QTableView* grid)
     QHeaderView* h = grid->horizontalHeader();
     for (int visual = 0; visual < h->count(); ++visual) {
         const int logical = h->logicalIndex(visual);
-        if (!grid->isColumnHidden(logical))
-            titles << grid->model()->headerData(logical, Qt::Horizontal).toString();
+        if (!grid->isColumnHidden(logical)) titles << grid->model()->headerData(logical, Qt::Horizontal).toString();
     }
     return titles;
 }
@@ -104,8 +103,7 @@ private slots:
             const QString sql = "select *,datetime(fdatetime) as d from tmarka_a where d between '" +
                                 FormatSqlDateTime(from) + "' and  '" + FormatSqlDateTime(to) + "'";
             QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
-            while (q.next())
-                literal << q.value("fid").toLongLong();
+            while (q.next()) literal << q.value("fid").toLongLong();
         });
         QCOMPARE(got, literal);
         std::sort(got.begin(), got.end());
@@ -236,8 +234,7 @@ private slots:
                                 FormatDate(to.date()) + "' and ftime between '" + FormatHourMinute(from.time()) +
                                 "' and '" + FormatHourMinute(to.time()) + "'";
             QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
-            while (q.next())
-                literal << q.value("FID").toLongLong();
+            while (q.next()) literal << q.value("FID").toLongLong();
         });
         std::sort(literal.begin(), literal.end());
         QCOMPARE(got, literal);

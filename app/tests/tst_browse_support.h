@@ -47,8 +47,7 @@ void WithConnection(const QString& driver, const QString& host, const QString& d
 
 inline void Exec(QSqlQuery& q)
 {
-    if (!q.exec())
-        qFatal("%s: %s", qPrintable(q.lastQuery()), qPrintable(q.lastError().text()));
+    if (!q.exec()) qFatal("%s: %s", qPrintable(q.lastQuery()), qPrintable(q.lastError().text()));
 }
 
 inline void InsertLocal(const QString& dbFile, const QList<TestRecord>& records)
@@ -71,33 +70,32 @@ inline void InsertLocal(const QString& dbFile, const QList<TestRecord>& records)
 
 inline void InsertNetwork(const FirebirdServer& server, const QString& database, const QList<TestRecord>& records)
 {
-    WithConnection(QStringLiteral("QIBASE"), server.host, database, server.user, server.password, [&](QSqlDatabase& db) {
-        db.transaction();
-        QSqlQuery q(db);
-        for (const TestRecord& r : records) {
-            q.prepare(QStringLiteral("INSERT INTO tmarka_a (FID, FMARKA, FDATE, FTIME, FSHKOD, FMARKA_IMAGE, FDESCR) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?)"));
-            q.addBindValue(int(r.id));
-            q.addBindValue(r.marka);
-            q.addBindValue(r.when.date());
-            q.addBindValue(r.when.time());
-            q.addBindValue(r.shkod);
-            q.addBindValue(r.picture);
-            q.addBindValue(r.descr);
-            Exec(q);
-        }
-        db.commit();
-    });
+    WithConnection(QStringLiteral("QIBASE"), server.host, database, server.user, server.password,
+                   [&](QSqlDatabase& db) {
+                       db.transaction();
+                       QSqlQuery q(db);
+                       for (const TestRecord& r : records) {
+                           q.prepare(QStringLiteral(
+                               "INSERT INTO tmarka_a (FID, FMARKA, FDATE, FTIME, FSHKOD, FMARKA_IMAGE, FDESCR) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+                           q.addBindValue(int(r.id));
+                           q.addBindValue(r.marka);
+                           q.addBindValue(r.when.date());
+                           q.addBindValue(r.when.time());
+                           q.addBindValue(r.shkod);
+                           q.addBindValue(r.picture);
+                           q.addBindValue(r.descr);
+                           Exec(q);
+                       }
+                       db.commit();
+                   });
 }
 
 // The ids of a query's rows, in its order.
-template <class Model>
-QList<qint64> Ids(Model* model, const QString& field)
+template <class Model> QList<qint64> Ids(Model* model, const QString& field)
 {
-    while (model->canFetchMore())
-        model->fetchMore();
+    while (model->canFetchMore()) model->fetchMore();
     QList<qint64> ids;
-    for (int row = 0; row < model->rowCount(); ++row)
-        ids << model->record(row).value(field).toLongLong();
+    for (int row = 0; row < model->rowCount(); ++row) ids << model->record(row).value(field).toLongLong();
     return ids;
 }

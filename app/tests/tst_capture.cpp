@@ -38,15 +38,14 @@ QList<Record> ReadRecords(const QString& folder)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(folder + QStringLiteral("barlog.db"));
-        if (!db.open())
-            qFatal("%s", qPrintable(db.lastError().text()));
+        if (!db.open()) qFatal("%s", qPrintable(db.lastError().text()));
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("select fid, fmarka, fshkod, fdescr, fmarka_image, datetime(fdatetime) "
                                    "from tmarka_a order by rowid")))
             qFatal("%s", qPrintable(q.lastError().text()));
         while (q.next())
-            out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
-                           q.value(3).toString(), q.value(4).toByteArray(), q.value(5).toString()});
+            out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                           q.value(4).toByteArray(), q.value(5).toString()});
     }
     QSqlDatabase::removeDatabase(name);
     return out;
@@ -62,8 +61,7 @@ bool AllWhite(const QImage& img)
 {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            if (qGray(img.pixel(x, y)) < 128)
-                return false;
+            if (qGray(img.pixel(x, y)) < 128) return false;
     return true;
 }
 
@@ -74,8 +72,7 @@ struct Window {
         form = std::make_unique<TForm1>(&dialogs, folder);
         form->show();
         QApplication::setActiveWindow(form.get());
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qFatal("the window did not become active");
+        if (!QTest::qWaitForWindowActive(form.get())) qFatal("the window did not become active");
     }
     // Typed like a keyboard-emulating scanner: one key event per character.
     void Type(QWidget* w, const QString& text)
@@ -134,13 +131,12 @@ private slots:
         QTest::addColumn<QString>("linear");
         QTest::addColumn<QString>("twoD");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("marking code with Cyrillic")
-            << QStringLiteral("Сканер А1") << QStringLiteral("4607001234567")
-            << QStringLiteral("0104607001234567215Kj8fG'Молоко 3,2% №5")
-            << QStringLiteral("0104607001234567215Kj8fG'Молоко 3,2% №5");
+        QTest::newRow("marking code with Cyrillic") << QStringLiteral("Сканер А1") << QStringLiteral("4607001234567")
+                                                    << QStringLiteral("0104607001234567215Kj8fG'Молоко 3,2% №5")
+                                                    << QStringLiteral("0104607001234567215Kj8fG'Молоко 3,2% №5");
         QTest::newRow("blanks around every field")
-            << QStringLiteral("  Zebra DS2208 ") << QStringLiteral(" 123 ")
-            << QStringLiteral("   ABC-123 xyz  ") << QStringLiteral("ABC-123 xyz");
+            << QStringLiteral("  Zebra DS2208 ") << QStringLiteral(" 123 ") << QStringLiteral("   ABC-123 xyz  ")
+            << QStringLiteral("ABC-123 xyz");
     }
     void scanIsStoredWithItsRedrawnSymbol()
     {
@@ -161,8 +157,7 @@ private slots:
         // The hidden memo holds the code string of the trimmed text, the component's.
         const QString code = CodeString(stored);
         QVERIFY(!code.isEmpty());
-        QCOMPARE(w.form->Memo1->toPlainText().remove(u'\r').remove(u'\n'),
-                 QString(code).remove(u'\r').remove(u'\n'));
+        QCOMPARE(w.form->Memo1->toPlainText().remove(u'\r').remove(u'\n'), QString(code).remove(u'\r').remove(u'\n'));
 
         const QList<Record> records = ReadRecords(w.folder);
         QCOMPARE(records.size(), 1);
@@ -218,8 +213,7 @@ private slots:
                 text += QStringLiteral("%1;").arg(i * 7919 % 100003, 5, 10, QChar(u'0')) + QChar(u'A' + i % 26);
             text.truncate(n);
             code = CodeString(text);
-            if (capture::SplitCodeLines(code).size() == 30)
-                break;
+            if (capture::SplitCodeLines(code).size() == 30) break;
         }
         QCOMPARE(capture::SplitCodeLines(code).size(), 30);
         Window w;
@@ -295,9 +289,9 @@ private slots:
             PrivateRegistry empty(false);
             Window w;
             w.Scan(QStringLiteral("Comment"), QStringLiteral("4600000000000"), QStringLiteral("PDF417"));
-            QCOMPARE(w.dialogs.Messages(), (QStringList{QStringLiteral("Ole not loaded! Alert!"),
-                                                        QStringLiteral("Ole not loaded! Alert!"),
-                                                        QStringLiteral("Записали")}));
+            QCOMPARE(w.dialogs.Messages(),
+                     (QStringList{QStringLiteral("Ole not loaded! Alert!"), QStringLiteral("Ole not loaded! Alert!"),
+                                  QStringLiteral("Записали")}));
             const QList<Record> records = ReadRecords(w.folder);
             QCOMPARE(records.size(), 1);
             QCOMPARE(records[0].fmarka, QStringLiteral("PDF417"));

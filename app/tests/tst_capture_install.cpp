@@ -23,12 +23,10 @@ bool CopyProgramFolder(const QString& from, const QString& to)
     QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
-        if (file.endsWith(QStringLiteral(".db")) || file.endsWith(QStringLiteral(".reg")))
-            continue;
+        if (file.endsWith(QStringLiteral(".db")) || file.endsWith(QStringLiteral(".reg"))) continue;
         const QString target = to + u'/' + QDir(from).relativeFilePath(file);
         QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::copy(file, target))
-            return false;
+        if (!QFile::copy(file, target)) return false;
         QFile::setPermissions(target, QFile::permissions(file));
     }
     return true;
@@ -54,8 +52,7 @@ private slots:
         setup.setProcessChannelMode(QProcess::MergedChannels);
         setup.start(QStringLiteral(BARLOG_SOURCE_DIR "/scripts/setup-appfolder.sh"), {folder.path()});
         QVERIFY(setup.waitForFinished(120000));
-        QVERIFY2(setup.exitStatus() == QProcess::NormalExit && setup.exitCode() == 0,
-                 setup.readAll().constData());
+        QVERIFY2(setup.exitStatus() == QProcess::NormalExit && setup.exitCode() == 0, setup.readAll().constData());
         QVERIFY(QFile::exists(folder.filePath(QStringLiteral("barlog.db"))));
 
         // What Barlog does at start: the font from its folder, the apartment, the window.

@@ -29,8 +29,7 @@ struct Window {
         form->SetKeyboardLayout(&keyboard);
         form->show();
         QApplication::setActiveWindow(form.get());
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qFatal("the window did not become active");
+        if (!QTest::qWaitForWindowActive(form.get())) qFatal("the window did not become active");
     }
     ~Window() { form->SetKeyboardLayout(nullptr); }
 
@@ -240,8 +239,7 @@ void TstCaptureLayout::secondScanInARowReplacesTheFirst()
     QSqlQuery q(w.form->SQLite3Connection1);
     QVERIFY(q.exec(QStringLiteral("select fmarka from tmarka_a order by rowid")));
     QStringList stored;
-    while (q.next())
-        stored << q.value(0).toString();
+    while (q.next()) stored << q.value(0).toString();
     QCOMPARE(stored, (QStringList{"PDF417", "0104600439931256"}));
 }
 
@@ -287,7 +285,8 @@ void TstCaptureLayout::codeFieldsTakeTheUsKeyAndControlCharacters()
     QCOMPARE(q.value(0).toString(), QStringLiteral("p"));
     QCOMPARE(q.value(1).toString(), QStringLiteral("p\x1d\x1e\x04"));
     // Pasted or set by the program, a control character is shown the same way.
-    w.form->Edit2->setText(QStringLiteral("01\x1d" "21"));
+    w.form->Edit2->setText(QStringLiteral("01\x1d"
+                                          "21"));
     QCOMPARE(w.form->Edit2->text(), QStringLiteral("01␝21"));
 }
 

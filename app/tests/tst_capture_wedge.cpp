@@ -53,16 +53,14 @@ public:
     explicit WedgeScanner(std::chrono::microseconds perKey) : perKey_(perKey)
     {
         display_ = XOpenDisplay(g_server->DisplayName().c_str());
-        if (display_ == nullptr)
-            qFatal("the scanner cannot reach the X server");
+        if (display_ == nullptr) qFatal("the scanner cannot reach the X server");
         // The US group's keys, found by their symbols (the server has "us" as group 0).
         int min = 0, max = 0;
         XDisplayKeycodes(display_, &min, &max);
         for (int code = min; code <= max; ++code)
             for (int level = 1; level >= 0; --level) {
                 const KeySym sym = XkbKeycodeToKeysym(display_, static_cast<KeyCode>(code), 0, level);
-                if (sym >= 0x20 && sym <= 0x7E)
-                    keys_[sym] = {static_cast<KeyCode>(code), level == 1};
+                if (sym >= 0x20 && sym <= 0x7E) keys_[sym] = {static_cast<KeyCode>(code), level == 1};
             }
         shift_ = XKeysymToKeycode(display_, XK_Shift_L);
         control_ = XKeysymToKeycode(display_, XK_Control_L);
@@ -83,8 +81,7 @@ public:
         done_ = false;
         thread_ = std::thread([this, fields] {
             for (const QString& field : fields) {
-                for (const QChar c : field)
-                    Press(c.unicode());
+                for (const QChar c : field) Press(c.unicode());
                 Stroke(enter_, false, false);
             }
             done_ = true;
@@ -94,8 +91,7 @@ public:
 
     void Wait()
     {
-        if (thread_.joinable())
-            thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
 
 private:
@@ -119,16 +115,12 @@ private:
 
     void Stroke(KeyCode code, bool shift, bool control)
     {
-        if (control)
-            XTestFakeKeyEvent(display_, control_, True, CurrentTime);
-        if (shift)
-            XTestFakeKeyEvent(display_, shift_, True, CurrentTime);
+        if (control) XTestFakeKeyEvent(display_, control_, True, CurrentTime);
+        if (shift) XTestFakeKeyEvent(display_, shift_, True, CurrentTime);
         XTestFakeKeyEvent(display_, code, True, CurrentTime);
         XTestFakeKeyEvent(display_, code, False, CurrentTime);
-        if (shift)
-            XTestFakeKeyEvent(display_, shift_, False, CurrentTime);
-        if (control)
-            XTestFakeKeyEvent(display_, control_, False, CurrentTime);
+        if (shift) XTestFakeKeyEvent(display_, shift_, False, CurrentTime);
+        if (control) XTestFakeKeyEvent(display_, control_, False, CurrentTime);
         XFlush(display_);
         std::this_thread::sleep_for(perKey_);
     }
@@ -164,9 +156,9 @@ QList<Stored> ReadStored(const QString& file)
 {
     QList<Stored> out;
     const SecondConnection db = SecondConnection::Local(file);
-    for (const QSqlRecord& r : db.Rows(QStringLiteral(
-             "select a.fshkod, a.fdescr, a.fmarka, a.fmarka_image, s.fcheck from tmarka_a a "
-             "left join tmarka_scan s on s.fid = a.fid order by a.fid")))
+    for (const QSqlRecord& r :
+         db.Rows(QStringLiteral("select a.fshkod, a.fdescr, a.fmarka, a.fmarka_image, s.fcheck from tmarka_a a "
+                                "left join tmarka_scan s on s.fid = a.fid order by a.fid")))
         out.push_back({r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toByteArray(),
                        r.value(4).toString()});
     return out;
@@ -177,16 +169,18 @@ QList<Stored> ReadStored(const QString& file)
 QString ReadBack(const QByteArray& bmp)
 {
     const QImage grey = QImage::fromData(bmp).convertToFormat(QImage::Format_Grayscale8);
-    const readback::Reading r = readback::ReadOne({grey.constBits(), grey.width(), grey.height(),
-                                                   static_cast<int>(grey.bytesPerLine())});
-    return r.ok ? QString::fromLatin1(r.bytes) : QStringLiteral("<unreadable: %1>").arg(QString::fromStdString(r.error));
+    const readback::Reading r =
+        readback::ReadOne({grey.constBits(), grey.width(), grey.height(), static_cast<int>(grey.bytesPerLine())});
+    return r.ok ? QString::fromLatin1(r.bytes)
+                : QStringLiteral("<unreadable: %1>").arg(QString::fromStdString(r.error));
 }
 
 // 300 characters of every printable kind, no blank at the ends.
 QString LongText()
 {
     QString text;
-    const QString pool = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+    const QString pool = QStringLiteral(
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
     quint32 x = 12345;
     while (text.size() < 300) {
         x = x * 1103515245u + 12345u;
@@ -236,8 +230,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QCOMPARE(form.Keyboard().ActiveLayout(), keyboard::kRussianLayout);
 
-        const QString gs1 = QStringLiteral("0104600439931256215Kj8fG\x1d" "91EE06\x1d" "92Yt0Qa7Ld8w");
-        const QString message = QStringLiteral("[)>\x1e" "06\x1dPBL-4607\x1dQ12\x1dSN 000123\x1e\x04");
+        const QString gs1 = QStringLiteral("0104600439931256215Kj8fG\x1d"
+                                           "91EE06\x1d"
+                                           "92Yt0Qa7Ld8w");
+        const QString message = QStringLiteral("[)>\x1e"
+                                               "06\x1dPBL-4607\x1dQ12\x1dSN 000123\x1e\x04");
         const QString letter = QStringLiteral("PDF417 Invoice 2026/12 {qty=3}");
         struct Scan {
             QString scanner, sample, sent;
@@ -302,7 +299,8 @@ private slots:
         page->To->setDateTime(QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
         page->CompareClick();
         const compare::Comparison& c = page->Result();
-        QCOMPARE(c.scanners, (QStringList{QStringLiteral("Сканер А"), QStringLiteral("Сканер Б"), QStringLiteral("Сканер В")}));
+        QCOMPARE(c.scanners,
+                 (QStringList{QStringLiteral("Сканер А"), QStringLiteral("Сканер Б"), QStringLiteral("Сканер В")}));
         QCOMPARE(c.stats[0].matches, 4);
         QCOMPARE(c.stats[1].matches, 3);
         QCOMPARE(c.stats[2].matches, 0);

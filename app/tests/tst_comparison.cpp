@@ -37,8 +37,7 @@ void Store(const QString& driver, const QString& host, const QString& database, 
 {
     WithConnection(driver, host, database, user, password, [&](QSqlDatabase& db) {
         const QString error = StoreComparisonScans(db, scans);
-        if (!error.isEmpty())
-            qFatal("storing the fixture: %s", qPrintable(error));
+        if (!error.isEmpty()) qFatal("storing the fixture: %s", qPrintable(error));
     });
 }
 
@@ -46,8 +45,7 @@ void Store(const QString& driver, const QString& host, const QString& database, 
 std::vector<compare::Scan> StoredFixture()
 {
     std::vector<compare::Scan> scans = comparefixture::Scans();
-    for (compare::Scan& s : scans)
-        s.scanner = s.scanner.trimmed();
+    for (compare::Scan& s : scans) s.scanner = s.scanner.trimmed();
     // Out of the range: another day.
     compare::Scan old = scans.front();
     old.id = 100;
@@ -75,8 +73,7 @@ QStringList PrintedTexts(report::Report& report)
     const report::PreparedReport prepared = report.Prepare();
     for (const report::PreparedPage& page : prepared.pages)
         for (const report::PreparedItem& item : page.items)
-            if (item.kind == report::PreparedItem::Kind::Text)
-                texts << item.text;
+            if (item.kind == report::PreparedItem::Kind::Text) texts << item.text;
     return texts;
 }
 
@@ -168,9 +165,12 @@ void TstComparison::CheckPage(TForm1& form, RecordingDialogs& dialogs, const QSt
     QCOMPARE(dialogs.Errors(), QStringList());
 
     const QStringList expected{
-        "4600439931256 | Эталон: большинство; так прислали сканеров: 3 | не совпадает: неверная раскладка | совпадает | совпадает | совпадает",
-        "4607001234567 | Эталон: большинство; так прислали сканеров: 3 | совпадает | совпадает | не совпадает: потерян управляющий символ | совпадает",
-        "4650001234561 | Эталон: большинство; так прислали сканеров: 3 | совпадает | совпадает | не совпадает: текст обрезан | совпадает 2 из 2",
+        "4600439931256 | Эталон: большинство; так прислали сканеров: 3 | не совпадает: неверная раскладка | совпадает "
+        "| совпадает | совпадает",
+        "4607001234567 | Эталон: большинство; так прислали сканеров: 3 | совпадает | совпадает | не совпадает: потерян "
+        "управляющий символ | совпадает",
+        "4650001234561 | Эталон: большинство; так прислали сканеров: 3 | совпадает | совпадает | не совпадает: текст "
+        "обрезан | совпадает 2 из 2",
     };
     QCOMPARE(TableLines(page->Table), expected);
     // The reference column shows the reference itself, control characters visible.
@@ -206,8 +206,9 @@ void TstComparison::CheckPage(TForm1& form, RecordingDialogs& dialogs, const QSt
     form.Guarded([&] { printed = PrintedTexts(page->Report()); });
     QCOMPARE(dialogs.Errors(), QStringList());
     const QString all = printed.join(u'\n');
-    QVERIFY2(all.contains(QStringLiteral("Datalogic QD2430: сканов 3, совпало 2 (неверная раскладка — 1); медиана 240 мс")),
-             qPrintable(all));
+    QVERIFY2(
+        all.contains(QStringLiteral("Datalogic QD2430: сканов 3, совпало 2 (неверная раскладка — 1); медиана 240 мс")),
+        qPrintable(all));
     QVERIFY(all.contains(QStringLiteral("Mertech 2310: не совпадает: потерян управляющий символ")));
     QVERIFY(all.contains(QStringLiteral("Mertech 2310: не совпадает: текст обрезан")));
     QVERIFY(all.contains(QStringLiteral("0104600439931256215sJ2kq<GS>91EE06<GS>92Yt0Qa7Ld8w")));
@@ -313,8 +314,7 @@ void StoreWithDetails(TForm1& form, const QString& text, const ScanDetails& deta
 QStringList Rows(QSqlDatabase db, const QString& sql)
 {
     QSqlQuery q(db);
-    if (!q.exec(sql))
-        return {q.lastError().text()};
+    if (!q.exec(sql)) return {q.lastError().text()};
     QStringList rows;
     while (q.next()) {
         QStringList cells;
@@ -471,7 +471,8 @@ void TstComparison::localScanDetailsGoWithTheRecord()
                           "fscan_chars INTEGER, fcheck VARCHAR(12))"});
     });
     window.dialogs.Clear();
-    StoreWithDetails(form, QStringLiteral("fourth"), ScanDetails{compare::ScanTiming{300, 12}, QStringLiteral("reads")});
+    StoreWithDetails(form, QStringLiteral("fourth"),
+                     ScanDetails{compare::ScanTiming{300, 12}, QStringLiteral("reads")});
     QCOMPARE(window.dialogs.Errors().size(), 1);
     QVERIFY(!window.dialogs.Errors().front().isEmpty());
     QCOMPARE(Rows(form.SQLite3Connection1, QStringLiteral("SELECT count(*) FROM tmarka_a WHERE fmarka = 'fourth'")),
@@ -489,11 +490,13 @@ void TstComparison::networkScanDetailsGoWithTheRecord()
     TForm1 form(&dialogs, bin.path());
     QVERIFY(form.NetworkMode());
     CheckScanDetails(form, dialogs, [&] {
-        WithConnection(QStringLiteral("QIBASE"), server.host, database, server.user, server.password, [&](QSqlDatabase& db) {
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("ALTER TABLE tmarka_a ADD CONSTRAINT refuse_third CHECK (FMARKA <> 'third')")))
-                qFatal("%s", qPrintable(q.lastError().text()));
-        });
+        WithConnection(
+            QStringLiteral("QIBASE"), server.host, database, server.user, server.password, [&](QSqlDatabase& db) {
+                QSqlQuery q(db);
+                if (!q.exec(
+                        QStringLiteral("ALTER TABLE tmarka_a ADD CONSTRAINT refuse_third CHECK (FMARKA <> 'third')")))
+                    qFatal("%s", qPrintable(q.lastError().text()));
+            });
     });
 }
 

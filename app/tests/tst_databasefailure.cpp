@@ -22,7 +22,8 @@ private slots:
                "Error opening database"
             << DatabaseProblem::Unreachable;
         QTest::newRow("firebird: link cut under a connected client")
-            << "Error writing data to the connection. send error Unable to execute query" << DatabaseProblem::Unreachable;
+            << "Error writing data to the connection. send error Unable to execute query"
+            << DatabaseProblem::Unreachable;
         QTest::newRow("firebird: wrong password")
             << "Your user name and password are not defined. Ask your database administrator to set up a Firebird "
                "login. Error opening database"
@@ -42,21 +43,22 @@ private slots:
         QTest::newRow("firebird: update conflict") << "deadlock update conflicts with concurrent update concurrent "
                                                       "transaction number is 42"
                                                    << DatabaseProblem::Locked;
-        QTest::newRow("firebird: table missing")
-            << "Dynamic SQL Error SQL error code = -204 Table unknown TMARKA_A At line 1, column 13 Unable to create query"
-            << DatabaseProblem::MissingTable;
+        QTest::newRow("firebird: table missing") << "Dynamic SQL Error SQL error code = -204 Table unknown TMARKA_A At "
+                                                    "line 1, column 13 Unable to create query"
+                                                 << DatabaseProblem::MissingTable;
         QTest::newRow("firebird: read-only database")
             << "attempted update on read-only database Unable to execute query" << DatabaseProblem::ReadOnly;
         QTest::newRow("sqlite: locked") << "database is locked Unable to fetch row" << DatabaseProblem::Locked;
-        QTest::newRow("sqlite: disk full") << "database or disk is full Unable to fetch row" << DatabaseProblem::DiskFull;
-        QTest::newRow("sqlite: read-only") << "attempt to write a readonly database Unable to fetch row"
-                                           << DatabaseProblem::ReadOnly;
-        QTest::newRow("sqlite: not a database") << "file is not a database Unable to execute statement"
-                                                << DatabaseProblem::Damaged;
-        QTest::newRow("sqlite: table missing") << "no such table: tmarka_a Unable to execute statement"
-                                               << DatabaseProblem::MissingTable;
-        QTest::newRow("sqlite: file cannot be opened") << "unable to open database file Error opening database"
-                                                       << DatabaseProblem::NoDatabase;
+        QTest::newRow("sqlite: disk full")
+            << "database or disk is full Unable to fetch row" << DatabaseProblem::DiskFull;
+        QTest::newRow("sqlite: read-only")
+            << "attempt to write a readonly database Unable to fetch row" << DatabaseProblem::ReadOnly;
+        QTest::newRow("sqlite: not a database")
+            << "file is not a database Unable to execute statement" << DatabaseProblem::Damaged;
+        QTest::newRow("sqlite: table missing")
+            << "no such table: tmarka_a Unable to execute statement" << DatabaseProblem::MissingTable;
+        QTest::newRow("sqlite: file cannot be opened")
+            << "unable to open database file Error opening database" << DatabaseProblem::NoDatabase;
         // A rule of the database rejecting a row: nothing the operator can mend alone.
         QTest::newRow("a check constraint")
             << "Operation violates CHECK constraint NO_REJECT on view or table TMARKA_A Unable to execute query"

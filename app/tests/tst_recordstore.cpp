@@ -48,15 +48,11 @@ QList<qint64> Selected(RecordStore& store, const RecordSelection& selection)
 {
     store.Connect();
     QSqlQuery q(store.Database());
-    if (!q.prepare(selection.sql))
-        qFatal("%s: %s", qPrintable(selection.sql), qPrintable(q.lastError().text()));
-    for (const QVariant& v : selection.params)
-        q.addBindValue(v);
-    if (!q.exec())
-        qFatal("%s: %s", qPrintable(selection.sql), qPrintable(q.lastError().text()));
+    if (!q.prepare(selection.sql)) qFatal("%s: %s", qPrintable(selection.sql), qPrintable(q.lastError().text()));
+    for (const QVariant& v : selection.params) q.addBindValue(v);
+    if (!q.exec()) qFatal("%s: %s", qPrintable(selection.sql), qPrintable(q.lastError().text()));
     QList<qint64> ids;
-    while (q.next())
-        ids << q.value(0).toLongLong();
+    while (q.next()) ids << q.value(0).toLongLong();
     std::sort(ids.begin(), ids.end());
     return ids;
 }
@@ -72,10 +68,8 @@ RecordStore::SameTransaction WriteSideNote(const QString& note)
         q.prepare(QStringLiteral("INSERT INTO side_note (fid, note) VALUES (?, ?)"));
         q.addBindValue(id);
         q.addBindValue(note);
-        if (!q.exec())
-            throw BarlogError(q.lastError().text());
-        if (note == u"fail")
-            throw BarlogError("side write failed");
+        if (!q.exec()) throw BarlogError(q.lastError().text());
+        if (note == u"fail") throw BarlogError("side write failed");
     };
 }
 
@@ -214,11 +208,11 @@ void TstRecordStore::between()
         connection = std::make_unique<StoreConnection>("QIBASE", server.host, db, server.user, server.password);
         store = std::make_unique<FirebirdRecordStore>(connection->Name());
     } else {
-        connection = std::make_unique<StoreConnection>("QSQLITE", QString(), CreateLocalDatabase(bin.path()) + "barlog.db");
+        connection =
+            std::make_unique<StoreConnection>("QSQLITE", QString(), CreateLocalDatabase(bin.path()) + "barlog.db");
         store = std::make_unique<SqliteRecordStore>(connection->Name());
     }
-    for (const QDateTime& t : times)
-        store->Insert(Record("r", t));
+    for (const QDateTime& t : times) store->Insert(Record("r", t));
     QTEST(Selected(*store, store->Between(from, to)), "expected");
 }
 

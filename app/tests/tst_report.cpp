@@ -10,7 +10,6 @@
 #include "tst_browse_support.h"
 #include "tst_capture_support.h"
 
-
 #include <QAction>
 #include <QDateTimeEdit>
 #include <QTimer>
@@ -41,8 +40,7 @@ QStringList Symbols(const report::PreparedReport& r)
     QStringList out;
     for (const auto& page : r.pages)
         for (const auto& item : page.items)
-            if (item.kind == report::PreparedItem::Kind::Text && item.fontName == kCodeFont)
-                out << item.text;
+            if (item.kind == report::PreparedItem::Kind::Text && item.fontName == kCodeFont) out << item.text;
     return out;
 }
 
@@ -51,8 +49,7 @@ QStringList AllText(const report::PreparedReport& r)
     QStringList out;
     for (const auto& page : r.pages)
         for (const auto& item : page.items)
-            if (item.kind == report::PreparedItem::Kind::Text)
-                out << item.text;
+            if (item.kind == report::PreparedItem::Kind::Text) out << item.text;
     return out;
 }
 
@@ -169,8 +166,7 @@ private slots:
         for (int row = 0; row < 3; ++row)
             QCOMPARE(env.asked[row], std::make_tuple(QStringLiteral("marka"), row, kSelected[row]));
         QStringList expected;
-        for (const QString& text : kSelected)
-            expected << AsPrinted(Encoded(text));
+        for (const QString& text : kSelected) expected << AsPrinted(Encoded(text));
         QCOMPARE(Symbols(shown), expected);
         QVERIFY(AllText(shown).contains(QStringLiteral("Накладная")));
 
@@ -179,10 +175,11 @@ private slots:
         QVERIFY2(!pdftoppm.isEmpty(), "poppler-utils is missing");
         QTemporaryDir out;
         report::ExportPdf(shown, out.filePath("report.pdf"));
-        QCOMPARE(QProcess::execute(pdftoppm, {"-r", "300", "-gray", "-png", out.filePath("report.pdf"), out.filePath("p")}), 0);
+        QCOMPARE(
+            QProcess::execute(pdftoppm, {"-r", "300", "-gray", "-png", out.filePath("report.pdf"), out.filePath("p")}),
+            0);
         QStringList decoded;
-        for (const QString& png : QDir(out.path()).entryList({"p*.png"}))
-            decoded += Decode(QImage(out.filePath(png)));
+        for (const QString& png : QDir(out.path()).entryList({"p*.png"})) decoded += Decode(QImage(out.filePath(png)));
         decoded.sort();
         QStringList sortedSelected = kSelected;
         sortedSelected.sort();
@@ -228,8 +225,7 @@ private slots:
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* preview = qobject_cast<report::PreviewWindow*>(QApplication::activeModalWidget());
-            if (preview == nullptr || preview->PageCount() == 0)
-                return;  // still preparing
+            if (preview == nullptr || preview->PageCount() == 0) return;  // still preparing
             poll.stop();
             modal = preview->isModal() && preview->parentWidget() == &f;
             symbols = int(Symbols(preview->Report()).size());
@@ -298,8 +294,7 @@ private slots:
         QVERIFY2(env.dialogs.entries.empty(), qPrintable(env.dialogs.Errors().join("; ")));
         QCOMPARE(windows.previews.size(), 1);
         QStringList expected;
-        for (const QString& text : kSelected)
-            expected << AsPrinted(Encoded(text));
+        for (const QString& text : kSelected) expected << AsPrinted(Encoded(text));
         QCOMPARE(Symbols(windows.previews.front()), expected);
         // template.lrf was loaded into frReport1, not template2.lrf into frReport2.
         QVERIFY(f.frReport1->FileName().endsWith("/template.lrf"));
@@ -436,8 +431,7 @@ private slots:
         QCOMPARE(f.frDBDataSet1.DataSet, f.SQLQuery2);
         QStringList passed;
         f.frReport1->SetOnGetValue([&](const QString& name, QVariant& value) {
-            if (name == u"marka")
-                passed << f.frDBDataSet1.Value("FMARKA").toString();
+            if (name == u"marka") passed << f.frDBDataSet1.Value("FMARKA").toString();
             f.frReport1GetValue(name, value);
         });
         f.DateTimePicker1->setDateTime(At(1, 7, 15, 15));

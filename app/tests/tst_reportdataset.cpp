@@ -53,8 +53,7 @@ struct Table {
         report.SetDataLink(&source.Link);
         report.LoadFromFile(QStringLiteral(BARLOG_PROGRAM_DIR "/template2.lrf"));
         report.SetOnGetValue([this](const QString& name, QVariant&) {
-            if (name == u"marka")
-                printed << source.Value(QStringLiteral("fid")).toLongLong();
+            if (name == u"marka") printed << source.Value(QStringLiteral("fid")).toLongLong();
         });
     }
 
@@ -72,8 +71,7 @@ struct Table {
 QList<qint64> Range(qint64 first, qint64 last)
 {
     QList<qint64> ids;
-    for (qint64 i = first; i <= last; ++i)
-        ids << i;
+    for (qint64 i = first; i <= last; ++i) ids << i;
     return ids;
 }
 
@@ -149,8 +147,10 @@ private slots:
             int row;
             qint64 fid;  // 0: no values
         } steps[] = {
-            {0, 1}, {5, 6}, {5, 6},
-            {2, 3},            // back: read again from the start
+            {0, 1},
+            {5, 6},
+            {5, 6},
+            {2, 3},              // back: read again from the start
             {kRows - 1, kRows},  // the last row ends the reading
             {kRows + 3, 0},      // past the rows found (deleted since they were counted)
         };

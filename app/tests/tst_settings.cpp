@@ -39,16 +39,24 @@ void TstSettings::read_data()
                             "DataBaseName=D:\\база\\barlog.fdb\r\n"
                             "Password=a=b;c\r\n"
                             "[db]\r\nUserName=second section\r\n";
-    QTest::newRow("value kept as written after '='") << file << "NetWork" << " 1";
-    QTest::newRow("key and blanks around it ignore case") << file << "HostName" << " 10.0.0.5/3050";
-    QTest::newRow("UTF-8 value") << file << "databasename" << "D:\\база\\barlog.fdb";
-    QTest::newRow("'=' and ';' inside a value") << file << "Password" << "a=b;c";
-    QTest::newRow("only the first section of that name") << file << "UserName" << "<default>";
-    QTest::newRow("missing key") << file << "Missing" << "<default>";
-    QTest::newRow("no newline at the end") << QByteArray("[DB]\nNetWork=1") << "NetWork" << "1";
+    QTest::newRow("value kept as written after '='") << file << "NetWork"
+                                                     << " 1";
+    QTest::newRow("key and blanks around it ignore case") << file << "HostName"
+                                                          << " 10.0.0.5/3050";
+    QTest::newRow("UTF-8 value") << file << "databasename"
+                                 << "D:\\база\\barlog.fdb";
+    QTest::newRow("'=' and ';' inside a value") << file << "Password"
+                                                << "a=b;c";
+    QTest::newRow("only the first section of that name") << file << "UserName"
+                                                         << "<default>";
+    QTest::newRow("missing key") << file << "Missing"
+                                 << "<default>";
+    QTest::newRow("no newline at the end") << QByteArray("[DB]\nNetWork=1") << "NetWork"
+                                           << "1";
     QTest::newRow("byte order mark before the header") << QByteArray("\xEF\xBB\xBF[DB]\nHostName=h\n") << "HostName"
-                                                        << "h";
-    QTest::newRow("empty value") << QByteArray("[DB]\nPassword=\n") << "Password" << "";
+                                                       << "h";
+    QTest::newRow("empty value") << QByteArray("[DB]\nPassword=\n") << "Password"
+                                 << "";
 }
 
 void TstSettings::read()
@@ -72,31 +80,33 @@ void TstSettings::write_data()
     const QByteArray head = "; written by hand\r\n[Print]\r\nHostName=printer\r\n\r\n[DB]\r\n";
     const QByteArray tail = "UserName=SYSDBA\r\nPassword=masterkey\r\n\r\n[Later]\r\nx=1\r\n";
     QTest::newRow("replace keeps key spelling, line ends and other sections")
-        << head + "hostname = old\r\n" + tail << "HostName" << "192.168.0.7"
-        << head + "hostname =192.168.0.7\r\n" + tail;
+        << head + "hostname = old\r\n" + tail << "HostName"
+        << "192.168.0.7" << head + "hostname =192.168.0.7\r\n" + tail;
     QTest::newRow("value kept unchanged, blanks included")
-        << QByteArray("[DB]\nDataBaseName=x\n") << "DataBaseName" << " c:\\path with blanks\\b.fdb "
-        << QByteArray("[DB]\nDataBaseName= c:\\path with blanks\\b.fdb \n");
+        << QByteArray("[DB]\nDataBaseName=x\n") << "DataBaseName"
+        << " c:\\path with blanks\\b.fdb " << QByteArray("[DB]\nDataBaseName= c:\\path with blanks\\b.fdb \n");
     QTest::newRow("new key goes after the section's last entry")
-        << head + tail << "NetWork" << "1" << head + "UserName=SYSDBA\r\nPassword=masterkey\r\nNetWork=1\r\n\r\n[Later]\r\nx=1\r\n";
-    QTest::newRow("new key in an empty section") << QByteArray("[db]\n[Other]\n") << "NetWork" << "0"
-                                                 << QByteArray("[db]\nNetWork=0\n[Other]\n");
-    QTest::newRow("section header is the last line, no newline") << QByteArray("[DB]") << "NetWork" << "1"
-                                                                 << QByteArray("[DB]\nNetWork=1");
+        << head + tail << "NetWork"
+        << "1" << head + "UserName=SYSDBA\r\nPassword=masterkey\r\nNetWork=1\r\n\r\n[Later]\r\nx=1\r\n";
+    QTest::newRow("new key in an empty section") << QByteArray("[db]\n[Other]\n") << "NetWork"
+                                                 << "0" << QByteArray("[db]\nNetWork=0\n[Other]\n");
+    QTest::newRow("section header is the last line, no newline") << QByteArray("[DB]") << "NetWork"
+                                                                 << "1" << QByteArray("[DB]\nNetWork=1");
     // A file cut after a CR: the CR alone ends no line, so the new key must not join it.
-    QTest::newRow("last line ends in a lone CR") << QByteArray("[DB]\r\nUserName=x\r") << "NetWork" << "1"
-                                                 << QByteArray("[DB]\r\nUserName=x\r\nNetWork=1");
-    QTest::newRow("missing section is appended") << QByteArray("[Other]\r\nk=v") << "HostName" << "h"
-                                                 << QByteArray("[Other]\r\nk=v\r\n[DB]\r\nHostName=h\r\n");
+    QTest::newRow("last line ends in a lone CR") << QByteArray("[DB]\r\nUserName=x\r") << "NetWork"
+                                                 << "1" << QByteArray("[DB]\r\nUserName=x\r\nNetWork=1");
+    QTest::newRow("missing section is appended") << QByteArray("[Other]\r\nk=v") << "HostName"
+                                                 << "h" << QByteArray("[Other]\r\nk=v\r\n[DB]\r\nHostName=h\r\n");
     QTest::newRow("same key in another section untouched")
-        << QByteArray("[A]\nNetWork=5\n[DB]\nNetWork=0\n") << "NetWork" << "1"
-        << QByteArray("[A]\nNetWork=5\n[DB]\nNetWork=1\n");
-    QTest::newRow("commented key is not the key")
-        << QByteArray("[DB]\n;NetWork=0\n") << "NetWork" << "1" << QByteArray("[DB]\nNetWork=1\n;NetWork=0\n");
+        << QByteArray("[A]\nNetWork=5\n[DB]\nNetWork=0\n") << "NetWork"
+        << "1" << QByteArray("[A]\nNetWork=5\n[DB]\nNetWork=1\n");
+    QTest::newRow("commented key is not the key") << QByteArray("[DB]\n;NetWork=0\n") << "NetWork"
+                                                  << "1" << QByteArray("[DB]\nNetWork=1\n;NetWork=0\n");
     QTest::newRow("line break in a value cannot make a new key")
-        << QByteArray("[DB]\nHostName=a\n") << "HostName" << "h\nNetWork=1" << QByteArray("[DB]\nHostName=h NetWork=1\n");
-    QTest::newRow("Cyrillic value") << QByteArray("[DB]\n") << "DataBaseName" << "/srv/база.fdb"
-                                    << QByteArray("[DB]\nDataBaseName=/srv/база.fdb\n");
+        << QByteArray("[DB]\nHostName=a\n") << "HostName"
+        << "h\nNetWork=1" << QByteArray("[DB]\nHostName=h NetWork=1\n");
+    QTest::newRow("Cyrillic value") << QByteArray("[DB]\n") << "DataBaseName"
+                                    << "/srv/база.fdb" << QByteArray("[DB]\nDataBaseName=/srv/база.fdb\n");
 }
 
 void TstSettings::write()
@@ -110,8 +120,7 @@ void TstSettings::write()
     IniFile ini("barlog.ini");
     ini.WriteString("DB", key, value);
     QCOMPARE(cwd.Read("barlog.ini"), after);
-    if (!value.contains(u'\n'))
-        QCOMPARE(ini.ReadString("DB", key, "<default>"), value);
+    if (!value.contains(u'\n')) QCOMPARE(ini.ReadString("DB", key, "<default>"), value);
 }
 
 void TstSettings::missingFileIsCreatedByFirstWrite()
@@ -154,8 +163,8 @@ void TstSettings::legacyCodePageFileRoundTrips()
 
     ini.WriteString("DB", "HostName", QStringLiteral("сервер"));
     ini.WriteString("DB", "NetWork", QStringLiteral("1"));
-    QCOMPARE(cwd.Read("barlog.ini"), comment + "[DB]\r\n" + path +
-                                         "HostName=\xF1\xE5\xF0\xE2\xE5\xF0\r\nNetWork=1\r\n");
+    QCOMPARE(cwd.Read("barlog.ini"),
+             comment + "[DB]\r\n" + path + "HostName=\xF1\xE5\xF0\xE2\xE5\xF0\r\nNetWork=1\r\n");
     QCOMPARE(ini.ReadString("DB", "HostName", "<default>"), QStringLiteral("сервер"));
     // Writing a value back as read changes no byte.
     const QByteArray before = cwd.Read("barlog.ini");
@@ -220,8 +229,10 @@ void TstSettings::programSettings_data()
     QTest::newRow("no file: HostName") << none << int(Key::HostName) << "localhost" << false;
     QTest::newRow("no file: UserName") << none << int(Key::UserName) << "SYSDBA" << false;
     QTest::newRow("no file: Password") << none << int(Key::Password) << "" << false;
-    QTest::newRow("other section only") << QByteArray("[Other]\nUserName=x\n") << int(Key::UserName) << "SYSDBA" << false;
-    QTest::newRow("value as written") << QByteArray("[db]\nusername=tester\n") << int(Key::UserName) << "tester" << false;
+    QTest::newRow("other section only") << QByteArray("[Other]\nUserName=x\n") << int(Key::UserName) << "SYSDBA"
+                                        << false;
+    QTest::newRow("value as written") << QByteArray("[db]\nusername=tester\n") << int(Key::UserName) << "tester"
+                                      << false;
     // Network mode only for exactly "1".
     QTest::newRow("NetWork=1") << QByteArray("[DB]\nNetWork=1\n") << int(Key::NetWork) << "1" << true;
     QTest::newRow("NetWork with a blank") << QByteArray("[DB]\nNetWork= 1\n") << int(Key::NetWork) << " 1" << false;
@@ -233,8 +244,7 @@ void TstSettings::programSettings()
     QFETCH(QByteArray, content);
     QFETCH(int, key);
     ScopedCurrentDir cwd;
-    if (!content.isNull())
-        cwd.Write("barlog.ini", content);
+    if (!content.isNull()) cwd.Write("barlog.ini", content);
     const Settings settings;
     QTEST(settings.Read(static_cast<Settings::Key>(key)), "expected");
     QTEST(settings.NetWork(), "network");
@@ -248,7 +258,8 @@ void TstSettings::programSettingsWrite()
     const Settings settings;
     settings.WriteNetWork(true);
     settings.Write(Settings::Key::HostName, " 10.0.0.5/3050 ");
-    QCOMPARE(cwd.Read("barlog.ini"), QByteArray("; kept\n[DB]\nUserName=tester\nNetWork=1\nHostName= 10.0.0.5/3050 \n"));
+    QCOMPARE(cwd.Read("barlog.ini"),
+             QByteArray("; kept\n[DB]\nUserName=tester\nNetWork=1\nHostName= 10.0.0.5/3050 \n"));
     QVERIFY(settings.NetWork());
     settings.WriteNetWork(false);
     QCOMPARE(settings.Read(Settings::Key::NetWork), QStringLiteral("0"));

@@ -105,8 +105,9 @@ private slots:
         otherDb.commit();
         program.join();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QCOMPARE(Count(other, QStringLiteral("SELECT count(*) FROM rdb$relations WHERE rdb$relation_name = 'TMARKA_SCAN'")),
-                 1);
+        QCOMPARE(
+            Count(other, QStringLiteral("SELECT count(*) FROM rdb$relations WHERE rdb$relation_name = 'TMARKA_SCAN'")),
+            1);
     }
 
     void localProgramCreatesThemInAnOlderFile()

@@ -23,7 +23,10 @@
 
 namespace {
 
-bool TabVisible(const TForm1& form, QWidget* page) { return form.PageControl1->isTabVisible(form.PageControl1->indexOf(page)); }
+bool TabVisible(const TForm1& form, QWidget* page)
+{
+    return form.PageControl1->isTabVisible(form.PageControl1->indexOf(page));
+}
 
 const QString kBadHost = QStringLiteral("Неверный IP адрес компа с БД");
 const QString kBadLocal = QStringLiteral("Неверныe реквизиты");  // Latin "e" at the end of the first word
@@ -225,8 +228,9 @@ void TstStartup::savingKeepsOtherLinesAndChangesNothingNow()
         form.BitBtn4->click();
         QCOMPARE(dialogs.Messages(), QStringList{"Записано"});
         QCOMPARE(cwd.Read("barlog.ini"),
-                 QByteArray("; Barlog\r\n[DB]\r\nUserName=SYSDBA\r\nPassword=masterkey\r\nNetWork=1\r\n"
-                            "DataBaseName= /srv/db/barlog.fdb \r\nHostName=127.0.0.1/1\r\n\r\n[Report]\r\nHostName=keep\r\n"));
+                 QByteArray(
+                     "; Barlog\r\n[DB]\r\nUserName=SYSDBA\r\nPassword=masterkey\r\nNetWork=1\r\n"
+                     "DataBaseName= /srv/db/barlog.fdb \r\nHostName=127.0.0.1/1\r\n\r\n[Report]\r\nHostName=keep\r\n"));
         // The running window keeps its pages and its connection until the next start.
         QVERIFY(TabVisible(form, form.TabSheet5));
         QVERIFY(!TabVisible(form, form.TabSheet2));
@@ -266,10 +270,13 @@ void TstStartup::settingsFileOthersCouldHaveWrittenIsNotUsed_data()
 
     QTest::newRow("own, 0644") << 0644 << false << false << QString();
     QTest::newRow("own, 0600") << 0600 << false << false << QString();
-    QTest::newRow("group may write") << 0664 << false << false << QStringLiteral("его могут изменить другие пользователи");
-    QTest::newRow("others may write") << 0646 << false << false << QStringLiteral("его могут изменить другие пользователи");
+    QTest::newRow("group may write") << 0664 << false << false
+                                     << QStringLiteral("его могут изменить другие пользователи");
+    QTest::newRow("others may write") << 0646 << false << false
+                                      << QStringLiteral("его могут изменить другие пользователи");
     QTest::newRow("another owner") << 0644 << true << false << QStringLiteral("его владелец — другой пользователь");
-    QTest::newRow("another user's link") << 0644 << false << true << QStringLiteral("на его месте ссылка другого пользователя");
+    QTest::newRow("another user's link") << 0644 << false << true
+                                         << QStringLiteral("на его месте ссылка другого пользователя");
 }
 
 void TstStartup::settingsFileOthersCouldHaveWrittenIsNotUsed()
@@ -279,8 +286,7 @@ void TstStartup::settingsFileOthersCouldHaveWrittenIsNotUsed()
     QFETCH(bool, foreignLink);
     QFETCH(QString, why);
     // Files of another user can be made only by root.
-    if ((foreignOwner || foreignLink) && ::geteuid() != 0)
-        QSKIP("making a file of another user needs root");
+    if ((foreignOwner || foreignLink) && ::geteuid() != 0) QSKIP("making a file of another user needs root");
     constexpr uid_t kNobody = 65534;
 
     ScopedCurrentDir cwd;
@@ -298,8 +304,7 @@ void TstStartup::settingsFileOthersCouldHaveWrittenIsNotUsed()
     } else {
         cwd.Write("barlog.ini", planted);
         QCOMPARE(::chmod(ini.constData(), mode_t(mode)), 0);
-        if (foreignOwner)
-            QCOMPARE(::chown(ini.constData(), kNobody, kNobody), 0);
+        if (foreignOwner) QCOMPARE(::chown(ini.constData(), kNobody, kNobody), 0);
     }
     QTemporaryDir bin;
     RecordingDialogs dialogs;
@@ -403,8 +408,10 @@ void TstStartup::clockFieldsAndPickers()
     QCOMPARE(form.Timer1->interval(), 1000);
     const QDateTime now = QDateTime::currentDateTime();
     QCOMPARE(form.Edit3->text(), now.date().toString("dd.MM.yyyy"));
-    QVERIFY2(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4}$").match(form.Edit3->text()).hasMatch(), qPrintable(form.Edit3->text()));
-    QVERIFY2(QRegularExpression("^([01]\\d|2[0-3])\\D[0-5]\\d$").match(form.Edit4->text()).hasMatch(), qPrintable(form.Edit4->text()));
+    QVERIFY2(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4}$").match(form.Edit3->text()).hasMatch(),
+             qPrintable(form.Edit3->text()));
+    QVERIFY2(QRegularExpression("^([01]\\d|2[0-3])\\D[0-5]\\d$").match(form.Edit4->text()).hasMatch(),
+             qPrintable(form.Edit4->text()));
     const QTime shown = QTime::fromString(form.Edit4->text().replace(QRegularExpression("\\D"), ":"), "hh:mm");
     QVERIFY(qAbs(shown.secsTo(now.time())) < 120 || qAbs(shown.secsTo(now.time())) > 86000);
 
@@ -426,8 +433,7 @@ void TstStartup::layoutOfTheWindow()
     QVERIFY(form.maximumSize().width() > 1280 && form.maximumSize().height() > 800);
     QVERIFY(form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QStringList captions;
-    for (int i = 0; i < form.PageControl1->count(); ++i)
-        captions << form.PageControl1->tabText(i);
+    for (int i = 0; i < form.PageControl1->count(); ++i) captions << form.PageControl1->tabText(i);
     // The comparison page comes after the output pages.
     QCOMPARE(captions, (QStringList{"Ввод", "Вывод", "Вывод", "Сравнение", "Настройки"}));
     QCOMPARE(form.PageControl1->widget(1), form.TabSheet5);
@@ -437,24 +443,37 @@ void TstStartup::layoutOfTheWindow()
         QWidget* control;
         QRect rect;
     } design[] = {
-        {form.Edit8, {16, 31, 536, 21}},          {form.Edit1, {16, 71, 184, 21}},
-        {form.Edit3, {232, 71, 96, 21}},          {form.Edit4, {384, 71, 80, 21}},
-        {form.Edit2, {16, 120, 536, 21}},         {form.Memo1, {30, 184, 484, 112}},
-        {form.Image1, {30, 232, 484, 136}},       {form.Memo4, {36, 393, 478, 90}},
-        {form.DateTimePicker3, {16, 16, 119, 21}}, {form.DateTimePicker4, {168, 16, 119, 21}},
-        {form.BitBtn5, {304, 7, 184, 30}},        {form.DBGrid2, {8, 48, 536, 179}},
-        {form.Image3, {24, 240, 484, 169}},       {form.DBText2, {0, 416, 50, 20}},
-        {form.BitBtn6, {32, 440, 184, 30}},       {form.BitBtn7, {336, 440, 184, 30}},
-        {form.DateTimePicker1, {16, 16, 119, 21}}, {form.DateTimePicker2, {168, 16, 119, 21}},
-        {form.BitBtn1, {304, 8, 184, 30}},        {form.DBGrid1, {8, 48, 536, 179}},
+        {form.Edit8, {16, 31, 536, 21}},
+        {form.Edit1, {16, 71, 184, 21}},
+        {form.Edit3, {232, 71, 96, 21}},
+        {form.Edit4, {384, 71, 80, 21}},
+        {form.Edit2, {16, 120, 536, 21}},
+        {form.Memo1, {30, 184, 484, 112}},
+        {form.Image1, {30, 232, 484, 136}},
+        {form.Memo4, {36, 393, 478, 90}},
+        {form.DateTimePicker3, {16, 16, 119, 21}},
+        {form.DateTimePicker4, {168, 16, 119, 21}},
+        {form.BitBtn5, {304, 7, 184, 30}},
+        {form.DBGrid2, {8, 48, 536, 179}},
+        {form.Image3, {24, 240, 484, 169}},
+        {form.DBText2, {0, 416, 50, 20}},
+        {form.BitBtn6, {32, 440, 184, 30}},
+        {form.BitBtn7, {336, 440, 184, 30}},
+        {form.DateTimePicker1, {16, 16, 119, 21}},
+        {form.DateTimePicker2, {168, 16, 119, 21}},
+        {form.BitBtn1, {304, 8, 184, 30}},
+        {form.DBGrid1, {8, 48, 536, 179}},
         {reinterpret_cast<QWidget*>(form.DBNavigator1), {160, 186, 241, 25}},
-        {form.Image2, {24, 240, 484, 169}},       {form.DBText1, {0, 416, 50, 20}},
-        {form.BitBtn3, {24, 440, 184, 30}},       {form.BitBtn2, {336, 440, 184, 30}},
-        {form.Edit5, {152, 31, 128, 21}},         {form.Edit9, {152, 63, 168, 21}},
-        {form.BitBtn4, {152, 152, 168, 30}},      {form.Memo2, {32, 256, 512, 186}},
+        {form.Image2, {24, 240, 484, 169}},
+        {form.DBText1, {0, 416, 50, 20}},
+        {form.BitBtn3, {24, 440, 184, 30}},
+        {form.BitBtn2, {336, 440, 184, 30}},
+        {form.Edit5, {152, 31, 128, 21}},
+        {form.Edit9, {152, 63, 168, 21}},
+        {form.BitBtn4, {152, 152, 168, 30}},
+        {form.Memo2, {32, 256, 512, 186}},
     };
-    for (const auto& d : design)
-        QCOMPARE(d.control->geometry(), d.rect);
+    for (const auto& d : design) QCOMPARE(d.control->geometry(), d.rect);
     // Grown to a laptop's screen, the design's pages keep every control where it was, and the
     // comparison page's tables take the room.
     form.PageControl1->setCurrentWidget(form.ComparisonTab);
@@ -463,8 +482,7 @@ void TstStartup::layoutOfTheWindow()
     const QSize small = form.ComparisonTab->Table->size();
     form.resize(1280, 800);
     QTRY_COMPARE(form.PageControl1->size(), QSize(1280, 800));
-    for (const auto& d : design)
-        QCOMPARE(d.control->geometry(), d.rect);
+    for (const auto& d : design) QCOMPARE(d.control->geometry(), d.rect);
     QTRY_VERIFY(form.ComparisonTab->Table->width() > small.width() + 600);
     QVERIFY(form.ComparisonTab->Table->height() > small.height());
 

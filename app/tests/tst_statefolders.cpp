@@ -19,7 +19,7 @@ namespace {
 
 int Mode(const QString& path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
@@ -31,8 +31,7 @@ int CountRows(const QString& file)
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         QSqlQuery q(db);
-        if (db.open() && q.exec(QStringLiteral("select count(*) from tmarka_a")) && q.next())
-            n = q.value(0).toInt();
+        if (db.open() && q.exec(QStringLiteral("select count(*) from tmarka_a")) && q.next()) n = q.value(0).toInt();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("count"));
     return n;
@@ -90,24 +89,44 @@ private slots:
         QTest::addColumn<QString>("database");
 
         // A folder of its own keeps the settings in the current folder, whatever XDG says.
-        QTest::newRow("own folder") << true << false << "/x/data" << "/x/config" << "/home/u"
-                                    << "barlog.ini" << "/opt/b/barlog.db";
-        QTest::newRow("package marker, writable for root") << true << true << "/x/data" << "/x/config" << "/home/u"
+        QTest::newRow("own folder") << true << false << "/x/data"
+                                    << "/x/config"
+                                    << "/home/u"
+                                    << "barlog.ini"
+                                    << "/opt/b/barlog.db";
+        QTest::newRow("package marker, writable for root") << true << true << "/x/data"
+                                                           << "/x/config"
+                                                           << "/home/u"
                                                            << "/x/config/barlog/barlog.ini"
                                                            << "/x/data/barlog/barlog.db";
-        QTest::newRow("read-only, defaults under home") << false << false << "" << "" << "/home/u"
+        QTest::newRow("read-only, defaults under home") << false << false << ""
+                                                        << ""
+                                                        << "/home/u"
                                                         << "/home/u/.config/barlog/barlog.ini"
                                                         << "/home/u/.local/share/barlog/barlog.db";
         // Relative variables are invalid by the base-directory rules and fall back to home.
-        QTest::newRow("relative XDG ignored") << false << true << "data" << "./config" << "/home/u"
+        QTest::newRow("relative XDG ignored") << false << true << "data"
+                                              << "./config"
+                                              << "/home/u"
                                               << "/home/u/.config/barlog/barlog.ini"
                                               << "/home/u/.local/share/barlog/barlog.db";
-        QTest::newRow("XDG set, no home") << false << true << "/d" << "/c" << ""
-                                          << "/c/barlog/barlog.ini" << "/d/barlog/barlog.db";
+        QTest::newRow("XDG set, no home") << false << true << "/d"
+                                          << "/c"
+                                          << ""
+                                          << "/c/barlog/barlog.ini"
+                                          << "/d/barlog/barlog.db";
         // Nowhere to keep a database: it stays unnamed, and the settings fall back to the
         // current folder rather than a path invented from nothing.
-        QTest::newRow("no home at all") << false << true << "" << "" << "" << "barlog.ini" << "";
-        QTest::newRow("relative home is no home") << false << true << "" << "" << "home" << "barlog.ini" << "";
+        QTest::newRow("no home at all") << false << true << ""
+                                        << ""
+                                        << ""
+                                        << "barlog.ini"
+                                        << "";
+        QTest::newRow("relative home is no home") << false << true << ""
+                                                  << ""
+                                                  << "home"
+                                                  << "barlog.ini"
+                                                  << "";
     }
 
     void locate()
@@ -168,7 +187,8 @@ private slots:
             QStringLiteral("/unused/"), StateFacts{false, true, home.filePath("blocked"), {}, home.path()});
         QVERIFY(!system.Prepare(blocked, kSchema, &error));
 
-        const StateFolders nowhere = LocateStateFolders(QStringLiteral("/unused/"), StateFacts{false, true, {}, {}, {}});
+        const StateFolders nowhere =
+            LocateStateFolders(QStringLiteral("/unused/"), StateFacts{false, true, {}, {}, {}});
         QVERIFY(!system.Prepare(nowhere, kSchema, &error));
 
         // A program folder of its own is today's layout: nothing to create.
@@ -229,8 +249,7 @@ private slots:
         QVERIFY(system.Facts(app).programFolderShared);
         QVERIFY(marker.remove());
 
-        if (::geteuid() == 0)
-            QSKIP("root may write into any folder");
+        if (::geteuid() == 0) QSKIP("root may write into any folder");
         QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
         facts = system.Facts(app);
         QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -20,15 +20,16 @@ SecondConnection LocalReader(const TForm1& form)
     return SecondConnection::Local(form.AppFolder + QStringLiteral("barlog.db"));
 }
 
-const QString kLocalRows = QStringLiteral("SELECT fid, fmarka, fshkod, fmarka_image, fdescr, fdatetime, "
-                                          "datetime(fdatetime) AS d, typeof(fdescr) AS descr_type FROM tmarka_a ORDER BY rowid");
-const QString kNetworkRows = QStringLiteral("SELECT FID, FMARKA, FDATE, FTIME, FSHKOD, FMARKA_IMAGE, FDESCR FROM tmarka_a ORDER BY FID");
+const QString kLocalRows =
+    QStringLiteral("SELECT fid, fmarka, fshkod, fmarka_image, fdescr, fdatetime, "
+                   "datetime(fdatetime) AS d, typeof(fdescr) AS descr_type FROM tmarka_a ORDER BY rowid");
+const QString kNetworkRows =
+    QStringLiteral("SELECT FID, FMARKA, FDATE, FTIME, FSHKOD, FMARKA_IMAGE, FDESCR FROM tmarka_a ORDER BY FID");
 
 QByteArray SomePicture(int size = 4096)
 {
     QByteArray bytes(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    for (int i = 0; i < size; ++i) bytes[i] = static_cast<char>(QRandomGenerator::global()->bounded(256));
     bytes[0] = 'B';
     bytes[1] = 'M';
     bytes[2] = 0;  // a zero byte early on must not end the picture
@@ -136,23 +137,57 @@ void TstStore::texts_data()
 
     const QString ascii1300 = QString(650, u'A') + QString(650, u'b');
     const QString cyr = QString(700, QChar(0x0416));  // Ж: two bytes each, 1400 bytes
-    QTest::newRow("blank comment is stored empty") << "text" << "123" << " " << "text" << "123" << "";
+    QTest::newRow("blank comment is stored empty") << "text"
+                                                   << "123"
+                                                   << " "
+                                                   << "text"
+                                                   << "123"
+                                                   << "";
     // The scanner's control characters at the ends of a code are data: an ISO/IEC 15434 message
     // ends in RS EOT, a GS1 code may open with GS. The comment is the operator's and loses them.
-    QTest::newRow("codes keep end control characters, comment loses them")
-        << "  [)>\x1e" "06\x1dQ3\x1e\x04  " << "\x1d" "0123\x04 " << "  Zebra DS2208\t\r\n"
-        << "[)>\x1e" "06\x1dQ3\x1e\x04" << "\x1d" "0123\x04" << "Zebra DS2208";
-    QTest::newRow("inner blanks kept") << "a  b" << "1 2" << "x  y" << "a  b" << "1 2" << "x  y";
-    QTest::newRow("1300 ASCII characters cut to 1200") << ascii1300 << "1" << "c" << ascii1300.left(1200) << "1" << "c";
-    QTest::newRow("Cyrillic cut at a character boundary") << cyr << "1" << "c" << cyr.left(600) << "1" << "c";
-    QTest::newRow("two-byte character straddling the limit left out")
-        << QString(1199, u'x') + "Жz" << "1" << "c" << QString(1199, u'x') << "1" << "c";
+    QTest::newRow("codes keep end control characters, comment loses them") << "  [)>\x1e"
+                                                                              "06\x1dQ3\x1e\x04  "
+                                                                           << "\x1d"
+                                                                              "0123\x04 "
+                                                                           << "  Zebra DS2208\t\r\n"
+                                                                           << "[)>\x1e"
+                                                                              "06\x1dQ3\x1e\x04"
+                                                                           << "\x1d"
+                                                                              "0123\x04"
+                                                                           << "Zebra DS2208";
+    QTest::newRow("inner blanks kept") << "a  b"
+                                       << "1 2"
+                                       << "x  y"
+                                       << "a  b"
+                                       << "1 2"
+                                       << "x  y";
+    QTest::newRow("1300 ASCII characters cut to 1200") << ascii1300 << "1"
+                                                       << "c" << ascii1300.left(1200) << "1"
+                                                       << "c";
+    QTest::newRow("Cyrillic cut at a character boundary") << cyr << "1"
+                                                          << "c" << cyr.left(600) << "1"
+                                                          << "c";
+    QTest::newRow("two-byte character straddling the limit left out") << QString(1199, u'x') + "Жz"
+                                                                      << "1"
+                                                                      << "c" << QString(1199, u'x') << "1"
+                                                                      << "c";
     QTest::newRow("four-byte character straddling the limit left out")
-        << QString(1197, u'x') + QString::fromUtf8("\xF0\x9F\x98\x80") << "1" << "c" << QString(1197, u'x') << "1" << "c";
+        << QString(1197, u'x') + QString::fromUtf8("\xF0\x9F\x98\x80") << "1"
+        << "c" << QString(1197, u'x') << "1"
+        << "c";
     QTest::newRow("linear code cut to 112 bytes, comment to 400")
-        << "t" << QString(120, u'9') << QString(250, QChar(0x044F)) << "t" << QString(112, u'9') << QString(200, QChar(0x044F));
-    QTest::newRow("trimmed before cut") << "   " + QString(1200, u'q') + "  " << "1" << "c" << QString(1200, u'q') << "1" << "c";
-    QTest::newRow("empty 2D text") << "" << "" << "" << "" << "" << "";
+        << "t" << QString(120, u'9') << QString(250, QChar(0x044F)) << "t" << QString(112, u'9')
+        << QString(200, QChar(0x044F));
+    QTest::newRow("trimmed before cut") << "   " + QString(1200, u'q') + "  "
+                                        << "1"
+                                        << "c" << QString(1200, u'q') << "1"
+                                        << "c";
+    QTest::newRow("empty 2D text") << ""
+                                   << ""
+                                   << ""
+                                   << ""
+                                   << ""
+                                   << "";
 }
 
 void TstStore::localTexts()
@@ -183,8 +218,7 @@ void TstStore::networkTexts()
     TForm1& form = window.Form();
     Store(form, text, code, comment);
     QVERIFY(dialogs.entries.empty());
-    const QList<QSqlRecord> rows =
-        SecondConnection::Network(server, db).Rows(kNetworkRows);
+    const QList<QSqlRecord> rows = SecondConnection::Network(server, db).Rows(kNetworkRows);
     QVERIFY(!rows.isEmpty());
     const QSqlRecord& last = rows.last();
     QTEST(WithoutCharPadding(last.value("FMARKA").toString()), "storedText");
@@ -294,7 +328,8 @@ void TstStore::networkGeneratorGapAfterFailedWrite()
     form.PictureStream->setData(SomePicture());
     form.Guarded([&] { form.add_to_db(); });
     QCOMPARE(dialogs.Errors().size(), 1);
-    QVERIFY2(dialogs.ErrorDetails().front().contains("NO_REJECT", Qt::CaseInsensitive), qPrintable(dialogs.ErrorDetails().front()));
+    QVERIFY2(dialogs.ErrorDetails().front().contains("NO_REJECT", Qt::CaseInsensitive),
+             qPrintable(dialogs.ErrorDetails().front()));
     QVERIFY(!form.PictureStream);
     QVERIFY(form.IBConnection1.isOpen());  // a rejected row does not drop a working connection
     Store(form, "three");
@@ -321,7 +356,8 @@ void TstStore::networkMissingTableTakesNoId()
     form.PictureStream->setData(SomePicture());
     form.Guarded([&] { form.add_to_db(); });
     QCOMPARE(dialogs.Errors().size(), 1);
-    QVERIFY2(dialogs.ErrorDetails().front().contains("TMARKA_A", Qt::CaseInsensitive), qPrintable(dialogs.ErrorDetails().front()));
+    QVERIFY2(dialogs.ErrorDetails().front().contains("TMARKA_A", Qt::CaseInsensitive),
+             qPrintable(dialogs.ErrorDetails().front()));
     QVERIFY(!form.PictureStream);
     // The table is missing before any id is asked for, so the generator has not moved.
     const QList<QSqlRecord> ids = admin.Rows("SELECT GEN_ID(GEN_TMARKA_ID, 0) FROM RDB$DATABASE");
@@ -402,8 +438,7 @@ void TstStore::checkBoxSwitchesBackEndDuringRun()
     for (const bool startNetwork : {false, true}) {
         ScopedCurrentDir cwd;
         QByteArray ini = NetworkSettings(server, db);
-        if (!startNetwork)
-            ini.replace("NetWork=1", "NetWork=0");
+        if (!startNetwork) ini.replace("NetWork=1", "NetWork=0");
         cwd.Write("barlog.ini", ini);
         QTemporaryDir bin;
         RecordingDialogs dialogs;
@@ -419,8 +454,7 @@ void TstStore::checkBoxSwitchesBackEndDuringRun()
         QVERIFY2(dialogs.entries.empty(), qPrintable(dialogs.Errors().join(" | ")));
 
         QStringList local, network;
-        for (const QSqlRecord& r : LocalReader(form).Rows(kLocalRows))
-            local << r.value("fmarka").toString();
+        for (const QSqlRecord& r : LocalReader(form).Rows(kLocalRows)) local << r.value("fmarka").toString();
         for (const QSqlRecord& r : SecondConnection::Network(server, db).Rows(kNetworkRows))
             if (WithoutCharPadding(r.value("FMARKA").toString()).startsWith(tag))
                 network << WithoutCharPadding(r.value("FMARKA").toString());

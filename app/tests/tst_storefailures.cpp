@@ -25,8 +25,7 @@ RecordingDialogs::Entry StoreOnce(TestWindow& window)
     form.PictureStream->setData(QByteArray("BM") + QByteArray(40000, 'x'));  // more than one page
     form.Guarded([&] { form.add_to_db(); });
     for (const RecordingDialogs::Entry& e : window.dialogs.entries)
-        if (e.kind == RecordingDialogs::Kind::Error)
-            return e;
+        if (e.kind == RecordingDialogs::Kind::Error) return e;
     return {RecordingDialogs::Kind::Message, {}, {}};
 }
 
@@ -53,8 +52,7 @@ private slots:
         QTest::newRow("table locked") << Provocation::LocalFileLocked << DatabaseProblem::Locked
                                       << QStringLiteral("locked");
         // The file may not grow: what a full disk answers.
-        QTest::newRow("disk full") << Provocation::LocalDiskFull << DatabaseProblem::DiskFull
-                                   << QStringLiteral("full");
+        QTest::newRow("disk full") << Provocation::LocalDiskFull << DatabaseProblem::DiskFull << QStringLiteral("full");
     }
     void operatorReadsWhatHappened()
     {
@@ -102,8 +100,7 @@ private slots:
         QVERIFY2(shown.text.endsWith(DatabaseProblemSentence(problem)), qPrintable(shown.text));
         QVERIFY2(shown.details.contains(serverSays, Qt::CaseInsensitive), qPrintable(shown.details));
         QVERIFY(!window->Form().PictureStream);
-        if (holder)
-            holder->Exec(QStringLiteral("ROLLBACK"));
+        if (holder) holder->Exec(QStringLiteral("ROLLBACK"));
     }
 };
 

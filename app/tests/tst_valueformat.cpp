@@ -57,11 +57,17 @@ void TstValueFormat::cellText()
 void TstValueFormat::cellTextIsWhatAReportPrints()
 {
     // Pictures aside, a grid and a printed page show a value alike.
-    const QVariant values[] = {QVariant(), QDate(2013, 1, 1), QTime(23, 59, 59),
-                               QDateTime(QDate(2000, 2, 29), QTime(12, 0)), QStringLiteral("  x\t  "),
-                               QStringLiteral("GS\x1d" "at end\x1d"), 0.1 + 0.2, qlonglong(-7), true};
-    for (const QVariant& v : values)
-        QCOMPARE(CellText(v), report::FormatValue(v));
+    const QVariant values[] = {QVariant(),
+                               QDate(2013, 1, 1),
+                               QTime(23, 59, 59),
+                               QDateTime(QDate(2000, 2, 29), QTime(12, 0)),
+                               QStringLiteral("  x\t  "),
+                               QStringLiteral("GS\x1d"
+                                              "at end\x1d"),
+                               0.1 + 0.2,
+                               qlonglong(-7),
+                               true};
+    for (const QVariant& v : values) QCOMPARE(CellText(v), report::FormatValue(v));
 }
 
 void TstValueFormat::charPadding_data()
@@ -145,7 +151,8 @@ void TstValueFormat::readFieldValue_data()
     QTest::newRow("NULL") << QStringLiteral("fdatetime") << QVariant(QMetaType::fromType<double>())
                           << QVariant(QMetaType::fromType<double>());
     // Another column's number is a number.
-    QTest::newRow("other column") << QStringLiteral("id") << QVariant(qlonglong(2415019)) << QVariant(qlonglong(2415019));
+    QTest::newRow("other column") << QStringLiteral("id") << QVariant(qlonglong(2415019))
+                                  << QVariant(qlonglong(2415019));
 }
 
 void TstValueFormat::readFieldValue()

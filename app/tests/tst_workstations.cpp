@@ -63,8 +63,7 @@ struct Workstation {
     {
         QStringList out;
         for (const QString& line : output.split(u'\n'))
-            if (line.startsWith(QStringLiteral("error: ")))
-                out << line;
+            if (line.startsWith(QStringLiteral("error: "))) out << line;
         return out;
     }
     int Field(const QString& name) const
@@ -92,14 +91,11 @@ struct Fleet {
                 others.back()->Start(programFolder, settings, {QString::fromLatin1(role)});
             }
         for (auto* list : {&capturing, &others})
-            for (auto& w : *list)
-                w->WaitReady();
+            for (auto& w : *list) w->WaitReady();
         // Every window stands: the first captures start together.
         for (auto* list : {&others, &capturing})
-            for (auto& w : *list)
-                w->Say("go");
-        for (auto& w : capturing)
-            w->Finish();
+            for (auto& w : *list) w->Say("go");
+        for (auto& w : capturing) w->Finish();
         for (auto& w : others) {
             w->Say("stop");
             w->Finish();
@@ -109,13 +105,10 @@ struct Fleet {
     void VerifyNoErrors(int captures) const
     {
         for (auto* list : {&capturing, &others})
-            for (const auto& w : *list)
-                QVERIFY2(w->Errors().isEmpty(), qPrintable(w->Errors().join(u'\n')));
-        for (const auto& w : capturing)
-            QCOMPARE(w->Field(QStringLiteral("stored")), captures);
+            for (const auto& w : *list) QVERIFY2(w->Errors().isEmpty(), qPrintable(w->Errors().join(u'\n')));
+        for (const auto& w : capturing) QCOMPARE(w->Field(QStringLiteral("stored")), captures);
         // Browsing and comparing went on while the others captured.
-        for (const auto& w : others)
-            QVERIFY2(w->Field(QStringLiteral("rounds")) > 0, qPrintable(w->output));
+        for (const auto& w : others) QVERIFY2(w->Field(QStringLiteral("rounds")) > 0, qPrintable(w->output));
     }
 };
 
@@ -129,7 +122,8 @@ int Count(const SecondConnection& db, const QString& sql)
 QString ProgramFolder(const QTemporaryDir& bin)
 {
     for (const char* name : {"template.lrf", "template2.lrf", "compare.lrf"})
-        QFile::copy(QStringLiteral(BARLOG_PROGRAM_DIR "/%1").arg(QLatin1String(name)), bin.filePath(QLatin1String(name)));
+        QFile::copy(QStringLiteral(BARLOG_PROGRAM_DIR "/%1").arg(QLatin1String(name)),
+                    bin.filePath(QLatin1String(name)));
     return bin.path() + u'/';
 }
 
@@ -170,7 +164,8 @@ private slots:
         const int total = kWorkstations * captures;
         QCOMPARE(Count(db, QStringLiteral("SELECT count(*) FROM tmarka_a")), total);
         QCOMPARE(Count(db, QStringLiteral("SELECT count(DISTINCT fid) FROM tmarka_a")), total);
-        QCOMPARE(Count(db, QStringLiteral("SELECT count(*) FROM tmarka_scan s JOIN tmarka_a a ON a.fid = s.fid")), total);
+        QCOMPARE(Count(db, QStringLiteral("SELECT count(*) FROM tmarka_scan s JOIN tmarka_a a ON a.fid = s.fid")),
+                 total);
         // Each workstation's scans arrived whole, under its own comment.
         QCOMPARE(Count(db, QStringLiteral("SELECT count(DISTINCT fdescr) FROM tmarka_a")), kWorkstations);
     }
@@ -185,9 +180,10 @@ private slots:
         const QString folder = ProgramFolder(bin);
         CreateLocalDatabase(folder);
         ExecSqlite(folder + QStringLiteral("barlog.db"),
-                   {QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
-                                   "INSERT INTO tmarka_a (fid, fmarka, fshkod, fmarka_image, fdescr, fdatetime) "
-                                   "SELECT x, 'earlier ' || x, '4607', x'424D', 'earlier', julianday('now', 'localtime') FROM n")
+                   {QStringLiteral(
+                        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
+                        "INSERT INTO tmarka_a (fid, fmarka, fshkod, fmarka_image, fdescr, fdatetime) "
+                        "SELECT x, 'earlier ' || x, '4607', x'424D', 'earlier', julianday('now', 'localtime') FROM n")
                         .arg(kEarlier)});
         Fleet fleet;
         fleet.Run(folder, {}, kCaptures, true);

@@ -19,17 +19,20 @@ using namespace bridge;
 
 namespace {
 
-std::u16string InputB() {
+std::u16string InputB()
+{
     std::ifstream in(std::string(BARLOG_BENCH_DATA) + "/input_b.txt", std::ios::binary);
     return FromUtf8(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
-const std::u16string& Text() {
+const std::u16string& Text()
+{
     static const std::u16string text = InputB();
     return text;
 }
 
-void BM_EncodePdf417(benchmark::State& state) {
+void BM_EncodePdf417(benchmark::State& state)
+{
     for (auto _ : state) {
         std::int16_t level = -1, columns = 5, error = 0;
         std::u16string code = glyphcoder::EncodePdf417(Text(), level, columns, error);
@@ -38,7 +41,8 @@ void BM_EncodePdf417(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodePdf417);
 
-void BM_ApplicationCall(benchmark::State& state) {
+void BM_ApplicationCall(benchmark::State& state)
+{
     for (auto _ : state) {
         EncoderCallResult r = CallEncoderComponent(Text());
         if (r.outcome != EncoderCallOutcome::Ok || r.codeString.empty()) {
@@ -51,7 +55,8 @@ void BM_ApplicationCall(benchmark::State& state) {
 BENCHMARK(BM_ApplicationCall);
 
 // The parts of the overhead: creating and releasing an object, and the lookup alone.
-void BM_CreateRelease(benchmark::State& state) {
+void BM_CreateRelease(benchmark::State& state)
+{
     CLSID clsid;
     for (auto _ : state) {
         CLSIDFromProgID(kEncoderProgId, &clsid);
@@ -68,7 +73,8 @@ BENCHMARK(BM_CreateRelease);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("bench-appcall-" + std::to_string(::getpid()));
     fs::create_directories(dir);

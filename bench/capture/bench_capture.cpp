@@ -40,8 +40,7 @@ RecordingDialogs* g_dialogs = nullptr;
 
 void Exec(QSqlQuery& q, const QString& sql)
 {
-    if (!q.exec(sql))
-        Die(sql + QStringLiteral(": ") + q.lastError().text());
+    if (!q.exec(sql)) Die(sql + QStringLiteral(": ") + q.lastError().text());
 }
 
 // The folder's barlog.db, made from the shipped schema, filled with `rows` records, each with a
@@ -52,8 +51,7 @@ void FillDatabase(const QString& folder, long long rows)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(folder + QStringLiteral("barlog.db"));
-        if (!db.open())
-            Die(db.lastError().text());
+        if (!db.open()) Die(db.lastError().text());
         QSqlQuery q(db);
 
         QImage small(48, 16, QImage::Format_RGB32);
@@ -62,8 +60,7 @@ void FillDatabase(const QString& folder, long long rows)
 
         Exec(q, QStringLiteral("PRAGMA journal_mode=OFF"));
         Exec(q, QStringLiteral("PRAGMA synchronous=OFF"));
-        if (!db.transaction())
-            Die(db.lastError().text());
+        if (!db.transaction()) Die(db.lastError().text());
         QSqlQuery fill(db);
         fill.prepare(QStringLiteral(
             "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
@@ -71,10 +68,8 @@ void FillDatabase(const QString& folder, long long rows)
             "SELECT x, 'marking code ' || x, '4600000000000', ?, 'scanner', 2461000.5 + x / 1440.0 FROM n"));
         fill.addBindValue(rows);
         fill.addBindValue(picture);
-        if (!fill.exec())
-            Die(fill.lastError().text());
-        if (!db.commit())
-            Die(db.lastError().text());
+        if (!fill.exec()) Die(fill.lastError().text());
+        if (!db.commit()) Die(db.lastError().text());
         Exec(q, QStringLiteral("PRAGMA journal_mode=DELETE"));
         db.close();
     }
@@ -101,7 +96,8 @@ void Capture(benchmark::State& state, const QString& text)
 
 void BM_CaptureMarkingCode(benchmark::State& state)
 {
-    Capture(state, QStringLiteral("0104600439931256215Kj8fG'XyZ19100291ee0692AbCdEfGhIjKlMnOpQrStUvWxYz0123456789+/=ABCDEFGHIJ"));
+    Capture(state, QStringLiteral(
+                       "0104600439931256215Kj8fG'XyZ19100291ee0692AbCdEfGhIjKlMnOpQrStUvWxYz0123456789+/=ABCDEFGHIJ"));
 }
 BENCHMARK(BM_CaptureMarkingCode)->Unit(benchmark::kMillisecond);
 
@@ -137,8 +133,7 @@ int main(int argc, char** argv)
             argv[kept++] = argv[i];
     }
     argc = kept;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
     QTemporaryDir work;
@@ -152,8 +147,7 @@ int main(int argc, char** argv)
     {
         RecordingDialogs dialogs;
         TForm1 form(&dialogs, bin);
-        if (!dialogs.entries.empty())
-            Die(dialogs.entries.front().text);
+        if (!dialogs.entries.empty()) Die(dialogs.entries.front().text);
         g_form = &form;
         g_dialogs = &dialogs;
         form.Edit8->setText(QStringLiteral(" Scanner A "));

@@ -38,8 +38,7 @@ struct Worker {
 
 double Percentile(std::vector<qint64>& ns, double p)
 {
-    if (ns.empty())
-        return 0;
+    if (ns.empty()) return 0;
     std::sort(ns.begin(), ns.end());
     const size_t i = std::min(ns.size() - 1, static_cast<size_t>(p * static_cast<double>(ns.size() - 1) + 0.5));
     return static_cast<double>(ns[i]) / 1e6;
@@ -52,8 +51,7 @@ Result Run(int workstations, int stores, const QString& programFolder, const QBy
         auto w = std::make_unique<Worker>();
         if (!settings.isEmpty()) {
             QFile ini(w->cwd.filePath(QStringLiteral("barlog.ini")));
-            if (!ini.open(QIODevice::WriteOnly))
-                qFatal("cannot write barlog.ini");
+            if (!ini.open(QIODevice::WriteOnly)) qFatal("cannot write barlog.ini");
             ini.write(settings);
         }
         w->process.setWorkingDirectory(w->cwd.path());
@@ -64,8 +62,7 @@ Result Run(int workstations, int stores, const QString& programFolder, const QBy
     }
     for (auto& w : workers)
         while (!w->output.contains("ready\n")) {
-            if (!w->process.waitForReadyRead(120000))
-                qFatal("a workstation did not start");
+            if (!w->process.waitForReadyRead(120000)) qFatal("a workstation did not start");
             w->output += w->process.readAllStandardOutput();
         }
     QElapsedTimer wall;
@@ -77,17 +74,14 @@ Result Run(int workstations, int stores, const QString& programFolder, const QBy
     std::vector<qint64> latencies;
     Result r;
     for (auto& w : workers) {
-        if (!w->process.waitForFinished(-1))
-            qFatal("a workstation did not finish");
+        if (!w->process.waitForFinished(-1)) qFatal("a workstation did not finish");
         w->output += w->process.readAllStandardOutput();
         for (const QByteArray& line : w->output.split('\n')) {
             if (line.startsWith("latency_ns:"))
-                for (const QByteArray& v : line.mid(11).simplified().split(' '))
-                    latencies.push_back(v.toLongLong());
+                for (const QByteArray& v : line.mid(11).simplified().split(' ')) latencies.push_back(v.toLongLong());
             if (line.startsWith("error: ")) {
                 ++r.errors;
-                if (r.errors == 1)
-                    std::fprintf(stderr, "%s\n", line.constData());
+                if (r.errors == 1) std::fprintf(stderr, "%s\n", line.constData());
             }
         }
     }
@@ -124,7 +118,6 @@ int main(int argc, char* argv[])
         const QString folder = CreateLocalDatabase(bin.path());
         Report("local", n, Run(n, stores, folder, {}));
     }
-    if (!server)
-        std::printf("(no Firebird server configured: network mode not measured)\n");
+    if (!server) std::printf("(no Firebird server configured: network mode not measured)\n");
     return 0;
 }

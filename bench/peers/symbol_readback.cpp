@@ -11,7 +11,8 @@ namespace {
 // a leading bar, three letters of five modules, a trailing space.
 struct PatternIndex {
     std::unordered_map<std::uint32_t, std::pair<int, int>> map;
-    PatternIndex() {
+    PatternIndex()
+    {
         for (int table = 0; table < 3; ++table)
             for (int w = 0; w <= 928; ++w) {
                 std::uint32_t bits = 1;
@@ -24,14 +25,16 @@ struct PatternIndex {
     }
 };
 
-const PatternIndex& Patterns() {
+const PatternIndex& Patterns()
+{
     static const PatternIndex index;
     return index;
 }
 
 }  // namespace
 
-SymbolShape ReadSymbol(int width, int rows, const std::function<bool(int, int)>& module) {
+SymbolShape ReadSymbol(int width, int rows, const std::function<bool(int, int)>& module)
+{
     SymbolShape s;
     if ((width - 69) % 17 != 0 || width < 86) {
         s.error = "width " + std::to_string(width) + " is not 17c + 69 modules";
@@ -46,8 +49,8 @@ SymbolShape ReadSymbol(int width, int rows, const std::function<bool(int, int)>&
             for (int m = 0; m < 17; ++m) bits = (bits << 1) | (module(17 + 17 * j + m, y) ? 1 : 0);
             const auto it = Patterns().map.find(bits);
             if (it == Patterns().map.end() || it->second.first != y % 3) {
-                s.error = "row " + std::to_string(y) + " column " + std::to_string(j) +
-                          " is no codeword of its cluster";
+                s.error =
+                    "row " + std::to_string(y) + " column " + std::to_string(j) + " is no codeword of its cluster";
                 return s;
             }
             if (j > 0 && j <= s.columns) s.sequence.push_back(it->second.second);

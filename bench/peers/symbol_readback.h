@@ -12,9 +12,9 @@ namespace peers {
 
 struct SymbolShape {
     int rows = 0;
-    int columns = 0;            // data columns, row indicators not counted
-    int level = -1;             // error-correction level, from the number of its codewords
-    int data_codewords = 0;     // what the encoder compacted, without length descriptor and pads
+    int columns = 0;         // data columns, row indicators not counted
+    int level = -1;          // error-correction level, from the number of its codewords
+    int data_codewords = 0;  // what the encoder compacted, without length descriptor and pads
     int pads = 0;
     std::vector<int> sequence;  // every codeword, row by row, row indicators left out
     std::string error;          // why the modules are not a readable symbol; empty when they are

@@ -17,14 +17,16 @@ struct Zint216::Impl {
     ~Impl() { ZBarcode_Delete(symbol); }
 };
 
-Zint216::Zint216(int level, int columns) : impl_(std::make_unique<Impl>()) {
+Zint216::Zint216(int level, int columns) : impl_(std::make_unique<Impl>())
+{
     impl_->level = level;
     impl_->columns = columns;
 }
 
 Zint216::~Zint216() = default;
 
-bool Zint216::Encode(const std::string& bytes) {
+bool Zint216::Encode(const std::string& bytes)
+{
     zint_symbol* z = impl_->symbol;
     ZBarcode_Clear(z);
     z->symbology = BARCODE_PDF417;
@@ -38,7 +40,8 @@ bool Zint216::Encode(const std::string& bytes) {
 
 std::string Zint216::Error() const { return impl_->symbol->errtxt; }
 
-std::vector<std::vector<bool>> Zint216::Modules() const {
+std::vector<std::vector<bool>> Zint216::Modules() const
+{
     std::vector<std::vector<bool>> rows;
     if (!impl_->ok) return rows;
     const zint_symbol* z = impl_->symbol;
@@ -50,7 +53,8 @@ std::vector<std::vector<bool>> Zint216::Modules() const {
     return rows;
 }
 
-SymbolShape Zint216::Shape() const {
+SymbolShape Zint216::Shape() const
+{
     if (!impl_->ok) {
         SymbolShape s;
         s.error = Error();
@@ -58,9 +62,8 @@ SymbolShape Zint216::Shape() const {
     }
     const zint_symbol* z = impl_->symbol;
     // One bit per module, least significant bit first within each byte of a row.
-    return ReadSymbol(z->width, z->rows, [z](int x, int y) {
-        return ((z->encoded_data[y][x >> 3] >> (x & 7)) & 1) != 0;
-    });
+    return ReadSymbol(z->width, z->rows,
+                      [z](int x, int y) { return ((z->encoded_data[y][x >> 3] >> (x & 7)) & 1) != 0; });
 }
 
 }  // namespace peers

@@ -91,7 +91,8 @@ benchmark::Counter PerRecord(long long n)
 QString MarkingCode(long long i)
 {
     QFile file(QStringLiteral(BARLOG_BENCH_DATA "/input_b.txt"));
-    static const QString base = file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString(100, u'A');
+    static const QString base =
+        file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString(100, u'A');
     return base.left(90) + QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0'));
 }
 
@@ -104,7 +105,8 @@ QString CodeString(const QString& text)
 // A picture as captures store them: the symbol drawn into the memo's size, as a 1-bit BMP.
 QByteArray StoredPicture()
 {
-    static const QByteArray bmp = capture::SaveMonoBmp(capture::RenderCodeImage(CodeString(MarkingCode(0)), 112, 484, 18));
+    static const QByteArray bmp =
+        capture::SaveMonoBmp(capture::RenderCodeImage(CodeString(MarkingCode(0)), 112, 484, 18));
     return bmp;
 }
 
@@ -152,8 +154,7 @@ report::PreparedReport PrepareEngine(long long n)
     report::Report r;
     r.SetDataLink(&link);
     r.SetOnGetValue([&](const QString& name, QVariant& value) {
-        if (name == u"marka")
-            value = CodeString(source.Value(QStringLiteral("fmarka")).toString());
+        if (name == u"marka") value = CodeString(source.Value(QStringLiteral("fmarka")).toString());
     });
     r.LoadFromFile(QStringLiteral(BARLOG_PROGRAM_DIR "/template2.lrf"));
     return r.Prepare();
@@ -182,8 +183,7 @@ void BM_ExportPdf(benchmark::State& state)
     const report::PreparedReport prepared = PrepareEngine(state.range(0));
     const QString pdf = g_dir->filePath(QStringLiteral("report.pdf"));
     ResetPeakRss();
-    for (auto _ : state)
-        report::ExportPdf(prepared, pdf);
+    for (auto _ : state) report::ExportPdf(prepared, pdf);
     state.counters["pages"] = double(prepared.PageCount());
     state.counters["cpu_per_page"] = PerRecord(prepared.PageCount());
     state.counters["pdf_MB"] = double(QFileInfo(pdf).size()) / (1024.0 * 1024.0);
@@ -199,15 +199,12 @@ void CreateFilledDatabase(const QString& file, long long n)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(file);
-        if (!db.open())
-            Die(db.lastError().text());
+        if (!db.open()) Die(db.lastError().text());
         QSqlQuery q(db);
         QFile schema(QStringLiteral(BARLOG_SCHEMA_DIR "/sqlite.sql"));
-        if (!schema.open(QIODevice::ReadOnly))
-            Die(QStringLiteral("cannot read the schema"));
+        if (!schema.open(QIODevice::ReadOnly)) Die(QStringLiteral("cannot read the schema"));
         for (const QString& s : SqlScriptStatements(QString::fromUtf8(schema.readAll())))
-            if (!q.exec(s))
-                Die(q.lastError().text());
+            if (!q.exec(s)) Die(q.lastError().text());
         db.transaction();
         q.prepare(QStringLiteral("INSERT INTO tmarka_a VALUES (?, ?, ?, ?, ?, ?)"));
         const double now = JulianDay(QDateTime::currentDateTime());
@@ -218,8 +215,7 @@ void CreateFilledDatabase(const QString& file, long long n)
             q.addBindValue(StoredPicture());
             q.addBindValue(QStringLiteral("Сканер %1").arg(i % 7));
             q.addBindValue(now - double(n - i) / 1440.0);
-            if (!q.exec())
-                Die(q.lastError().text());
+            if (!q.exec()) Die(q.lastError().text());
         }
         db.commit();
     }
@@ -237,8 +233,7 @@ void BM_PrepareWindow(benchmark::State& state)
         const QString part = folder + QStringLiteral("barlog.db.part");
         QFile::remove(part);
         CreateFilledDatabase(part, n);
-        if (!QFile::rename(part, table))
-            Die(QStringLiteral("cannot rename ") + part);
+        if (!QFile::rename(part, table)) Die(QStringLiteral("cannot rename ") + part);
     }
     QFile::remove(folder + QStringLiteral("template2.lrf"));
     QFile::copy(QStringLiteral(BARLOG_PROGRAM_DIR "/template2.lrf"), folder + QStringLiteral("template2.lrf"));
@@ -265,8 +260,7 @@ void BM_PrepareWindow(benchmark::State& state)
     }
     if (!dialogs.entries.empty())
         state.SkipWithError(qPrintable(QStringLiteral("the window said: ") + dialogs.entries.front().text));
-    if (printed != n)
-        state.SkipWithError("the report did not cover the table");
+    if (printed != n) state.SkipWithError("the report did not cover the table");
     state.counters["pages"] = double(pages);
     state.counters["cpu_per_record"] = PerRecord(n);
     // The rows the grid holds: its first batch, however long the report.
@@ -285,18 +279,17 @@ QByteArray LongTextTemplate(LongText kind, qint64 bytes)
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lrf version=\"1\">\n"
         "  <page size=\"A4\" orientation=\"portrait\" left=\"15\" top=\"12\" right=\"10\" bottom=\"12\"/>\n"
         "  <band type=\"MasterData\" height=\"30\" dataLink=\"frDBDataSet2\">\n"
-        "    <text x=\"0\" y=\"0\" width=\"185\" height=\"6\" font=\"DejaVu Sans\" size=\"10\" wrap=\"1\" stretch=\"1\">";
+        "    <text x=\"0\" y=\"0\" width=\"185\" height=\"6\" font=\"DejaVu Sans\" size=\"10\" wrap=\"1\" "
+        "stretch=\"1\">";
     const QByteArray tail = "</text>\n  </band>\n</lrf>\n";
     QByteArray body;
     const qint64 room = bytes - head.size() - tail.size();
     body.reserve(room);
     if (kind == kEntities) {
-        while (body.size() + 5 <= room)
-            body += "&amp;";
+        while (body.size() + 5 <= room) body += "&amp;";
     } else {
         static const QByteArray words[] = {"marking ", "code ", "of ", "the ", "record ", "printed ", "on ", "paper "};
-        for (int i = 0; body.size() + 8 <= room; ++i)
-            body += words[(i * 5 + i / 8) % 8];
+        for (int i = 0; body.size() + 8 <= room; ++i) body += words[(i * 5 + i / 8) % 8];
     }
     return head + body + tail;
 }
@@ -341,18 +334,17 @@ void Sizes(benchmark::internal::Benchmark* b)
         largest = std::max(largest, n);
     }
     // A million records take minutes: once is enough to see time and memory.
-    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(largest >= 1000000 ? 1 : 3)->ReportAggregatesOnly(false);
+    b->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(largest >= 1000000 ? 1 : 3)
+        ->ReportAggregatesOnly(false);
 }
-
-
-
 
 // A benchmark that meets a failure (a full disk under the page spool or the PDF) reports it
 // and the run goes on with the next; the program then ends with status 1 instead of aborting.
 bool g_failed = false;
 
-template <void (*Benchmark)(benchmark::State&)>
-void Reported(benchmark::State& state)
+template <void (*Benchmark)(benchmark::State&)> void Reported(benchmark::State& state)
 {
     try {
         Benchmark(state);
@@ -370,16 +362,13 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--records=", 10) == 0) {
             g_sizes.clear();
-            for (const QByteArray& n : QByteArray(argv[i] + 10).split(','))
-                g_sizes.push_back(n.toLongLong());
-            for (int j = i; j + 1 < argc; ++j)
-                argv[j] = argv[j + 1];
+            for (const QByteArray& n : QByteArray(argv[i] + 10).split(',')) g_sizes.push_back(n.toLongLong());
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
             --argc;
             --i;
         }
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     report::RegisterProgramFonts(QStringLiteral(BARLOG_PROGRAM_DIR));
     QTemporaryDir dir;
@@ -392,19 +381,18 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_PrepareEngine", Reported<BM_PrepareEngine>)->Apply(Sizes);
     // One run each: a PDF of every page takes a while and its figures hardly vary.
     benchmark::RegisterBenchmark("BM_ExportPdf", Reported<BM_ExportPdf>)->Apply([](benchmark::internal::Benchmark* b) {
-        for (long long n : g_sizes)
-            b->Arg(n);
+        for (long long n : g_sizes) b->Arg(n);
         b->Unit(benchmark::kMillisecond)->Iterations(1);
     });
     benchmark::RegisterBenchmark("BM_PrepareWindow", Reported<BM_PrepareWindow>)->Apply(Sizes);
-    benchmark::RegisterBenchmark("BM_PrepareLongText", Reported<BM_PrepareLongText>)->Apply([](benchmark::internal::Benchmark* b) {
-        // Within the size limit of a template file, with room for the envelope.
-        const qint64 full = report::kMaxTemplateBytes - 1024;
-        for (int kind : {kPlainWords, kEntities})
-            for (qint64 bytes : {full / 4, full})
-                b->Args({kind, bytes});
-        b->ArgNames({"entities", "bytes"})->Unit(benchmark::kMillisecond)->Iterations(1);
-    });
+    benchmark::RegisterBenchmark("BM_PrepareLongText", Reported<BM_PrepareLongText>)
+        ->Apply([](benchmark::internal::Benchmark* b) {
+            // Within the size limit of a template file, with room for the envelope.
+            const qint64 full = report::kMaxTemplateBytes - 1024;
+            for (int kind : {kPlainWords, kEntities})
+                for (qint64 bytes : {full / 4, full}) b->Args({kind, bytes});
+            b->ArgNames({"entities", "bytes"})->Unit(benchmark::kMillisecond)->Iterations(1);
+        });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -41,7 +41,8 @@ struct LocalTable {
     QTemporaryDir bin;
     explicit LocalTable(long rows)
     {
-        const SecondConnection db = SecondConnection::Local(CreateLocalDatabase(bin.path()) + QStringLiteral("barlog.db"));
+        const SecondConnection db =
+            SecondConnection::Local(CreateLocalDatabase(bin.path()) + QStringLiteral("barlog.db"));
         // One statement in one transaction: a million rows in seconds. Records are a minute
         // apart, so the date index grows with them.
         db.Exec(QStringLiteral("BEGIN"));
@@ -65,7 +66,8 @@ struct NetworkTable {
             .Exec(QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN "
                                  "WHILE (i < %1) DO BEGIN "
                                  "INSERT INTO tmarka_a (FID, FMARKA, FDATE, FTIME, FSHKOD, FMARKA_IMAGE, FDESCR) "
-                                 "VALUES (GEN_ID(GEN_TMARKA_ID, 1), 'PDF417 text ' || :i, DATEADD(:i / 1440 DAY TO DATE '2026-01-01'), "
+                                 "VALUES (GEN_ID(GEN_TMARKA_ID, 1), 'PDF417 text ' || :i, DATEADD(:i / 1440 DAY TO "
+                                 "DATE '2026-01-01'), "
                                  "TIME '12:00:00', '4607' || :i, 'BM', 'bench'); i = i + 1; END END")
                       .arg(rows));
     }
@@ -79,12 +81,12 @@ struct Window {
 
     Window(const QString& appFolder, const QByteArray& settings)
     {
-        if (!settings.isEmpty())
-            cwd.Write(QStringLiteral("barlog.ini"), settings);
+        if (!settings.isEmpty()) cwd.Write(QStringLiteral("barlog.ini"), settings);
         form = std::make_unique<TForm1>(&dialogs, appFolder);
         form->Edit8->setText(QStringLiteral("Сканер"));
         form->Edit1->setText(QStringLiteral("4607001234567"));
-        form->Edit2->setText(QStringLiteral("[)>\x1e" "06\x1dP12345\x1dSQ100\x1e\x04 Маркировка"));
+        form->Edit2->setText(QStringLiteral("[)>\x1e"
+                                            "06\x1dP12345\x1dSQ100\x1e\x04 Маркировка"));
     }
     ~Window() { form.reset(); }
 
@@ -96,8 +98,7 @@ struct Window {
             form->PictureStream->setData(picture);
             form->add_to_db();
         }
-        if (!dialogs.entries.empty())
-            state.SkipWithError("the window showed a message");
+        if (!dialogs.entries.empty()) state.SkipWithError("the window showed a message");
     }
 };
 
@@ -108,11 +109,9 @@ std::map<long, std::unique_ptr<NetworkTable>> networkTables;
 // fill back, so that neither size pays for the other's fill.
 void FillTables()
 {
-    for (long rows : {10L, 1000000L})
-        localTables[rows] = std::make_unique<LocalTable>(rows);
+    for (long rows : {10L, 1000000L}) localTables[rows] = std::make_unique<LocalTable>(rows);
     if (const std::optional<FirebirdServer> server = TestFirebirdServer())
-        for (long rows : {10L, 100000L})
-            networkTables[rows] = std::make_unique<NetworkTable>(*server, rows);
+        for (long rows : {10L, 100000L}) networkTables[rows] = std::make_unique<NetworkTable>(*server, rows);
     ::sync();
     QThread::sleep(2);
 }
@@ -120,8 +119,7 @@ void FillTables()
 void BM_LocalStore(benchmark::State& state)
 {
     auto& table = localTables[state.range(0)];
-    if (!table)
-        table = std::make_unique<LocalTable>(state.range(0));
+    if (!table) table = std::make_unique<LocalTable>(state.range(0));
     Window window(table->bin.path() + u'/', {});
     try {
         window.StoreLoop(state);
@@ -130,7 +128,14 @@ void BM_LocalStore(benchmark::State& state)
     }
     state.counters["rows"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_LocalStore)->Arg(10)->Arg(1000000)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LocalStore)
+    ->Arg(10)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 void BM_NetworkStore(benchmark::State& state)
 {
@@ -142,8 +147,7 @@ void BM_NetworkStore(benchmark::State& state)
         return;
     }
     auto& table = networkTables[state.range(0)];
-    if (!table)
-        table = std::make_unique<NetworkTable>(*server, state.range(0));
+    if (!table) table = std::make_unique<NetworkTable>(*server, state.range(0));
     QTemporaryDir bin;
     Window window(bin.path() + u'/', NetworkSettings(*server, table->path));
     try {
@@ -153,18 +157,23 @@ void BM_NetworkStore(benchmark::State& state)
     }
     state.counters["rows"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_NetworkStore)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_NetworkStore)
+    ->Arg(10)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     FillTables();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

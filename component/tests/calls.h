@@ -19,7 +19,8 @@ struct Outcome {
 
 // Looks up name, then invokes it as a method with args given in call order.
 inline void CallByName(IDispatch* d, const char16_t* name, std::vector<VARIANT> args, Outcome& out,
-                       bool wantResult = false) {
+                       bool wantResult = false)
+{
     DISPID id = DISPID_UNKNOWN;
     LPOLESTR n = const_cast<LPOLESTR>(name);
     out.hr = d->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id);
@@ -28,16 +29,37 @@ inline void CallByName(IDispatch* d, const char16_t* name, std::vector<VARIANT> 
     DISPPARAMS dp{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
     EXCEPINFO ei{};
     UINT argErr = 0;
-    out.hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &dp,
-                       wantResult ? &out.result : nullptr, &ei, &argErr);
+    out.hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &dp, wantResult ? &out.result : nullptr, &ei,
+                       &argErr);
     out.scode = ei.scode;
     out.description.assign(BstrView(ei.bstrDescription));
     ClearExcepInfo(&ei);
 }
 
-inline VARIANT I1(std::int8_t v) { VARIANT x; VariantInit(&x); x.vt = VT_I1; x.cVal = v; return x; }
-inline VARIANT I4(std::int32_t v) { VARIANT x; VariantInit(&x); x.vt = VT_I4; x.lVal = v; return x; }
-inline VARIANT Ref(VARTYPE vt, void* p) { VARIANT x; VariantInit(&x); x.vt = vt | VT_BYREF; x.byref = p; return x; }
+inline VARIANT I1(std::int8_t v)
+{
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_I1;
+    x.cVal = v;
+    return x;
+}
+inline VARIANT I4(std::int32_t v)
+{
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_I4;
+    x.lVal = v;
+    return x;
+}
+inline VARIANT Ref(VARTYPE vt, void* p)
+{
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = vt | VT_BYREF;
+    x.byref = p;
+    return x;
+}
 
 // A parameter array with chosen bounds whose elements the caller fills.
 class ParamArray {
@@ -47,15 +69,39 @@ public:
     ParamArray(const ParamArray&) = delete;
     ParamArray& operator=(const ParamArray&) = delete;
     ~ParamArray() { SafeArrayDestroy(psa_); }
-    VARIANT& at(LONG i) {
+    VARIANT& at(LONG i)
+    {
         void* p = nullptr;
         SafeArrayPtrOfIndex(psa_, &i, &p);
         return *static_cast<VARIANT*>(p);
     }
-    ParamArray& text(LONG i, std::u16string_view s) { VariantClear(&at(i)); at(i).vt = VT_BSTR; at(i).bstrVal = AllocBstr(s); return *this; }
-    ParamArray& i1(LONG i, std::int8_t v) { VariantClear(&at(i)); at(i).vt = VT_I1; at(i).cVal = v; return *this; }
-    ParamArray& i4(LONG i, std::int32_t v) { VariantClear(&at(i)); at(i).vt = VT_I4; at(i).lVal = v; return *this; }
-    ParamArray& null(LONG i) { VariantClear(&at(i)); at(i).vt = VT_NULL; return *this; }
+    ParamArray& text(LONG i, std::u16string_view s)
+    {
+        VariantClear(&at(i));
+        at(i).vt = VT_BSTR;
+        at(i).bstrVal = AllocBstr(s);
+        return *this;
+    }
+    ParamArray& i1(LONG i, std::int8_t v)
+    {
+        VariantClear(&at(i));
+        at(i).vt = VT_I1;
+        at(i).cVal = v;
+        return *this;
+    }
+    ParamArray& i4(LONG i, std::int32_t v)
+    {
+        VariantClear(&at(i));
+        at(i).vt = VT_I4;
+        at(i).lVal = v;
+        return *this;
+    }
+    ParamArray& null(LONG i)
+    {
+        VariantClear(&at(i));
+        at(i).vt = VT_NULL;
+        return *this;
+    }
     SAFEARRAY** ref() { return &psa_; }
 
 private:

@@ -20,16 +20,19 @@ using glyphcoder::ILanguageExtender;
 
 namespace {
 
-std::u16string Encode(std::u16string_view text, std::int16_t level, std::int16_t columns, int codePage = 1251) {
+std::u16string Encode(std::u16string_view text, std::int16_t level, std::int16_t columns, int codePage = 1251)
+{
     std::int16_t error = 0;
     return glyphcoder::EncodePdf417(text, level, columns, error, codePage);
 }
 
 class Pdf417 : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         IClassFactory* factory = nullptr;
-        ASSERT_EQ(DllGetClassObject(glyphcoder::CLSID_PDF417, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+        ASSERT_EQ(DllGetClassObject(glyphcoder::CLSID_PDF417, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+                  S_OK);
         ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, disp.outVoid()), S_OK);
         factory->Release();
         ASSERT_EQ(disp->QueryInterface(IID_ILanguageExtender, ext.outVoid()), S_OK);
@@ -42,7 +45,8 @@ protected:
         Outcome outcome;
         Bstr retVal{u"untouched"};
     };
-    void CallAsFunc(AppCall& c, SAFEARRAY** params, std::int8_t method = 0) {
+    void CallAsFunc(AppCall& c, SAFEARRAY** params, std::int8_t method = 0)
+    {
         BSTR* target = c.retVal.out();
         *target = AllocBstr(u"untouched");
         VARIANT arr;
@@ -58,20 +62,31 @@ protected:
     ComPtr<IInitDone> initDone;
 };
 
-const char16_t* const kMemberNames[] = {
-    u"TermString", u"IInitDone_Init", u"IInitDone_Done", u"IInitDone_GetInfo",
-    u"ILanguageExtender_RegisterExtensionAs", u"ILanguageExtender_GetNProps",
-    u"ILanguageExtender_FindProp", u"ILanguageExtender_GetPropName",
-    u"ILanguageExtender_GetPropVal", u"ILanguageExtender_SetPropVal",
-    u"ILanguageExtender_IsPropReadable", u"ILanguageExtender_IsPropWritable",
-    u"ILanguageExtender_GetNMethods", u"ILanguageExtender_FindMethod",
-    u"ILanguageExtender_GetMethodName", u"ILanguageExtender_GetNParams",
-    u"ILanguageExtender_GetParamDefValue", u"ILanguageExtender_HasRetVal",
-    u"ILanguageExtender_CallAsProc", u"ILanguageExtender_CallAsFunc"};
+const char16_t* const kMemberNames[] = {u"TermString",
+                                        u"IInitDone_Init",
+                                        u"IInitDone_Done",
+                                        u"IInitDone_GetInfo",
+                                        u"ILanguageExtender_RegisterExtensionAs",
+                                        u"ILanguageExtender_GetNProps",
+                                        u"ILanguageExtender_FindProp",
+                                        u"ILanguageExtender_GetPropName",
+                                        u"ILanguageExtender_GetPropVal",
+                                        u"ILanguageExtender_SetPropVal",
+                                        u"ILanguageExtender_IsPropReadable",
+                                        u"ILanguageExtender_IsPropWritable",
+                                        u"ILanguageExtender_GetNMethods",
+                                        u"ILanguageExtender_FindMethod",
+                                        u"ILanguageExtender_GetMethodName",
+                                        u"ILanguageExtender_GetNParams",
+                                        u"ILanguageExtender_GetParamDefValue",
+                                        u"ILanguageExtender_HasRetVal",
+                                        u"ILanguageExtender_CallAsProc",
+                                        u"ILanguageExtender_CallAsFunc"};
 
 }  // namespace
 
-TEST_F(Pdf417, MembersHaveTheirDispatchIdentifiersInOrder) {
+TEST_F(Pdf417, MembersHaveTheirDispatchIdentifiersInOrder)
+{
     for (int n = 0; n < 20; ++n) {
         std::u16string upper = kMemberNames[n];
         for (char16_t& ch : upper)
@@ -105,18 +120,25 @@ TEST_F(Pdf417, MembersHaveTheirDispatchIdentifiersInOrder) {
     EXPECT_EQ(count, 0u);
 }
 
-TEST_F(Pdf417, ExtensionDescriptionAnswersForAnyNumber) {
-    struct FindCase { const char16_t* name; LONG expected; };
-    for (const FindCase& c : {FindCase{u"create", -1}, FindCase{u"Create", 0}, FindCase{u"Создать", 0},
-                              FindCase{u"создать", -1}, FindCase{u"CREATE", -1}, FindCase{u"Create ", -1},
-                              FindCase{u"", -1}}) {
+TEST_F(Pdf417, ExtensionDescriptionAnswersForAnyNumber)
+{
+    struct FindCase {
+        const char16_t* name;
+        LONG expected;
+    };
+    for (const FindCase& c :
+         {FindCase{u"create", -1}, FindCase{u"Create", 0}, FindCase{u"Создать", 0}, FindCase{u"создать", -1},
+          FindCase{u"CREATE", -1}, FindCase{u"Create ", -1}, FindCase{u"", -1}}) {
         Bstr name(c.name);
         LONG n = 99;
         ASSERT_EQ(ext->FindMethod(name.get(), &n), S_OK);
         EXPECT_EQ(n, c.expected) << ToUtf8(c.name);
     }
 
-    struct NameCase { LONG method, alias; const char16_t* expected; };
+    struct NameCase {
+        LONG method, alias;
+        const char16_t* expected;
+    };
     for (const NameCase& c : {NameCase{0, 0, u"Create"}, NameCase{0, 1, u"Создать"}, NameCase{0, 7, u"Создать"},
                               NameCase{0, -1, u"Создать"}, NameCase{1, 0, u""}, NameCase{-1, 1, u""}}) {
         Bstr name(u"previous");
@@ -124,8 +146,11 @@ TEST_F(Pdf417, ExtensionDescriptionAnswersForAnyNumber) {
         EXPECT_EQ(name.view(), c.expected) << c.method << "," << c.alias;
     }
 
-    struct NumberCase { LONG method, params, retVal; };
-    for (const NumberCase& c : {NumberCase{0, 3, -1}, NumberCase{1, 0, -1}, NumberCase{5, 0, -1}, NumberCase{-3, 0, -1}}) {
+    struct NumberCase {
+        LONG method, params, retVal;
+    };
+    for (const NumberCase& c :
+         {NumberCase{0, 3, -1}, NumberCase{1, 0, -1}, NumberCase{5, 0, -1}, NumberCase{-3, 0, -1}}) {
         LONG params = 99, ret = 99;
         ASSERT_EQ(ext->GetNParams(c.method, &params), S_OK);
         ASSERT_EQ(ext->HasRetVal(c.method, &ret), S_OK);
@@ -162,7 +187,8 @@ TEST_F(Pdf417, ExtensionDescriptionAnswersForAnyNumber) {
     EXPECT_EQ(extName.view(), u"PDF417");
 }
 
-TEST_F(Pdf417, SameAnswersThroughIDispatchWithConvertedArguments) {
+TEST_F(Pdf417, SameAnswersThroughIDispatchWithConvertedArguments)
+{
     // GetMethodName(0, alias as text "1") writing into a VARIANT reference.
     Variant name;
     Bstr aliasText(u"1");
@@ -202,8 +228,13 @@ TEST_F(Pdf417, SameAnswersThroughIDispatchWithConvertedArguments) {
     EXPECT_EQ(wrongCount.hr, DISP_E_BADPARAMCOUNT);
 }
 
-TEST_F(Pdf417, TermStringPicksOneHalfOfANamePair) {
-    struct Case { std::u16string name; std::int32_t alias; std::u16string expected; };
+TEST_F(Pdf417, TermStringPicksOneHalfOfANamePair)
+{
+    struct Case {
+        std::u16string name;
+        std::int32_t alias;
+        std::u16string expected;
+    };
     const Case cases[] = {
         {u"Create,Создать", 0, u"Create"},
         {u"Create,Создать", 1, u"Создать"},
@@ -243,7 +274,8 @@ TEST_F(Pdf417, TermStringPicksOneHalfOfANamePair) {
     EXPECT_EQ(o.result.vt, VT_EMPTY);
 }
 
-TEST_F(Pdf417, CallAsFuncEncodesOrFailsLeavingRetValUntouched) {
+TEST_F(Pdf417, CallAsFuncEncodesOrFailsLeavingRetValUntouched)
+{
     const std::u16string digits = Encode(u"12345", -1, 5);
     ASSERT_FALSE(digits.empty());
     struct Case {
@@ -251,12 +283,10 @@ TEST_F(Pdf417, CallAsFuncEncodesOrFailsLeavingRetValUntouched) {
         LONG lower;
         ULONG count;
         std::function<void(ParamArray&)> fill;
-        HRESULT scode;             // S_OK: the call succeeds
-        std::u16string expected;   // the code string on success
+        HRESULT scode;            // S_OK: the call succeeds
+        std::u16string expected;  // the code string on success
     };
-    auto app = [](std::u16string text) {
-        return [text](ParamArray& a) { a.text(0, text).i1(1, -1).i1(2, 5); };
-    };
+    auto app = [](std::u16string text) { return [text](ParamArray& a) { a.text(0, text).i1(1, -1).i1(2, 5); }; };
     const Case cases[] = {
         {"the application's call", 0, 3, app(u"12345"), S_OK, digits},
         {"spaces around the text", 0, 3, app(u"  12345  "), S_OK, digits},
@@ -264,12 +294,22 @@ TEST_F(Pdf417, CallAsFuncEncodesOrFailsLeavingRetValUntouched) {
         {"empty text", 0, 3, app(u""), S_OK, u""},
         {"only spaces", 0, 3, app(u"   "), S_OK, u""},
         {"Cyrillic text", 0, 3, app(u"Проверка 123"), S_OK, Encode(u"Проверка 123", -1, 5)},
-        {"level as text 2.5", 0, 3, [](ParamArray& a) { a.text(0, u"12345").text(1, u"2.5").i1(2, 5); }, S_OK, Encode(u"12345", 2, 5)},
-        {"level as text 3.5", 0, 3, [](ParamArray& a) { a.text(0, u"12345").text(1, u" 3.5 ").i1(2, 5); }, S_OK, Encode(u"12345", 4, 5)},
-        {"level as a double", 0, 3, [](ParamArray& a) { a.text(0, u"12345").i1(2, 5); a.at(1).vt = VT_R8; a.at(1).dblVal = 2.5; }, S_OK, Encode(u"12345", 2, 5)},
-        {"columns as text", 0, 3, [](ParamArray& a) { a.text(0, u"12345").i1(1, -1).text(2, u"3"); }, S_OK, Encode(u"12345", -1, 3)},
+        {"level as text 2.5", 0, 3, [](ParamArray& a) { a.text(0, u"12345").text(1, u"2.5").i1(2, 5); }, S_OK,
+         Encode(u"12345", 2, 5)},
+        {"level as text 3.5", 0, 3, [](ParamArray& a) { a.text(0, u"12345").text(1, u" 3.5 ").i1(2, 5); }, S_OK,
+         Encode(u"12345", 4, 5)},
+        {"level as a double", 0, 3,
+         [](ParamArray& a) {
+             a.text(0, u"12345").i1(2, 5);
+             a.at(1).vt = VT_R8;
+             a.at(1).dblVal = 2.5;
+         },
+         S_OK, Encode(u"12345", 2, 5)},
+        {"columns as text", 0, 3, [](ParamArray& a) { a.text(0, u"12345").i1(1, -1).text(2, u"3"); }, S_OK,
+         Encode(u"12345", -1, 3)},
         {"lower bound below 0", -1, 4, [](ParamArray& a) { a.text(0, u"12345").i1(1, -1).i1(2, 5); }, S_OK, digits},
-        {"a fourth element is ignored", 0, 4, [](ParamArray& a) { a.text(0, u"12345").i1(1, -1).i1(2, 5).null(3); }, S_OK, digits},
+        {"a fourth element is ignored", 0, 4, [](ParamArray& a) { a.text(0, u"12345").i1(1, -1).i1(2, 5).null(3); },
+         S_OK, digits},
         {"two elements", 0, 2, [](ParamArray& a) { a.text(0, u"12345").i1(1, -1); }, DISP_E_BADINDEX, {}},
         {"bounds 1 to 3", 1, 3, [](ParamArray& a) { a.text(1, u"12345").i1(2, -1).i1(3, 5); }, DISP_E_BADINDEX, {}},
         {"Null text", 0, 3, [](ParamArray& a) { a.null(0).i1(1, -1).i1(2, 5); }, CTL_E_INVALIDUSEOFNULL, {}},
@@ -277,9 +317,19 @@ TEST_F(Pdf417, CallAsFuncEncodesOrFailsLeavingRetValUntouched) {
         {"Null columns", 0, 3, [](ParamArray& a) { a.text(0, u"1").i1(1, -1).null(2); }, CTL_E_INVALIDUSEOFNULL, {}},
         {"blank level", 0, 3, [](ParamArray& a) { a.text(0, u"1").text(1, u"  ").i1(2, 5); }, DISP_E_TYPEMISMATCH, {}},
         {"empty level", 0, 3, [](ParamArray& a) { a.text(0, u"1").i1(2, 5); }, DISP_E_TYPEMISMATCH, {}},
-        {"non-numeric columns", 0, 3, [](ParamArray& a) { a.text(0, u"1").i1(1, -1).text(2, u"five"); }, DISP_E_TYPEMISMATCH, {}},
+        {"non-numeric columns",
+         0,
+         3,
+         [](ParamArray& a) { a.text(0, u"1").i1(1, -1).text(2, u"five"); },
+         DISP_E_TYPEMISMATCH,
+         {}},
         {"40000 columns", 0, 3, [](ParamArray& a) { a.text(0, u"1").i1(1, -1).i4(2, 40000); }, DISP_E_OVERFLOW, {}},
-        {"level -32769 as text", 0, 3, [](ParamArray& a) { a.text(0, u"1").text(1, u"-32769").i1(2, 5); }, DISP_E_OVERFLOW, {}},
+        {"level -32769 as text",
+         0,
+         3,
+         [](ParamArray& a) { a.text(0, u"1").text(1, u"-32769").i1(2, 5); },
+         DISP_E_OVERFLOW,
+         {}},
         {"text too long for the encoder", 0, 3, app(std::u16string(40000, u'a')), DISP_E_OVERFLOW, {}},
     };
     for (const Case& c : cases) {
@@ -315,7 +365,8 @@ TEST_F(Pdf417, CallAsFuncEncodesOrFailsLeavingRetValUntouched) {
     EXPECT_EQ(noArray.outcome.scode, DISP_E_BADINDEX);
 }
 
-TEST_F(Pdf417, CallAsFuncForAnotherMethodDoesNothing) {
+TEST_F(Pdf417, CallAsFuncForAnotherMethodDoesNothing)
+{
     for (std::int8_t method : {1, -1, 100}) {
         ParamArray params(0, 3);
         params.text(0, u"12345").i1(1, -1).i1(2, 5);
@@ -333,7 +384,8 @@ TEST_F(Pdf417, CallAsFuncForAnotherMethodDoesNothing) {
     EXPECT_EQ(ret.lVal, 7);
 }
 
-TEST_F(Pdf417, CallAsFuncStoresIntoTheCallersVariableByItsType) {
+TEST_F(Pdf417, CallAsFuncStoresIntoTheCallersVariableByItsType)
+{
     ParamArray params(0, 3);
     params.text(0, u"12345").i1(1, -1).i1(2, 5);
     // A VARIANT variable takes the string.
@@ -360,7 +412,8 @@ TEST_F(Pdf417, CallAsFuncStoresIntoTheCallersVariableByItsType) {
     EXPECT_EQ(BstrView(ret.bstrVal), Encode(u"12345", -1, 5));
 }
 
-TEST_F(Pdf417, CodePageIsASettingInTheRegistry) {
+TEST_F(Pdf417, CodePageIsASettingInTheRegistry)
+{
     const std::u16string text = u"Привет 12345 abc";
     ParamArray params(0, 3);
     params.text(0, text).i1(1, -1).i1(2, 5);
@@ -370,13 +423,21 @@ TEST_F(Pdf417, CodePageIsASettingInTheRegistry) {
     ASSERT_EQ(call(byDefault), S_OK);
     EXPECT_EQ(BstrView(byDefault.bstrVal), Encode(text, -1, 5, 1251));
 
-    ASSERT_EQ(RegEdit([](RegistryData& d) { d.SetValue(glyphcoder::kSettingsKey, "CodePage", "866"); return S_OK; }), S_OK);
+    ASSERT_EQ(RegEdit([](RegistryData& d) {
+                  d.SetValue(glyphcoder::kSettingsKey, "CodePage", "866");
+                  return S_OK;
+              }),
+              S_OK);
     Variant dos;
     ASSERT_EQ(call(dos), S_OK);
     EXPECT_EQ(BstrView(dos.bstrVal), Encode(text, -1, 5, 866));
     EXPECT_NE(BstrView(dos.bstrVal), BstrView(byDefault.bstrVal));
 
-    ASSERT_EQ(RegEdit([](RegistryData& d) { d.SetValue(glyphcoder::kSettingsKey, "CodePage", "65001"); return S_OK; }), S_OK);
+    ASSERT_EQ(RegEdit([](RegistryData& d) {
+                  d.SetValue(glyphcoder::kSettingsKey, "CodePage", "65001");
+                  return S_OK;
+              }),
+              S_OK);
     Variant bad;
     bad.vt = VT_I4;
     EXPECT_EQ(call(bad), E_INVALIDARG);
@@ -386,7 +447,8 @@ TEST_F(Pdf417, CodePageIsASettingInTheRegistry) {
     EXPECT_NE(rec.description.find(u"code page"), std::u16string::npos);
 }
 
-TEST_F(Pdf417, SaysWhichInterfacesLeaveTheirErrorText) {
+TEST_F(Pdf417, SaysWhichInterfacesLeaveTheirErrorText)
+{
     ISupportErrorInfo* support = nullptr;
     ASSERT_EQ(ext->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)), S_OK);
     for (const IID* iid : {&glyphcoder::IID__PDF417, &IID_ILanguageExtender, &IID_IInitDone})
@@ -401,7 +463,8 @@ TEST_F(Pdf417, SaysWhichInterfacesLeaveTheirErrorText) {
     EXPECT_EQ(rec.description, u"Invalid pointer");
 }
 
-TEST_F(Pdf417, GetInfoWritesElementZeroOnly) {
+TEST_F(Pdf417, GetInfoWritesElementZeroOnly)
+{
     ParamArray info(0, 3);
     info.i4(1, 7);
     ASSERT_EQ(initDone->GetInfo(info.ref()), S_OK);
@@ -428,7 +491,8 @@ TEST_F(Pdf417, GetInfoWritesElementZeroOnly) {
     EXPECT_EQ(initDone->GetInfo(square.ref()), DISP_E_BADINDEX);
 }
 
-TEST_F(Pdf417, ObjectsAndLocksKeepTheLibrary) {
+TEST_F(Pdf417, ObjectsAndLocksKeepTheLibrary)
+{
     EXPECT_EQ(DllCanUnloadNow(), S_FALSE);  // the fixture's object
     disp.reset();
     ext.reset();
@@ -452,7 +516,8 @@ TEST_F(Pdf417, ObjectsAndLocksKeepTheLibrary) {
     EXPECT_EQ(DllGetClassObject(IID_IDispatch, IID_IClassFactory, &p), CLASS_E_CLASSNOTAVAILABLE);
 }
 
-TEST_F(Pdf417, InterfacesShareOneIdentity) {
+TEST_F(Pdf417, InterfacesShareOneIdentity)
+{
     ComPtr<IUnknown> a, b, c, d;
     ASSERT_EQ(disp->QueryInterface(IID_IUnknown, a.outVoid()), S_OK);
     ASSERT_EQ(ext->QueryInterface(IID_IUnknown, b.outVoid()), S_OK);

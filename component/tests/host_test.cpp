@@ -21,7 +21,8 @@ extern "C" automation::HRESULT DllGetClassObject(automation::REFCLSID, automatio
 
 namespace {
 
-ULONG Refs(IUnknown* p) {
+ULONG Refs(IUnknown* p)
+{
     p->AddRef();
     return p->Release();
 }
@@ -29,7 +30,8 @@ ULONG Refs(IUnknown* p) {
 // The host's connection object: it offers RegisterProfileAs (or not, or fails in it).
 enum class HostKind { Registers, LacksRegisterProfileAs, FailsInRegisterProfileAs };
 
-IDispatch* MakeHost(HostKind kind, std::vector<std::u16string>* profiles) {
+IDispatch* MakeHost(HostKind kind, std::vector<std::u16string>* profiles)
+{
     SimpleDispatchBuilder b;
     if (kind == HostKind::Registers)
         b.Method(u"RegisterProfileAs", [profiles](std::span<VARIANT* const> args, VARIANT*) {
@@ -58,7 +60,8 @@ struct Session {
 };
 
 // One session of the host with the component, step by step as the host goes.
-void RunSession(IUnknown* component, IDispatch* host, std::u16string_view text, Session& s) {
+void RunSession(IUnknown* component, IDispatch* host, std::u16string_view text, Session& s)
+{
     ComPtr<IInitDone> initDone;
     ASSERT_EQ(component->QueryInterface(IID_IInitDone, initDone.outVoid()), S_OK);
     ClearErrorInfo();
@@ -87,27 +90,31 @@ void RunSession(IUnknown* component, IDispatch* host, std::u16string_view text, 
     ASSERT_EQ(initDone->Done(), S_OK);
 }
 
-std::u16string Encode(std::u16string_view text) {
+std::u16string Encode(std::u16string_view text)
+{
     std::int16_t level = -1, columns = 5, error = 0;
     return EncodePdf417(text, level, columns, error);
 }
 
 class HostEmulator : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
 #ifdef HOST_TEST_THROUGH_REGISTRY
         std::string message;
         ASSERT_EQ(RegisterServerLibrary(GLYPHCODER_MODULE, false, &message), S_OK) << message;
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
 #endif
     }
-    void TearDown() override {
+    void TearDown() override
+    {
 #ifdef HOST_TEST_THROUGH_REGISTRY
         CoUninitialize();
 #endif
     }
 
-    ComPtr<IUnknown> Create() {
+    ComPtr<IUnknown> Create()
+    {
         ComPtr<IUnknown> object;
 #ifdef HOST_TEST_THROUGH_REGISTRY
         CLSID clsid;
@@ -126,7 +133,8 @@ protected:
 
 }  // namespace
 
-TEST_F(HostEmulator, SessionWithAHostThatRegistersTheProfile) {
+TEST_F(HostEmulator, SessionWithAHostThatRegistersTheProfile)
+{
     std::vector<std::u16string> profiles;
     ComPtr<IDispatch> host = ComPtr<IDispatch>::Attach(MakeHost(HostKind::Registers, &profiles));
     ComPtr<IUnknown> component = Create();
@@ -147,7 +155,8 @@ TEST_F(HostEmulator, SessionWithAHostThatRegistersTheProfile) {
     EXPECT_EQ(Refs(host.get()), 1u);  // Done let go of the connection
 }
 
-TEST_F(HostEmulator, InitFailsWithTheErrorOfRegisterProfileAsAndKeepsTheHost) {
+TEST_F(HostEmulator, InitFailsWithTheErrorOfRegisterProfileAsAndKeepsTheHost)
+{
     struct Case {
         HostKind kind;
         SCODE scode;
@@ -192,7 +201,8 @@ TEST_F(HostEmulator, InitFailsWithTheErrorOfRegisterProfileAsAndKeepsTheHost) {
     ClearErrorInfo();
 }
 
-TEST_F(HostEmulator, HostObjectIsOnePerThreadAndSharedByInstances) {
+TEST_F(HostEmulator, HostObjectIsOnePerThreadAndSharedByInstances)
+{
     std::vector<std::u16string> profiles;
     ComPtr<IDispatch> a = ComPtr<IDispatch>::Attach(MakeHost(HostKind::Registers, &profiles));
     ComPtr<IDispatch> b = ComPtr<IDispatch>::Attach(MakeHost(HostKind::Registers, &profiles));

@@ -19,25 +19,29 @@ namespace {
 
 const std::string kModule = std::filesystem::canonical(GLYPHCODER_MODULE).string();
 
-std::u16string Encode(std::u16string_view text) {
+std::u16string Encode(std::u16string_view text)
+{
     std::int16_t level = -1, columns = 5, error = 0;
     return glyphcoder::EncodePdf417(text, level, columns, error);
 }
 
-bool ModuleLoaded() {
+bool ModuleLoaded()
+{
     void* h = ::dlopen(kModule.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (h) ::dlclose(h);
     return h != nullptr;
 }
 
-std::string FileText(const std::string& path) {
+std::string FileText(const std::string& path)
+{
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class Registered : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string message;
         ASSERT_EQ(RegisterServerLibrary(kModule, false, &message), S_OK) << message;
         EXPECT_NE(message.find("succeeded"), std::string::npos) << message;
@@ -49,7 +53,8 @@ protected:
 
 }  // namespace
 
-TEST_F(Registered, RegistrationWritesClassIdentifierThreadingVersionAndTypeLibrary) {
+TEST_F(Registered, RegistrationWritesClassIdentifierThreadingVersionAndTypeLibrary)
+{
     const std::string cls = "CLSID\\" + GuidToString(glyphcoder::CLSID_PDF417);
     const std::string lib = GuidToString(glyphcoder::LIBID_AddIn);
     EXPECT_EQ(RegQueryValue(cls + "\\InprocServer32"), kModule);
@@ -62,9 +67,12 @@ TEST_F(Registered, RegistrationWritesClassIdentifierThreadingVersionAndTypeLibra
     EXPECT_EQ(RegQueryValue("TypeLib\\" + lib + "\\1.0\\0\\linux64"), kModule);
 }
 
-TEST_F(Registered, ApplicationCallReturnsTheEncodersCodeString) {
+TEST_F(Registered, ApplicationCallReturnsTheEncodersCodeString)
+{
     const std::u16string texts[] = {
-        u"010460043993125621JgXJ5.T\x1d" u"8005112000\x1d" u"93Zjqw",
+        u"010460043993125621JgXJ5.T\x1d"
+        u"8005112000\x1d"
+        u"93Zjqw",
         u"  12345  ",
         u"Проверка сканера: 0123456789 ABC abc",
         u"",
@@ -86,7 +94,8 @@ TEST_F(Registered, ApplicationCallReturnsTheEncodersCodeString) {
     EXPECT_TRUE(tooLong.codeString.empty());
 }
 
-TEST_F(Registered, UnregisteredClassIsNotCreated) {
+TEST_F(Registered, UnregisteredClassIsNotCreated)
+{
     std::string message;
     ASSERT_EQ(RegisterServerLibrary(kModule, true, &message), S_OK) << message;
     EncoderCallResult r = CallEncoderComponent(u"12345");
@@ -115,7 +124,8 @@ TEST_F(Registered, UnregisteredClassIsNotCreated) {
     EXPECT_EQ(r.hr, CO_E_DLLNOTFOUND);
 }
 
-TEST(Registration, UnregistrationRemovesExactlyWhatRegistrationWrote) {
+TEST(Registration, UnregistrationRemovesExactlyWhatRegistrationWrote)
+{
     TempRegistry registry;
     ASSERT_EQ(RegEdit([](RegistryData& d) {
                   d.SetValue("Other.Class\\CLSID", "", "{00000000-1111-2222-3333-444444444444}");
@@ -139,7 +149,8 @@ TEST(Registration, UnregistrationRemovesExactlyWhatRegistrationWrote) {
     EXPECT_EQ(FileText(registry.path()), before);
 }
 
-TEST(Registration, NeverCreatedWithoutInitialisation) {
+TEST(Registration, NeverCreatedWithoutInitialisation)
+{
     TempRegistry registry;
     ASSERT_EQ(RegisterServerLibrary(kModule, false), S_OK);
     EncoderCallResult r = CallEncoderComponent(u"12345");
@@ -147,7 +158,8 @@ TEST(Registration, NeverCreatedWithoutInitialisation) {
     EXPECT_EQ(r.hr, CO_E_NOTINITIALIZED);
 }
 
-TEST_F(Registered, LibraryStaysWhileObjectsLiveAndUnloadsWhenItAllows) {
+TEST_F(Registered, LibraryStaysWhileObjectsLiveAndUnloadsWhenItAllows)
+{
     ASSERT_FALSE(ModuleLoaded());
     CLSID clsid;
     ASSERT_EQ(CLSIDFromProgID(u"Addin.PDF417", &clsid), S_OK);

@@ -7,10 +7,10 @@
 
 namespace automation {
 
-std::u16string FromUtf8(std::string_view text) {
+std::u16string FromUtf8(std::string_view text)
+{
     if (text.empty()) return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                        nullptr, 0);
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::u16string out(static_cast<std::size_t>(n > 0 ? n : 0), u'\0');
     if (n > 0)
         ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
@@ -18,7 +18,8 @@ std::u16string FromUtf8(std::string_view text) {
     return out;
 }
 
-void ClearExcepInfo(EXCEPINFO* ei) {
+void ClearExcepInfo(EXCEPINFO* ei)
+{
     if (!ei) return;
     ::SysFreeString(ei->bstrSource);
     ::SysFreeString(ei->bstrDescription);
@@ -26,7 +27,8 @@ void ClearExcepInfo(EXCEPINFO* ei) {
     *ei = EXCEPINFO{};
 }
 
-HRESULT RaiseError(SCODE scode, std::u16string_view source, std::u16string_view description) {
+HRESULT RaiseError(SCODE scode, std::u16string_view source, std::u16string_view description)
+{
     ICreateErrorInfo* create = nullptr;
     if (SUCCEEDED(::CreateErrorInfo(&create))) {
         std::u16string s(source), d(description);
@@ -46,12 +48,14 @@ std::u16string ErrorText(HRESULT hr) { return std::u16string(detail::ErrorTextOf
 
 namespace {
 // The value itself when v refers to it (a VARIANT by reference, as array elements may be).
-const VARIANT& Deref(const VARIANT& v) {
+const VARIANT& Deref(const VARIANT& v)
+{
     return V_VT(&v) == (VT_VARIANT | VT_BYREF) && V_VARIANTREF(&v) ? *V_VARIANTREF(&v) : v;
 }
 }  // namespace
 
-HRESULT VarToText(const VARIANT& value, std::u16string& out) {
+HRESULT VarToText(const VARIANT& value, std::u16string& out)
+{
     const VARIANT& v = Deref(value);
     if ((V_VT(&v) & VT_TYPEMASK) == VT_NULL) return CTL_E_INVALIDUSEOFNULL;
     VARIANT text;
@@ -63,11 +67,11 @@ HRESULT VarToText(const VARIANT& value, std::u16string& out) {
     return S_OK;
 }
 
-HRESULT TextToI2(std::u16string_view text, std::int16_t& out) {
+HRESULT TextToI2(std::u16string_view text, std::int16_t& out)
+{
     std::u16string s(text);
     SHORT value = 0;
-    HRESULT hr = ::VarI2FromStr(const_cast<LPOLESTR>(OleChars(s.c_str())), LOCALE_USER_DEFAULT, 0,
-                                &value);
+    HRESULT hr = ::VarI2FromStr(const_cast<LPOLESTR>(OleChars(s.c_str())), LOCALE_USER_DEFAULT, 0, &value);
     if (FAILED(hr)) return hr;
     out = value;
     return S_OK;
@@ -75,17 +79,31 @@ HRESULT TextToI2(std::u16string_view text, std::int16_t& out) {
 
 namespace {
 // Bytes of a plain (not string, object or VARIANT) value of type vt, 0 for the others.
-std::size_t ScalarSize(VARTYPE vt) {
+std::size_t ScalarSize(VARTYPE vt)
+{
     switch (vt) {
-    case VT_I1: case VT_UI1: return 1;
-    case VT_I2: case VT_UI2: case VT_BOOL: return 2;
-    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR: return 4;
-    case VT_I8: case VT_UI8: case VT_R8: case VT_CY: case VT_DATE: return 8;
+    case VT_I1:
+    case VT_UI1: return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL: return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR: return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE: return 8;
     default: return 0;
     }
 }
 // Puts a copy of value into variable; the variable stays as it was when the copy fails.
-HRESULT Replace(VARIANT* variable, const VARIANT& value) {
+HRESULT Replace(VARIANT* variable, const VARIANT& value)
+{
     VARIANT copy;
     ::VariantInit(&copy);
     HRESULT hr = ::VariantCopy(&copy, const_cast<VARIANT*>(&value));
@@ -96,7 +114,8 @@ HRESULT Replace(VARIANT* variable, const VARIANT& value) {
 }
 }  // namespace
 
-HRESULT AssignThroughRef(VARIANT* target, const VARIANT& value) {
+HRESULT AssignThroughRef(VARIANT* target, const VARIANT& value)
+{
     if (!target) return E_POINTER;
     if (!(V_VT(target) & VT_BYREF)) return Replace(target, value);
     const VARTYPE refType = V_VT(target) & ~VT_BYREF;

@@ -13,8 +13,7 @@
 // mingw-w64 headers do not declare.
 extern "C" {
 HRESULT WINAPI RegisterTypeLibForUser(ITypeLib* lib, OLECHAR* path, OLECHAR* helpDir);
-HRESULT WINAPI UnRegisterTypeLibForUser(REFGUID libId, WORD major, WORD minor, LCID lcid,
-                                        SYSKIND sysKind);
+HRESULT WINAPI UnRegisterTypeLibForUser(REFGUID libId, WORD major, WORD minor, LCID lcid, SYSKIND sysKind);
 }
 
 using namespace glyphcoder;
@@ -30,7 +29,8 @@ constexpr LCID kTypeLibLcid = 0x0409;
 
 std::wstring Wide(const char* s) { return std::wstring(s, s + std::char_traits<char>::length(s)); }
 
-std::wstring GuidText(const GUID& g) {
+std::wstring GuidText(const GUID& g)
+{
     wchar_t text[40] = {};
     ::StringFromGUID2(g, text, 40);
     return text;
@@ -44,22 +44,23 @@ public:
 
     // Opens Software\Classes of the hive for writing, creating it when create is set (a new
     // user's hive may lack it).
-    LSTATUS Open(bool create) {
+    LSTATUS Open(bool create)
+    {
         const REGSAM access = KEY_READ | KEY_WRITE;
         if (!create) return ::RegOpenKeyExW(hive_, L"Software\\Classes", 0, access, &key_);
-        return ::RegCreateKeyExW(hive_, L"Software\\Classes", 0, nullptr, 0, access, nullptr, &key_,
-                                 nullptr);
+        return ::RegCreateKeyExW(hive_, L"Software\\Classes", 0, nullptr, 0, access, nullptr, &key_, nullptr);
     }
-    ~ClassesRoot() {
+    ~ClassesRoot()
+    {
         if (key_) ::RegCloseKey(key_);
     }
     ClassesRoot(const ClassesRoot&) = delete;
     ClassesRoot& operator=(const ClassesRoot&) = delete;
 
-    LSTATUS Set(const std::wstring& subKey, const wchar_t* name, const std::wstring& data) {
+    LSTATUS Set(const std::wstring& subKey, const wchar_t* name, const std::wstring& data)
+    {
         HKEY k = nullptr;
-        LSTATUS s = ::RegCreateKeyExW(key_, subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k,
-                                      nullptr);
+        LSTATUS s = ::RegCreateKeyExW(key_, subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr);
         if (s != ERROR_SUCCESS) return s;
         s = ::RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                              static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
@@ -67,16 +68,17 @@ public:
         return s;
     }
 
-    std::wstring Get(const std::wstring& subKey) const {
+    std::wstring Get(const std::wstring& subKey) const
+    {
         wchar_t data[64] = {};
         DWORD size = sizeof data;
-        if (::RegGetValueW(key_, subKey.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, data, &size) !=
-            ERROR_SUCCESS)
+        if (::RegGetValueW(key_, subKey.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
             return {};
         return data;
     }
 
-    LSTATUS DeleteTree(const std::wstring& subKey) {
+    LSTATUS DeleteTree(const std::wstring& subKey)
+    {
         LSTATUS s = ::RegDeleteTreeW(key_, subKey.c_str());
         if (s == ERROR_SUCCESS || s == ERROR_FILE_NOT_FOUND) {
             s = ::RegDeleteKeyW(key_, subKey.c_str());
@@ -94,7 +96,8 @@ private:
 
 // Removes the class and the programmatic identifier from one hive; an identifier that now leads
 // to another class is someone else's and stays.
-LSTATUS RemoveClass(ClassesRoot& root) {
+LSTATUS RemoveClass(ClassesRoot& root)
+{
     LSTATUS s = root.DeleteTree(ClassKey());
     const std::wstring progId = Wide(kProgId);
     const std::wstring progClsid = root.Get(progId + L"\\CLSID");
@@ -105,7 +108,8 @@ LSTATUS RemoveClass(ClassesRoot& root) {
     return s;
 }
 
-HRESULT WriteClass(ClassesRoot& root, const std::wstring& path) {
+HRESULT WriteClass(ClassesRoot& root, const std::wstring& path)
+{
     const std::wstring cls = ClassKey();
     const std::wstring progId = Wide(kProgId);
     const struct {
@@ -129,7 +133,8 @@ HRESULT WriteClass(ClassesRoot& root, const std::wstring& path) {
     return S_OK;
 }
 
-HRESULT RegisterTypeLibrary(const std::wstring& path, bool perUser) {
+HRESULT RegisterTypeLibrary(const std::wstring& path, bool perUser)
+{
     ITypeLib* lib = nullptr;
     HRESULT hr = ::LoadTypeLibEx(path.c_str(), REGKIND_NONE, &lib);
     if (FAILED(hr)) return hr;
@@ -143,7 +148,8 @@ HRESULT RegisterTypeLibrary(const std::wstring& path, bool perUser) {
     return hr;
 }
 
-void UnregisterTypeLibrary(bool perUser) {
+void UnregisterTypeLibrary(bool perUser)
+{
     if (perUser)
         ::UnRegisterTypeLibForUser(LIBID_AddIn, 1, 0, kTypeLibLcid, kSysKind);
     else
@@ -152,7 +158,8 @@ void UnregisterTypeLibrary(bool perUser) {
 
 }  // namespace
 
-STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv)
+{
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (rclsid != CLSID_PDF417) return CLASS_E_CLASSNOTAVAILABLE;
@@ -161,7 +168,8 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
 
 STDAPI DllCanUnloadNow() { return OutstandingReferences() == 0 ? S_OK : S_FALSE; }
 
-STDAPI DllRegisterServer() {
+STDAPI DllRegisterServer()
+{
     const std::wstring path = ThisModulePath();
     if (path.empty()) return SELFREG_E_CLASS;
 
@@ -189,7 +197,8 @@ STDAPI DllRegisterServer() {
     return S_OK;
 }
 
-STDAPI DllUnregisterServer() {
+STDAPI DllUnregisterServer()
+{
     // Whatever registration wrote, in either hive.
     HRESULT result = S_OK;
     for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {

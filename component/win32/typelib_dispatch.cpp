@@ -11,7 +11,8 @@ namespace {
 
 // The vtable half of the dual interface _PDF417, loaded once per process and kept: the type
 // information belongs to oleaut32, which outlives this DLL.
-ITypeInfo* LoadClassTypeInfo() {
+ITypeInfo* LoadClassTypeInfo()
+{
     const std::wstring path = ThisModulePath();
     ITypeLib* lib = nullptr;
     if (path.empty() || FAILED(::LoadTypeLibEx(path.c_str(), REGKIND_NONE, &lib))) return nullptr;
@@ -20,26 +21,24 @@ ITypeInfo* LoadClassTypeInfo() {
     if (SUCCEEDED(lib->GetTypeInfoOfGuid(IID__PDF417, &dual))) {
         HREFTYPE ref = 0;
         // For a dual interface, index -1 leads from the dispatch half to the vtable half.
-        if (SUCCEEDED(dual->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref)))
-            dual->GetRefTypeInfo(ref, &vtable);
+        if (SUCCEEDED(dual->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref))) dual->GetRefTypeInfo(ref, &vtable);
         dual->Release();
     }
     lib->Release();
     return vtable;
 }
 
-ITypeInfo* ClassTypeInfo() {
+ITypeInfo* ClassTypeInfo()
+{
     static ITypeInfo* volatile cached = nullptr;
     if (ITypeInfo* info = cached) return info;
     ITypeInfo* info = LoadClassTypeInfo();
     if (!info) return nullptr;
-    if (::InterlockedCompareExchangePointer(reinterpret_cast<void* volatile*>(&cached), info,
-                                            nullptr) != nullptr) {
+    if (::InterlockedCompareExchangePointer(reinterpret_cast<void* volatile*>(&cached), info, nullptr) != nullptr) {
         info->Release();
     }
     return cached;
 }
-
 
 // Script languages pass a variable by reference as a reference to the variable's VARIANT
 // (VT_VARIANT | VT_BYREF) and a constant by value, whatever type the member declares; the
@@ -53,11 +52,13 @@ public:
     ByRefArguments() = default;
     ByRefArguments(const ByRefArguments&) = delete;
     ByRefArguments& operator=(const ByRefArguments&) = delete;
-    ~ByRefArguments() {
+    ~ByRefArguments()
+    {
         for (Copy& c : copies_) ::VariantClear(&c.value);
     }
 
-    HRESULT Adapt(ITypeInfo* t, DISPID id, DISPPARAMS* in, DISPPARAMS& out, UINT* argErr) {
+    HRESULT Adapt(ITypeInfo* t, DISPID id, DISPPARAMS* in, DISPPARAMS& out, UINT* argErr)
+    {
         if (!in) return E_INVALIDARG;
         out = *in;
         if (in->cNamedArgs != 0 || in->cArgs == 0) return S_OK;
@@ -106,14 +107,14 @@ public:
     }
 
     // Copies of a caller's variable go back into it.
-    void WriteBack() {
+    void WriteBack()
+    {
         for (Copy& c : copies_) {
             if (!c.variable) continue;
             VARIANT converted;
             ::VariantInit(&converted);
             const VARTYPE type = V_VT(c.variable);
-            if (type == VT_EMPTY || type == VT_NULL ||
-                FAILED(::VariantChangeType(&converted, &c.value, 0, type))) {
+            if (type == VT_EMPTY || type == VT_NULL || FAILED(::VariantChangeType(&converted, &c.value, 0, type))) {
                 ::VariantCopy(&converted, &c.value);
             }
             ::VariantClear(c.variable);
@@ -123,7 +124,8 @@ public:
 
 private:
     // The type each parameter of the member refers to (VT_EMPTY for a parameter by value).
-    static bool DeclaredByRefTypes(ITypeInfo* t, DISPID id, std::vector<VARTYPE>& out) {
+    static bool DeclaredByRefTypes(ITypeInfo* t, DISPID id, std::vector<VARTYPE>& out)
+    {
         TYPEATTR* ta = nullptr;
         if (FAILED(t->GetTypeAttr(&ta))) return false;
         const WORD count = ta->cFuncs;
@@ -159,13 +161,15 @@ private:
 
 }  // namespace
 
-HRESULT DispatchTypeInfoCount(UINT* count) {
+HRESULT DispatchTypeInfoCount(UINT* count)
+{
     if (!count) return E_POINTER;
     *count = 1;
     return S_OK;
 }
 
-HRESULT DispatchTypeInfo(UINT index, LCID, ITypeInfo** info) {
+HRESULT DispatchTypeInfo(UINT index, LCID, ITypeInfo** info)
+{
     if (!info) return E_POINTER;
     *info = nullptr;
     if (index != 0) return DISP_E_BADINDEX;
@@ -176,14 +180,16 @@ HRESULT DispatchTypeInfo(UINT index, LCID, ITypeInfo** info) {
     return S_OK;
 }
 
-HRESULT DispatchIDsOfNames(LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+HRESULT DispatchIDsOfNames(LPOLESTR* names, UINT count, LCID, DISPID* ids)
+{
     ITypeInfo* t = ClassTypeInfo();
     if (!t) return TYPE_E_CANTLOADLIBRARY;
     return ::DispGetIDsOfNames(t, names, count, ids);
 }
 
-HRESULT DispatchInvoke(_PDF417* object, DISPID id, LCID, WORD flags, DISPPARAMS* params,
-                       VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) {
+HRESULT DispatchInvoke(_PDF417* object, DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                       EXCEPINFO* excepInfo, UINT* argErr)
+{
     ITypeInfo* t = ClassTypeInfo();
     if (!t) return TYPE_E_CANTLOADLIBRARY;
     ByRefArguments byRef;

@@ -34,7 +34,8 @@ constexpr int kPngWindowBits = 13;
 constexpr int kPngMemLevel = 6;
 #endif
 
-void CheckOptions(const ImageOptions& o) {
+void CheckOptions(const ImageOptions& o)
+{
     if (o.module_px < 1 || o.module_px > kMaxModulePx)
         throw std::invalid_argument("module width must be 1 to 100 pixels");
     if (o.row_height < 1 || o.row_height > kMaxRowHeight)
@@ -52,7 +53,8 @@ struct Extent {
     int height;
 };
 
-Extent CheckRows(const std::vector<ModuleRow>& rows, const ImageOptions& o) {
+Extent CheckRows(const std::vector<ModuleRow>& rows, const ImageOptions& o)
+{
     CheckOptions(o);
     if (rows.empty() || rows.front().empty()) throw std::invalid_argument("no modules to draw");
     // A code string has at most 90 rows of 579 modules; anything far beyond that is not a
@@ -61,8 +63,7 @@ Extent CheckRows(const std::vector<ModuleRow>& rows, const ImageOptions& o) {
     if (rows.size() > kMaxModules || rows.front().size() > kMaxModules)
         throw std::invalid_argument("too many modules to draw");
     for (const ModuleRow& row : rows) {
-        if (row.size() != rows.front().size())
-            throw std::invalid_argument("module rows differ in length");
+        if (row.size() != rows.front().size()) throw std::invalid_argument("module rows differ in length");
         for (std::uint8_t m : row)
             if (m > 1) throw std::invalid_argument("a module is neither bar (1) nor space (0)");
     }
@@ -70,7 +71,8 @@ Extent CheckRows(const std::vector<ModuleRow>& rows, const ImageOptions& o) {
             static_cast<int>(rows.size()) * o.row_height + 2 * o.quiet_zone};
 }
 
-std::string FormatNumber(double v) {
+std::string FormatNumber(double v)
+{
     char buf[32];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 4);
     if (ec != std::errc{}) throw std::runtime_error("number does not format");
@@ -81,7 +83,8 @@ std::string FormatNumber(double v) {
     return s;
 }
 
-void WriteFile(const std::string& path, const char* data, std::size_t size) {
+void WriteFile(const std::string& path, const char* data, std::size_t size)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) out.write(data, static_cast<std::streamsize>(size));
     if (out) out.close();
@@ -90,7 +93,8 @@ void WriteFile(const std::string& path, const char* data, std::size_t size) {
 
 }  // namespace
 
-Raster RasterizeModules(const std::vector<ModuleRow>& rows, const ImageOptions& options) {
+Raster RasterizeModules(const std::vector<ModuleRow>& rows, const ImageOptions& options)
+{
     const Extent e = CheckRows(rows, options);
     const int px = options.module_px;
     Raster r;
@@ -105,10 +109,8 @@ Raster RasterizeModules(const std::vector<ModuleRow>& rows, const ImageOptions& 
         // Draw the first pixel line of the row, then copy it down: every line of a row is equal.
         std::uint8_t* first = &r.pixels[static_cast<std::size_t>(top) * r.width];
         for (std::size_t m = 0; m < rows[i].size(); ++m)
-            if (rows[i][m])
-                std::fill_n(first + left + static_cast<int>(m) * px, px, std::uint8_t{0});
-        for (int y = 1; y < rowPx; ++y)
-            std::copy_n(first, r.width, first + static_cast<std::size_t>(y) * r.width);
+            if (rows[i][m]) std::fill_n(first + left + static_cast<int>(m) * px, px, std::uint8_t{0});
+        for (int y = 1; y < rowPx; ++y) std::copy_n(first, r.width, first + static_cast<std::size_t>(y) * r.width);
     }
     return r;
 }
@@ -116,29 +118,29 @@ Raster RasterizeModules(const std::vector<ModuleRow>& rows, const ImageOptions& 
 #ifndef GLYPHCODER_NO_PNG
 namespace {
 
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
 // Length, type, data and the CRC of type and data.
-void AppendChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data,
-                 std::size_t size) {
+void AppendChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data, std::size_t size)
+{
     Put32(out, static_cast<std::uint32_t>(size));
     const std::size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data, data + size);
-    Put32(out, static_cast<std::uint32_t>(
-                   crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+    Put32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 
 }  // namespace
 #endif
 
-std::vector<std::uint8_t> EncodePng(const std::vector<ModuleRow>& rows, const ImageOptions& options) {
+std::vector<std::uint8_t> EncodePng(const std::vector<ModuleRow>& rows, const ImageOptions& options)
+{
     const Extent e = CheckRows(rows, options);
 #ifdef GLYPHCODER_NO_PNG
-    throw std::runtime_error("this build writes no PNG pictures (" +
-                             std::to_string(e.width * options.module_px) + "x" +
+    throw std::runtime_error("this build writes no PNG pictures (" + std::to_string(e.width * options.module_px) + "x" +
                              std::to_string(e.height * options.module_px) + "); use --svg");
 #else
     // A two-colour palette image of one bit per pixel (index 0 light, 1 dark), the smallest
@@ -150,8 +152,7 @@ std::vector<std::uint8_t> EncodePng(const std::vector<ModuleRow>& rows, const Im
     const std::uint32_t height = static_cast<std::uint32_t>(e.height * px);
     const std::size_t stride = 1 + (width + 7) / 8;  // the filter byte, then the pixels
     // One deflate call takes at most 4 GiB; no real symbol comes near.
-    if (static_cast<double>(stride) * height >= 0x40000000)
-        throw std::invalid_argument("picture too large for PNG");
+    if (static_cast<double>(stride) * height >= 0x40000000) throw std::invalid_argument("picture too large for PNG");
     std::vector<std::uint8_t> lines(stride * height, 0);  // light lines, no filter
     const int rowPx = options.row_height * px;
     const std::size_t left = static_cast<std::size_t>(options.quiet_zone) * static_cast<std::size_t>(px);
@@ -198,7 +199,8 @@ std::vector<std::uint8_t> EncodePng(const std::vector<ModuleRow>& rows, const Im
 #endif
 }
 
-std::string EncodeSvg(const std::vector<ModuleRow>& rows, const ImageOptions& options) {
+std::string EncodeSvg(const std::vector<ModuleRow>& rows, const ImageOptions& options)
+{
     const Extent e = CheckRows(rows, options);
     std::string w, h;
     if (options.module_mm > 0) {
@@ -213,9 +215,8 @@ std::string EncodeSvg(const std::vector<ModuleRow>& rows, const ImageOptions& op
     std::string svg;
     svg.reserve(rows.size() * rows.front().size() * 8 + 512);
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + w +
-           "\" height=\"" + h + "\" viewBox=\"0 0 " + vw + " " + vh +
-           "\" shape-rendering=\"crispEdges\">\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + w + "\" height=\"" + h +
+           "\" viewBox=\"0 0 " + vw + " " + vh + "\" shape-rendering=\"crispEdges\">\n";
     svg += "<rect x=\"0\" y=\"0\" width=\"" + vw + "\" height=\"" + vh + "\" fill=\"#fff\"/>\n";
     svg += "<path fill=\"#000\" d=\"";
     // One closed rectangle per run of bar modules: "M x,y h w v rh h -w z".
@@ -245,14 +246,14 @@ std::string EncodeSvg(const std::vector<ModuleRow>& rows, const ImageOptions& op
     return svg;
 }
 
-void WritePng(const std::string& path, const std::vector<ModuleRow>& rows,
-              const ImageOptions& options) {
+void WritePng(const std::string& path, const std::vector<ModuleRow>& rows, const ImageOptions& options)
+{
     const std::vector<std::uint8_t> png = EncodePng(rows, options);
     WriteFile(path, reinterpret_cast<const char*>(png.data()), png.size());
 }
 
-void WriteSvg(const std::string& path, const std::vector<ModuleRow>& rows,
-              const ImageOptions& options) {
+void WriteSvg(const std::string& path, const std::vector<ModuleRow>& rows, const ImageOptions& options)
+{
     const std::string svg = EncodeSvg(rows, options);
     WriteFile(path, svg.data(), svg.size());
 }

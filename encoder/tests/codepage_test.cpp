@@ -7,7 +7,8 @@
 namespace glyphcoder {
 namespace {
 
-TEST(CodePages, KnownCharacters) {
+TEST(CodePages, KnownCharacters)
+{
     struct Case {
         int page;
         std::u16string text;
@@ -26,7 +27,8 @@ TEST(CodePages, KnownCharacters) {
     for (const auto& c : cases) EXPECT_EQ(ToCodePageBytes(c.text, c.page), c.bytes) << c.page;
 }
 
-TEST(CodePages, EveryByteRoundTrips) {
+TEST(CodePages, EveryByteRoundTrips)
+{
     for (const int page : SupportedCodePages()) {
         ASSERT_TRUE(IsSupportedCodePage(page));
         std::string all;
@@ -41,18 +43,19 @@ TEST(CodePages, EveryByteRoundTrips) {
 // ASCII runs of every length between other characters, so that each kind of character falls
 // at every place of the blocks that plain ASCII is copied in, and a surrogate pair across the
 // end of a block.
-TEST(CodePages, MixedTextAtEveryOffset) {
+TEST(CodePages, MixedTextAtEveryOffset)
+{
     struct Piece {
         std::u16string text;
         std::string bytes;
     };
     const Piece kPieces[] = {
-        {u"\u042F", "\xDF"},         // Cyrillic, on the page
-        {u"\u0400", "?"},             // not on the page
-        {u"\U0001F600", "?"},         // outside the basic plane: two units, one '?'
+        {u"\u042F", "\xDF"},                         // Cyrillic, on the page
+        {u"\u0400", "?"},                            // not on the page
+        {u"\U0001F600", "?"},                        // outside the basic plane: two units, one '?'
         {std::u16string(1, char16_t{0xDC00}), "?"},  // a lone low surrogate
-        {u"\u007F", "\x7F"},         // the last ASCII character
-        {u"\u0080", "?"},             // the first that is not
+        {u"\u007F", "\x7F"},                         // the last ASCII character
+        {u"\u0080", "?"},                            // the first that is not
     };
     std::mt19937 gen(1251);
     for (int round = 0; round < 2000; ++round) {
@@ -73,7 +76,8 @@ TEST(CodePages, MixedTextAtEveryOffset) {
     }
 }
 
-TEST(CodePages, UnsupportedPageIsRejected) {
+TEST(CodePages, UnsupportedPageIsRejected)
+{
     EXPECT_FALSE(IsSupportedCodePage(65001));
     EXPECT_FALSE(IsSupportedCodePage(0));
     EXPECT_THROW(ToCodePageBytes(u"x", 932), std::invalid_argument);

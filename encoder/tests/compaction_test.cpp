@@ -16,7 +16,8 @@ struct TextCase {
     std::vector<std::uint16_t> codewords;
 };
 
-TEST(CompactTextSegment, ValueSequencesAndCodewords) {
+TEST(CompactTextSegment, ValueSequencesAndCodewords)
+{
     const std::vector<TextCase> cases = {
         {"PDF417", {15, 3, 5, 28, 4, 1, 7, 29}, {453, 178, 121, 239}},
         {"a", {27, 0}, {810}},
@@ -46,14 +47,16 @@ TEST(CompactTextSegment, ValueSequencesAndCodewords) {
     }
 }
 
-TEST(CompactTextSegment, WorksOnItsSliceOfTheText) {
+TEST(CompactTextSegment, WorksOnItsSliceOfTheText)
+{
     // start is 1-based: "ab" inside the longer text compacts like "ab" alone
     EXPECT_THAT(CompactTextSegment("XXab;cdYY", 3, 5), ElementsAreArray({810, 59, 2, 119}));
     EXPECT_THROW(CompactTextSegment("abc", 2, 3), std::out_of_range);
     EXPECT_THROW(CompactTextSegment(Bytes({65, 192}), 1, 2), std::invalid_argument);
 }
 
-TEST(CompactTextSegment, ValueSequenceLimit) {
+TEST(CompactTextSegment, ValueSequenceLimit)
+{
     // 16,382 capitals fit; one more needs a pad too, and 16,384 values overflow the count
     const std::string fits(16382, 'A');
     EXPECT_EQ(CompactTextSegment(fits, 1, 16382).size(), 8191u);
@@ -67,13 +70,12 @@ struct NumericCase {
     std::vector<std::uint16_t> codewords;
 };
 
-TEST(CompactNumericSegment, GroupsOf44Digits) {
+TEST(CompactNumericSegment, GroupsOf44Digits)
+{
     const std::vector<NumericCase> cases = {
         {"000213298174000", {1, 624, 434, 632, 282, 200}},
-        {std::string(44, '9'),
-         {874, 223, 532, 264, 888, 236, 358, 185, 93, 795, 72, 289, 146, 822, 199}},
-        {std::string(45, '9'),
-         {874, 223, 532, 264, 888, 236, 358, 185, 93, 795, 72, 289, 146, 822, 199, 19}},
+        {std::string(44, '9'), {874, 223, 532, 264, 888, 236, 358, 185, 93, 795, 72, 289, 146, 822, 199}},
+        {std::string(45, '9'), {874, 223, 532, 264, 888, 236, 358, 185, 93, 795, 72, 289, 146, 822, 199, 19}},
         {"0000", {11, 100}},
         {"1", {11}},
         {"1234", {12, 434}},
@@ -85,8 +87,7 @@ TEST(CompactNumericSegment, GroupsOf44Digits) {
     }
     // a group of g digits gives g / 3 + 1 codewords
     for (int g = 1; g <= 44; ++g)
-        EXPECT_EQ(CompactNumericSegment(std::string(static_cast<std::size_t>(g), '0'), 1,
-                                        static_cast<std::int16_t>(g))
+        EXPECT_EQ(CompactNumericSegment(std::string(static_cast<std::size_t>(g), '0'), 1, static_cast<std::int16_t>(g))
                       .size(),
                   static_cast<std::size_t>(g / 3 + 1))
             << g;
@@ -97,7 +98,8 @@ struct ByteCase {
     std::vector<std::uint16_t> codewords;
 };
 
-TEST(CompactByteSegment, FullGroupsAndTail) {
+TEST(CompactByteSegment, FullGroupsAndTail)
+{
     const std::vector<ByteCase> cases = {
         {Bytes({97, 108, 99, 111, 111, 108}), {163, 238, 432, 766, 244}},
         {std::string(6, '\xFF'), {429, 11, 71, 222, 855}},
@@ -106,15 +108,15 @@ TEST(CompactByteSegment, FullGroupsAndTail) {
         {Bytes({0, 0, 0, 0, 0, 5}), {0, 0, 0, 0, 5}},
         {std::string(6, '\0'), {0, 0, 0, 0, 0}},
         {Bytes({192, 193}), {192, 193}},
-        {std::string(12, '\xFF') + Bytes({0, 1, 2}),
-         {429, 11, 71, 222, 855, 429, 11, 71, 222, 855, 0, 1, 2}},
+        {std::string(12, '\xFF') + Bytes({0, 1, 2}), {429, 11, 71, 222, 855, 429, 11, 71, 222, 855, 0, 1, 2}},
     };
     for (const auto& c : cases)
         EXPECT_THAT(CompactByteSegment(c.bytes, 1, static_cast<std::int16_t>(c.bytes.size())),
                     ElementsAreArray(c.codewords));
 }
 
-TEST(DecimalToBase900, LongDivision) {
+TEST(DecimalToBase900, LongDivision)
+{
     const std::vector<std::pair<std::string, std::vector<std::uint16_t>>> cases = {
         {"0", {0}},
         {"000", {0}},
@@ -123,8 +125,7 @@ TEST(DecimalToBase900, LongDivision) {
         {"19", {19}},
         {"10000", {11, 100}},
         {"281474976710655", {429, 11, 71, 222, 855}},
-        {"1" + std::string(44, '9'),
-         {874, 223, 532, 264, 888, 236, 358, 185, 93, 795, 72, 289, 146, 822, 199}},
+        {"1" + std::string(44, '9'), {874, 223, 532, 264, 888, 236, 358, 185, 93, 795, 72, 289, 146, 822, 199}},
         {"729000000", {1, 0, 0, 0}},
     };
     for (const auto& [decimal, digits] : cases)

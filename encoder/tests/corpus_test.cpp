@@ -25,8 +25,7 @@ public:
     explicit Draw(std::uint64_t start) : gen_(start) {}
     std::uint64_t Below(std::uint64_t n) { return gen_() % n; }
     bool OneIn(std::uint64_t n) { return Below(n) == 0; }
-    template <std::size_t N>
-    char From(const char (&chars)[N]) { return chars[Below(N - 1)]; }
+    template <std::size_t N> char From(const char (&chars)[N]) { return chars[Below(N - 1)]; }
 
 private:
     std::mt19937_64 gen_;
@@ -34,7 +33,8 @@ private:
 
 // Runs of characters of one kind, so that segmentation meets every neighbour pattern and run
 // length near its thresholds; some inputs are plain random bytes or long runs of one kind.
-std::string MakeInput(Draw& d) {
+std::string MakeInput(Draw& d)
+{
     static const char kUpper[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     static const char kLower[] = "abcdefghijklmnopqrstuvwxyz";
     static const char kPunct[] = " !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~\t\r\n";
@@ -50,16 +50,16 @@ std::string MakeInput(Draw& d) {
         const std::uint64_t kind = d.Below(7);
         for (std::size_t i = 0; i < run && s.size() < length; ++i) {
             switch (kind) {
-                case 0: s.push_back(d.From(kDigits)); break;
-                case 1: s.push_back(d.From(kUpper)); break;
-                case 2: s.push_back(d.From(kLower)); break;
-                case 3: s.push_back(d.From(kPunct)); break;
-                case 4: s.push_back(static_cast<char>(0xC0 + d.Below(64))); break;  // Cyrillic
-                case 5: s.push_back(static_cast<char>(d.Below(256))); break;
-                default: {  // mixed text: letters of both cases, spaces, a digit now and then
-                    static const char kMixed[] = "Aa Bb Cc, 1. Dd-Ee:Zz";
-                    s.push_back(d.From(kMixed));
-                }
+            case 0: s.push_back(d.From(kDigits)); break;
+            case 1: s.push_back(d.From(kUpper)); break;
+            case 2: s.push_back(d.From(kLower)); break;
+            case 3: s.push_back(d.From(kPunct)); break;
+            case 4: s.push_back(static_cast<char>(0xC0 + d.Below(64))); break;  // Cyrillic
+            case 5: s.push_back(static_cast<char>(d.Below(256))); break;
+            default: {  // mixed text: letters of both cases, spaces, a digit now and then
+                static const char kMixed[] = "Aa Bb Cc, 1. Dd-Ee:Zz";
+                s.push_back(d.From(kMixed));
+            }
             }
         }
     }
@@ -68,13 +68,15 @@ std::string MakeInput(Draw& d) {
 
 class Digest {
 public:
-    void Add(std::uint64_t v) {
+    void Add(std::uint64_t v)
+    {
         for (int i = 0; i < 8; ++i) {
             h_ ^= (v >> (8 * i)) & 0xFF;
             h_ *= 0x100000001B3ull;
         }
     }
-    void Add(const std::u16string& s) {
+    void Add(const std::u16string& s)
+    {
         Add(s.size());
         for (const char16_t c : s) Add(static_cast<std::uint64_t>(c));
     }
@@ -84,7 +86,8 @@ private:
     std::uint64_t h_ = 0xCBF29CE484222325ull;
 };
 
-std::uint64_t CorpusDigest(std::uint64_t inputs) {
+std::uint64_t CorpusDigest(std::uint64_t inputs)
+{
     Draw d(20261214);
     Digest digest;
     for (std::uint64_t n = 0; n < inputs; ++n) {
@@ -114,11 +117,11 @@ std::uint64_t CorpusDigest(std::uint64_t inputs) {
     return digest.value();
 }
 
-TEST(EncoderCorpus, OutputOfEveryInputUnchanged) {
+TEST(EncoderCorpus, OutputOfEveryInputUnchanged)
+{
     if (const char* n = std::getenv("GLYPHCODER_CORPUS")) {
         const std::uint64_t inputs = std::strtoull(n, nullptr, 10);
-        std::printf("corpus of %llu inputs: digest %016llx\n",
-                    static_cast<unsigned long long>(inputs),
+        std::printf("corpus of %llu inputs: digest %016llx\n", static_cast<unsigned long long>(inputs),
                     static_cast<unsigned long long>(CorpusDigest(inputs)));
         GTEST_SKIP() << "digest printed for comparison";
     }

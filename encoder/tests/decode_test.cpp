@@ -21,7 +21,8 @@ struct Decoded {
     std::string error;
 };
 
-Decoded Decode(const test::LumImage& img) {
+Decoded Decode(const test::LumImage& img)
+{
     // The content before any character-set conversion, byte for byte what the symbol carries
     // (text compaction as ASCII, byte compaction as the bytes themselves).
     const readback::Reading r = readback::ReadOne({img.pixels.data(), img.width, img.height, 0});
@@ -29,38 +30,38 @@ Decoded Decode(const test::LumImage& img) {
 }
 
 // Encodes the bytes, draws the code string and decodes it; reports the first difference.
-::testing::AssertionResult RoundTrips(const std::string& bytes, std::int16_t level = -1,
-                                      std::int16_t columns = 5,
-                                      Compaction compaction = Compaction::Standard) {
+::testing::AssertionResult RoundTrips(const std::string& bytes, std::int16_t level = -1, std::int16_t columns = 5,
+                                      Compaction compaction = Compaction::Standard)
+{
     std::int16_t code = 0;
     const std::int16_t askedLevel = level, askedColumns = columns;
     const std::u16string s = EncodePdf417Bytes(bytes, level, columns, code, compaction);
     if (code != kPdf417Ok && code != kPdf417LevelLowered)
-        return ::testing::AssertionFailure() << "encoder error " << code << " for " << bytes.size()
-                                             << " bytes, level " << askedLevel << ", columns "
-                                             << askedColumns;
+        return ::testing::AssertionFailure() << "encoder error " << code << " for " << bytes.size() << " bytes, level "
+                                             << askedLevel << ", columns " << askedColumns;
     const Decoded d = Decode(test::DrawCodeString(s));
     if (!d.ok)
-        return ::testing::AssertionFailure()
-               << "not decoded (" << d.error << "): " << bytes.size() << " bytes, level " << level
-               << ", columns " << columns;
+        return ::testing::AssertionFailure() << "not decoded (" << d.error << "): " << bytes.size() << " bytes, level "
+                                             << level << ", columns " << columns;
     if (d.bytes != bytes) {
         std::size_t i = 0;
         while (i < d.bytes.size() && i < bytes.size() && d.bytes[i] == bytes[i]) ++i;
         return ::testing::AssertionFailure()
-               << "decoded " << d.bytes.size() << " bytes for " << bytes.size()
-               << ", first difference at " << i << ", level " << level << ", columns " << columns;
+               << "decoded " << d.bytes.size() << " bytes for " << bytes.size() << ", first difference at " << i
+               << ", level " << level << ", columns " << columns;
     }
     return ::testing::AssertionSuccess();
 }
 
-std::string AllBytes() {
+std::string AllBytes()
+{
     std::string s;
     for (int b = 0; b < 256; ++b) s.push_back(static_cast<char>(b));
     return s;
 }
 
-TEST(Decode, TextsThroughEveryModeSwitch) {
+TEST(Decode, TextsThroughEveryModeSwitch)
+{
     const std::string cyr = ToCodePageBytes(u"Съешь же ещё этих мягких французских булок", 1251);
     const std::vector<std::string> texts = {
         "PDF417",
@@ -71,18 +72,38 @@ TEST(Decode, TextsThroughEveryModeSwitch) {
         "aB aAb ab;cd ab,cd A;<B a;<b a1b 1A abCD a#",  // shifts and latches of every sub-mode
         "Tab\tand\r\nline\nends\r",
         // numeric runs at each threshold, first, inner and last, beside text and bytes
-        "1234567AB", "12345678AB", "AB123456", "AB1234567", "AB1234567CD", "AB12345678CD",
-        Bytes({192}) + "1234" + Bytes({193}), Bytes({192}) + "123" + Bytes({193}),
-        "AB1234" + Bytes({192}), "AB12345" + Bytes({192}), Bytes({192}) + "1AB",
-        "1" + Bytes({192}), Bytes({192}) + "1",
-        std::string(44, '9'), std::string(45, '9'), std::string(88, '0'), std::string(100, '5'),
+        "1234567AB",
+        "12345678AB",
+        "AB123456",
+        "AB1234567",
+        "AB1234567CD",
+        "AB12345678CD",
+        Bytes({192}) + "1234" + Bytes({193}),
+        Bytes({192}) + "123" + Bytes({193}),
+        "AB1234" + Bytes({192}),
+        "AB12345" + Bytes({192}),
+        Bytes({192}) + "1AB",
+        "1" + Bytes({192}),
+        Bytes({192}) + "1",
+        std::string(44, '9'),
+        std::string(45, '9'),
+        std::string(88, '0'),
+        std::string(100, '5'),
         "000213298174000",
         // one-byte shifts and byte runs of every length mod 6 (901 and 924)
-        Bytes({65, 66, 192, 67, 68}), Bytes({65, 192}), Bytes({192, 65, 66, 193}),
-        Bytes({192, 65, 66, 67, 68, 193}), Bytes({192, 49, 65, 193}),
-        std::string(2, '\xC8'), std::string(5, '\xC8'), std::string(6, '\xC8'),
-        std::string(7, '\xC8'), std::string(12, '\xC8'), std::string(13, '\xFF'),
-        std::string(6, '\0'), Bytes({0, 0, 0, 0, 0, 5}),
+        Bytes({65, 66, 192, 67, 68}),
+        Bytes({65, 192}),
+        Bytes({192, 65, 66, 193}),
+        Bytes({192, 65, 66, 67, 68, 193}),
+        Bytes({192, 49, 65, 193}),
+        std::string(2, '\xC8'),
+        std::string(5, '\xC8'),
+        std::string(6, '\xC8'),
+        std::string(7, '\xC8'),
+        std::string(12, '\xC8'),
+        std::string(13, '\xFF'),
+        std::string(6, '\0'),
+        Bytes({0, 0, 0, 0, 0, 5}),
         cyr,
         "Артикул 12345, партия 00017: цена 99,50 руб.",
         Bytes({1, 2, 3, 27, 31, 127, 128, 255}),
@@ -94,16 +115,17 @@ TEST(Decode, TextsThroughEveryModeSwitch) {
     EXPECT_TRUE(RoundTrips(ToCodePageBytes(u"Привет мир", 1251)));
 }
 
-TEST(Decode, LevelsColumnsAndSizes) {
+TEST(Decode, LevelsColumnsAndSizes)
+{
     std::string text;
     for (int i = 0; i < 1000; ++i) text.push_back(static_cast<char>(i * 7 % 256));
     for (int level = 0; level <= 8; ++level)
         EXPECT_TRUE(RoundTrips("Level test 123456789", static_cast<std::int16_t>(level), 10));
     for (const int columns : {1, 2, 3, 7, 16, 29, 30})
-        EXPECT_TRUE(RoundTrips("Columns 0123456789 " + Bytes({200, 201}),
-                               static_cast<std::int16_t>(-1), static_cast<std::int16_t>(columns)));
+        EXPECT_TRUE(RoundTrips("Columns 0123456789 " + Bytes({200, 201}), static_cast<std::int16_t>(-1),
+                               static_cast<std::int16_t>(columns)));
     EXPECT_TRUE(RoundTrips(text, -1, 20));
-    EXPECT_TRUE(RoundTrips(std::string(770, 'A'), -1, 5));  // 90 rows
+    EXPECT_TRUE(RoundTrips(std::string(770, 'A'), -1, 5));   // 90 rows
     EXPECT_TRUE(RoundTrips(std::string(1848, 'A'), 0, 29));  // 928 codewords
     EXPECT_TRUE(RoundTrips(std::string(20, 'A'), 9, 30));    // level lowered to 8
 }
@@ -112,8 +134,8 @@ TEST(Decode, LevelsColumnsAndSizes) {
 // neighbourhood; the generator starts from a fixed state so every run checks the same texts.
 // Up to maxRuns runs of capitals, small letters, digits, punctuation, Cyrillic or any bytes,
 // one run in four up to longRun characters long, the others up to shortRun.
-template <class Pick>
-std::string MixedRuns(Pick& pick, int maxRuns, int longRun, int shortRun) {
+template <class Pick> std::string MixedRuns(Pick& pick, int maxRuns, int longRun, int shortRun)
+{
     const std::string punct = " !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~\t\r\n";
     std::string text;
     const int runs = pick(1, maxRuns);
@@ -122,23 +144,22 @@ std::string MixedRuns(Pick& pick, int maxRuns, int longRun, int shortRun) {
         const int kind = pick(0, 5);
         for (int i = 0; i < len; ++i) {
             switch (kind) {
-                case 0: text.push_back(static_cast<char>('A' + pick(0, 25))); break;
-                case 1: text.push_back(static_cast<char>('a' + pick(0, 25))); break;
-                case 2: text.push_back(static_cast<char>('0' + pick(0, 9))); break;
-                case 3: text.push_back(punct[static_cast<std::size_t>(pick(0, 35))]); break;
-                case 4: text.push_back(static_cast<char>(pick(192, 255))); break;
-                default: text.push_back(static_cast<char>(pick(0, 255))); break;
+            case 0: text.push_back(static_cast<char>('A' + pick(0, 25))); break;
+            case 1: text.push_back(static_cast<char>('a' + pick(0, 25))); break;
+            case 2: text.push_back(static_cast<char>('0' + pick(0, 9))); break;
+            case 3: text.push_back(punct[static_cast<std::size_t>(pick(0, 35))]); break;
+            case 4: text.push_back(static_cast<char>(pick(192, 255))); break;
+            default: text.push_back(static_cast<char>(pick(0, 255))); break;
             }
         }
     }
     return text;
 }
 
-TEST(Decode, PseudoRandomTexts) {
+TEST(Decode, PseudoRandomTexts)
+{
     std::mt19937 gen(20240417);
-    auto pick = [&gen](int lo, int hi) {
-        return std::uniform_int_distribution<int>(lo, hi)(gen);
-    };
+    auto pick = [&gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
     int checked = 0;
     for (int round = 0; round < 500; ++round) {
         const std::string text = MixedRuns(pick, 12, 60, 9);
@@ -158,15 +179,20 @@ TEST(Decode, PseudoRandomTexts) {
 // The minimal compaction mixes modes and sub-modes in ways the standard rules never do: text
 // that shifts single bytes and carries on in its sub-mode, byte runs cut at any length,
 // digit runs of any length. Every such symbol must read back, and it is never larger.
-TEST(Decode, MinimalCompactionMixedInputs) {
+TEST(Decode, MinimalCompactionMixedInputs)
+{
     const std::string cyr = ToCodePageBytes(u"Накладная 13272 Цена 41061, НДС 20%", 1251);
     const std::vector<std::string> inputs = {
         "PDF417",
-        "a", "0", "00", "000000000000000",  // a lone character in every mode
-        "AB1234567CD", "ab1234567890123456cd",
-        "aAb aB a;<b ab;cd A;<B a1b",  // shifts and latches of every sub-mode
-        Bytes({65, 66, 192, 67, 68}),  // one byte in text: 913 and back to Alpha without a latch
-        Bytes({97, 98, 192, 99, 100}),  // the same in Lower: Lower must still hold after it
+        "a",
+        "0",
+        "00",
+        "000000000000000",  // a lone character in every mode
+        "AB1234567CD",
+        "ab1234567890123456cd",
+        "aAb aB a;<b ab;cd A;<B a1b",             // shifts and latches of every sub-mode
+        Bytes({65, 66, 192, 67, 68}),             // one byte in text: 913 and back to Alpha without a latch
+        Bytes({97, 98, 192, 99, 100}),            // the same in Lower: Lower must still hold after it
         Bytes({97, 192, 98, 193, 99, 194, 100}),  // shifted bytes between single text values
         Bytes({192, 193, 49, 50, 51, 52, 194}),
         Bytes({49, 192}),                            // a digit, then a byte
@@ -188,7 +214,8 @@ TEST(Decode, MinimalCompactionMixedInputs) {
 // Inputs on which the minimal compaction once needed a codeword more than zint 2.16's minimal
 // encodation (counted by the peer benchmark). Each must now take the fewest codewords (the
 // reader-side search in minimal_test.cpp agrees) and read back.
-TEST(Decode, MinimalCompactionWhereAnotherEncoderWasSmaller) {
+TEST(Decode, MinimalCompactionWhereAnotherEncoderWasSmaller)
+{
     const struct {
         std::string input;
         std::size_t fewest;
@@ -207,9 +234,7 @@ TEST(Decode, MinimalCompactionWhereAnotherEncoderWasSmaller) {
         {",;Z" + Bytes({192}) + " &&&&^", 8},
         // A marking code from the benchmark's random corpus: Lower, ml, ps '"', 913 GS, then
         // "93" still in Mixed (was 39; zint 38).
-        {"21?yMpG:Fcs" + Bytes({29}) + "17626218018598825134338017395542214jqbtug\"" + Bytes({29}) +
-             "93,GTNO1c",
-         38},
+        {"21?yMpG:Fcs" + Bytes({29}) + "17626218018598825134338017395542214jqbtug\"" + Bytes({29}) + "93,GTNO1c", 38},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MinimalDataCodewords(c.input).size(), c.fewest) << c.input;
@@ -217,16 +242,14 @@ TEST(Decode, MinimalCompactionWhereAnotherEncoderWasSmaller) {
     }
 }
 
-TEST(Decode, MinimalCompactionPseudoRandom) {
+TEST(Decode, MinimalCompactionPseudoRandom)
+{
     std::mt19937 gen(417);
-    auto pick = [&gen](int lo, int hi) {
-        return lo + static_cast<int>(gen() % static_cast<unsigned>(hi - lo + 1));
-    };
+    auto pick = [&gen](int lo, int hi) { return lo + static_cast<int>(gen() % static_cast<unsigned>(hi - lo + 1)); };
     for (int round = 0; round < 300; ++round) {
         const std::string text = MixedRuns(pick, 10, 40, 7);
         ASSERT_TRUE(RoundTrips(text, -1, 0, Compaction::Minimal)) << "round " << round;
-        EXPECT_LE(MinimalDataCodewords(text).size(), test::DataCodewords(text).size())
-            << "round " << round;
+        EXPECT_LE(MinimalDataCodewords(text).size(), test::DataCodewords(text).size()) << "round " << round;
     }
 }
 

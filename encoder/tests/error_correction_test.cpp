@@ -10,7 +10,8 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-std::string CoefficientText(int level) {
+std::string CoefficientText(int level)
+{
     std::string s;
     for (const std::uint16_t a : EcCoefficients(level)) {
         char buf[8];
@@ -20,7 +21,8 @@ std::string CoefficientText(int level) {
     return s;
 }
 
-TEST(EcCoefficients, TellingValues) {
+TEST(EcCoefficients, TellingValues)
+{
     EXPECT_EQ(CoefficientText(0), "027917");
     EXPECT_EQ(CoefficientText(1), "522568723809");
     EXPECT_EQ(CoefficientText(2), "237308436284646653428379");
@@ -32,13 +34,15 @@ TEST(EcCoefficients, TellingValues) {
 }
 
 // Evaluates the polynomial with coefficients c (highest power first) at x, modulo 929.
-std::uint32_t Evaluate(const std::vector<std::uint16_t>& c, std::uint32_t x) {
+std::uint32_t Evaluate(const std::vector<std::uint16_t>& c, std::uint32_t x)
+{
     std::uint32_t v = 0;
     for (const std::uint16_t a : c) v = (v * x + a) % 929;
     return v;
 }
 
-TEST(EcCoefficients, GeneratorVanishesAtItsRoots) {
+TEST(EcCoefficients, GeneratorVanishesAtItsRoots)
+{
     for (int level = 0; level <= 8; ++level) {
         const auto a = EcCoefficients(level);
         const std::size_t k = a.size();
@@ -53,17 +57,18 @@ TEST(EcCoefficients, GeneratorVanishesAtItsRoots) {
     }
 }
 
-TEST(ComputeErrorCorrection, WorkedExamples) {
+TEST(ComputeErrorCorrection, WorkedExamples)
+{
     const std::vector<std::uint16_t> d1{5, 453, 178, 121, 239};
     EXPECT_THAT(ComputeErrorCorrection(d1, 1), ElementsAreArray({452, 327, 657, 619}));
     const std::vector<std::uint16_t> d2{7, 1, 2, 3, 900, 900, 900};
-    EXPECT_THAT(ComputeErrorCorrection(d2, 2),
-                ElementsAreArray({29, 222, 120, 791, 319, 292, 655, 513}));
+    EXPECT_THAT(ComputeErrorCorrection(d2, 2), ElementsAreArray({29, 222, 120, 791, 319, 292, 655, 513}));
 }
 
 // The data region followed by its error-correction codewords is divisible by the generator, so
 // it vanishes at 3, 3^2, ..., 3^k; a zero register stays 0 instead of becoming 929.
-TEST(ComputeErrorCorrection, CodewordSequenceVanishesAtEveryRoot) {
+TEST(ComputeErrorCorrection, CodewordSequenceVanishesAtEveryRoot)
+{
     std::mt19937 gen(417);  // fixed generator state: the same regions every run
     for (int level = 0; level <= 8; ++level) {
         // one to three codewords (the register's first steps, alone or in pairs), then any
@@ -83,13 +88,13 @@ TEST(ComputeErrorCorrection, CodewordSequenceVanishesAtEveryRoot) {
         }
     }
     // an all-zero region has all-zero error correction
-    EXPECT_THAT(ComputeErrorCorrection(std::vector<std::uint16_t>(5, 0), 0),
-                ElementsAreArray({0, 0}));
+    EXPECT_THAT(ComputeErrorCorrection(std::vector<std::uint16_t>(5, 0), 0), ElementsAreArray({0, 0}));
 }
 
-TEST(ChooseSecurityLevel, AutomaticByDataCount) {
-    const std::vector<std::pair<int, int>> thresholds = {
-        {1, 2}, {40, 2}, {41, 3}, {160, 3}, {161, 4}, {320, 4}, {321, 5}, {900, 5}};
+TEST(ChooseSecurityLevel, AutomaticByDataCount)
+{
+    const std::vector<std::pair<int, int>> thresholds = {{1, 2},   {40, 2},  {41, 3},  {160, 3},
+                                                         {161, 4}, {320, 4}, {321, 5}, {900, 5}};
     for (const auto& [n, level] : thresholds) {
         EXPECT_EQ(ChooseSecurityLevel(-1, static_cast<std::int16_t>(n)), level) << n;
         EXPECT_EQ(ChooseSecurityLevel(-32768, static_cast<std::int16_t>(n)), level) << n;
@@ -103,28 +108,29 @@ struct FitCase {
     int expectedLevel, expectedSize, expectedCode;
 };
 
-TEST(FitSecurityLevel, LowersUntilItFits) {
+TEST(FitSecurityLevel, LowersUntilItFits)
+{
     const std::vector<FitCase> cases = {
-        {10, 2, 5, 2, 20, 0},       // fits as asked
-        {10, 9, 30, 8, 540, 10},    // level 9 can never fit
-        {10, 13, 30, 8, 540, 10},
-        {924, 1, 29, 0, 957, 2},    // level 1 is too big, level 0 is not tried
-        {924, 0, 29, 0, 928, 0},    // asked for, level 0 fits 32 rows of 29
-        {924, 0, 28, 0, 952, 2},    // 34 rows of 28
-        {900, 5, 30, 0, 930, 2},    // lowered step by step; level 1 still needs 930
+        {10, 2, 5, 2, 20, 0},                               // fits as asked
+        {10, 9, 30, 8, 540, 10},                            // level 9 can never fit
+        {10, 13, 30, 8, 540, 10}, {924, 1, 29, 0, 957, 2},  // level 1 is too big, level 0 is not tried
+        {924, 0, 29, 0, 928, 0},                            // asked for, level 0 fits 32 rows of 29
+        {924, 0, 28, 0, 952, 2},                            // 34 rows of 28
+        {900, 5, 30, 0, 930, 2},                            // lowered step by step; level 1 still needs 930
     };
     for (const auto& c : cases) {
         std::int16_t level = static_cast<std::int16_t>(c.level);
         std::int16_t code = 0;
-        const std::int16_t size = FitSecurityLevel(static_cast<std::int16_t>(c.n), level,
-                                                   static_cast<std::int16_t>(c.columns), code);
+        const std::int16_t size =
+            FitSecurityLevel(static_cast<std::int16_t>(c.n), level, static_cast<std::int16_t>(c.columns), code);
         EXPECT_EQ(level, c.expectedLevel) << c.n << "/" << c.level << "/" << c.columns;
         EXPECT_EQ(size, c.expectedSize) << c.n << "/" << c.level << "/" << c.columns;
         EXPECT_EQ(code, c.expectedCode) << c.n << "/" << c.level << "/" << c.columns;
     }
 }
 
-TEST(FitSecurityLevel, SixteenBitTotalOverflows) {
+TEST(FitSecurityLevel, SixteenBitTotalOverflows)
+{
     std::int16_t code = 0;
     for (const std::int16_t level : {std::int16_t{14}, std::int16_t{255}}) {
         std::int16_t l = level;

@@ -12,7 +12,8 @@ using test::Lines;
 using test::U16;
 using ::testing::ElementsAreArray;
 
-TEST(ChooseColumnCount, AutomaticRangesAndClamping) {
+TEST(ChooseColumnCount, AutomaticRangesAndClamping)
+{
     // (first T, last T, columns) of the automatic formula
     const std::vector<std::tuple<int, int, int>> ranges = {
         {4, 34, 1}, {35, 65, 2}, {66, 102, 3}, {103, 147, 4}, {148, 198, 5}};
@@ -31,7 +32,8 @@ TEST(ChooseColumnCount, AutomaticRangesAndClamping) {
     EXPECT_EQ(ChooseColumnCount(32767, 12), 30);
 }
 
-TEST(CompleteDataRegion, PadsToWholeRowsAndAtLeastThree) {
+TEST(CompleteDataRegion, PadsToWholeRowsAndAtLeastThree)
+{
     // one data codeword, level 2, 5 columns: T = 10, five pads, descriptor 7
     EXPECT_THAT(CompleteDataRegion({42}, 2, 5), ElementsAreArray({7, 42, 900, 900, 900, 900, 900}));
     EXPECT_THAT(CompleteDataRegion({1, 2, 3}, 2, 5), ElementsAreArray({7, 1, 2, 3, 900, 900, 900}));
@@ -50,7 +52,8 @@ const char* const kWorkedExample[] = {
     "+*uny*Dvg*tpy*gBb*bpA*biy*eDs*-",
 };
 
-TEST(BuildCodeString, WorkedThreeRowExample) {
+TEST(BuildCodeString, WorkedThreeRowExample)
+{
     Codewords seq{7, 1, 2, 3, 900, 900, 900};
     const Codewords ec = ComputeErrorCorrection(seq, 2);
     seq.insert(seq.end(), ec.begin(), ec.end());
@@ -60,21 +63,22 @@ TEST(BuildCodeString, WorkedThreeRowExample) {
     EXPECT_EQ(s, expected);
 }
 
-TEST(EncodePdf417, WorkedThreeRowExampleFromText) {
+TEST(EncodePdf417, WorkedThreeRowExampleFromText)
+{
     // "ABACAD" compacts to the data codewords 1, 2, 3
     std::int16_t level = -1, columns = 5, code = 99;
     const std::u16string s = EncodePdf417(u"ABACAD", level, columns, code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(level, 2);
     EXPECT_EQ(columns, 5);
-    EXPECT_THAT(Lines(s), ElementsAreArray({U16(kWorkedExample[0]), U16(kWorkedExample[1]),
-                                            U16(kWorkedExample[2])}));
+    EXPECT_THAT(Lines(s), ElementsAreArray({U16(kWorkedExample[0]), U16(kWorkedExample[1]), U16(kWorkedExample[2])}));
     EXPECT_EQ(s.substr(s.size() - 2), u"\r\n");
 }
 
 // Every argument that BuildCodeString cannot turn into a symbol is refused before anything is
 // written; a codeword above 928 is found wherever it sits in the sequence.
-TEST(BuildCodeString, RefusesWhatIsNoSymbol) {
+TEST(BuildCodeString, RefusesWhatIsNoSymbol)
+{
     const Codewords fine(15, 928);
     EXPECT_NO_THROW(BuildCodeString(fine, 2, 5));
     for (std::size_t place : {std::size_t{0}, std::size_t{7}, std::size_t{14}}) {
@@ -93,7 +97,8 @@ TEST(BuildCodeString, RefusesWhatIsNoSymbol) {
 }
 
 // The left and right row indicator of each line, as codewords.
-std::pair<int, int> RowIndicators(const std::u16string& line, int row) {
+std::pair<int, int> RowIndicators(const std::u16string& line, int row)
+{
     auto decode = [row](std::u16string_view group) {
         for (int w = 0; w <= 928; ++w) {
             const std::string_view g = GlyphGroup(row % 3, w);
@@ -105,13 +110,14 @@ std::pair<int, int> RowIndicators(const std::u16string& line, int row) {
     return {decode(v.substr(2, 3)), decode(v.substr(v.size() - 5, 3))};
 }
 
-TEST(BuildCodeString, RowIndicatorsOfNineRows) {
+TEST(BuildCodeString, RowIndicatorsOfNineRows)
+{
     // 33 data codewords at level 2 and 5 columns: T = 42, 45 places, 9 rows
     std::int16_t level = -1, columns = 5, code = 0;
     const auto lines = Lines(EncodePdf417(U16(std::string(66, 'A')), level, columns, code));
     ASSERT_EQ(lines.size(), 9u);
-    const std::vector<std::pair<int, int>> expected = {
-        {2, 4}, {8, 2}, {4, 8}, {32, 34}, {38, 32}, {34, 38}, {62, 64}, {68, 62}, {64, 68}};
+    const std::vector<std::pair<int, int>> expected = {{2, 4},   {8, 2},   {4, 8},   {32, 34}, {38, 32},
+                                                       {34, 38}, {62, 64}, {68, 62}, {64, 68}};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(RowIndicators(lines[i], i), expected[i]) << "row " << i;
 }
 
@@ -122,7 +128,8 @@ struct EncodeCase {
     int code, levelOut, columnsOut, rows;  // rows 0: no code string
 };
 
-TEST(EncodePdf417Bytes, LimitsAndErrorCodes) {
+TEST(EncodePdf417Bytes, LimitsAndErrorCodes)
+{
     const std::vector<EncodeCase> cases = {
         {"one codeword pads to 3 rows", "A", -1, 5, 0, 2, 5, 3},
         {"columns 31 works as 30", "ABACAD", -1, 31, 0, 2, 30, 3},
@@ -151,13 +158,13 @@ TEST(EncodePdf417Bytes, LimitsAndErrorCodes) {
         } else {
             const auto lines = Lines(s);
             EXPECT_EQ(lines.size(), static_cast<std::size_t>(c.rows)) << c.name;
-            EXPECT_EQ(s.size(), static_cast<std::size_t>(c.rows * (4 * c.columnsOut + 13)))
-                << c.name;
+            EXPECT_EQ(s.size(), static_cast<std::size_t>(c.rows * (4 * c.columnsOut + 13))) << c.name;
         }
     }
 }
 
-TEST(EncodePdf417, EmptyTextChangesNothingElse) {
+TEST(EncodePdf417, EmptyTextChangesNothingElse)
+{
     std::int16_t level = 4, columns = 77, code = 5;
     EXPECT_TRUE(EncodePdf417(u"", level, columns, code).empty());
     EXPECT_EQ(code, 1);
@@ -165,7 +172,8 @@ TEST(EncodePdf417, EmptyTextChangesNothingElse) {
     EXPECT_EQ(columns, 77);
 }
 
-TEST(EncodePdf417, OverflowFailsTheCallAndLeavesTheCodeAtZero) {
+TEST(EncodePdf417, OverflowFailsTheCallAndLeavesTheCodeAtZero)
+{
     struct Case {
         std::u16string text;
         std::int16_t level;
@@ -179,7 +187,7 @@ TEST(EncodePdf417, OverflowFailsTheCallAndLeavesTheCodeAtZero) {
              return t;
          }(),
          -1},
-        {u"PDF417", 14},                     // 2^15 error-correction codewords
+        {u"PDF417", 14},  // 2^15 error-correction codewords
         {u"PDF417", 255},
         {std::u16string(16383, u'A'), -1},  // text value sequence of 16,384
     };
@@ -191,7 +199,8 @@ TEST(EncodePdf417, OverflowFailsTheCallAndLeavesTheCodeAtZero) {
     }
 }
 
-TEST(EncodePdf417, TheCallersReadingGetsTheCheckedTextAndGivesTheBytes) {
+TEST(EncodePdf417, TheCallersReadingGetsTheCheckedTextAndGivesTheBytes)
+{
     // The caller's reading stands in for a table: its bytes are what is encoded.
     int calls = 0;
     const TextToBytes reading = [&](std::u16string_view text) {
@@ -211,27 +220,27 @@ TEST(EncodePdf417, TheCallersReadingGetsTheCheckedTextAndGivesTheBytes) {
     EXPECT_TRUE(EncodePdf417(u"", level, columns, code, reading).empty());
     EXPECT_EQ(code, 1);
     EXPECT_EQ(level, 4);
-    EXPECT_THROW(EncodePdf417(std::u16string(40000, u'x'), level, columns, code, reading),
-                 Pdf417Overflow);
+    EXPECT_THROW(EncodePdf417(std::u16string(40000, u'x'), level, columns, code, reading), Pdf417Overflow);
     EXPECT_EQ(calls, 1);
 }
 
-TEST(EncodePdf417, ReadsTheTextInTheChosenCodePage) {
+TEST(EncodePdf417, ReadsTheTextInTheChosenCodePage)
+{
     // Cyrillic of Windows-1251 as bytes 192..255; the same words in code page 866 differ
     const std::u16string text = u"Привет мир";
     std::int16_t level = -1, columns = 5, code = 0;
     const std::u16string s1251 = EncodePdf417(text, level, columns, code);
     EXPECT_EQ(code, 0);
     level = -1;
-    const std::u16string bytes1251 =
-        EncodePdf417Bytes(ToCodePageBytes(text, 1251), level, columns, code);
+    const std::u16string bytes1251 = EncodePdf417Bytes(ToCodePageBytes(text, 1251), level, columns, code);
     EXPECT_EQ(s1251, bytes1251);
     level = -1;
     EXPECT_NE(EncodePdf417(text, level, columns, code, 866), s1251);
     EXPECT_THROW(EncodePdf417(text, level, columns, code, 65001), std::invalid_argument);
 }
 
-TEST(EncodeSymbol, SequenceIsRowsTimesColumns) {
+TEST(EncodeSymbol, SequenceIsRowsTimesColumns)
+{
     std::int16_t level = -1, columns = 5;
     Symbol symbol;
     ASSERT_EQ(EncodeSymbol("PDF417", level, columns, symbol), 0);
@@ -243,7 +252,8 @@ TEST(EncodeSymbol, SequenceIsRowsTimesColumns) {
     EXPECT_EQ(symbol.sequence.size(), 15u);
 }
 
-TEST(CodeStringToModules, EveryLineDraws17cPlus69Modules) {
+TEST(CodeStringToModules, EveryLineDraws17cPlus69Modules)
+{
     for (const int columns : {1, 5, 30}) {
         std::int16_t level = -1, c = static_cast<std::int16_t>(columns), code = 0;
         const std::u16string s = EncodePdf417(u"Some text 12345 for modules", level, c, code);
@@ -260,7 +270,8 @@ TEST(CodeStringToModules, EveryLineDraws17cPlus69Modules) {
     }
 }
 
-TEST(CodeStringToModules, LineEndsAndAlphabet) {
+TEST(CodeStringToModules, LineEndsAndAlphabet)
+{
     EXPECT_EQ(CodeStringToModules(u"+*urA*-\r\n+*urA*-\n+*urA*-\r+*urA*-").size(), 4u);
     EXPECT_TRUE(CodeStringToModules(u"").empty());
     EXPECT_THROW(CodeStringToModules(u"+*G*-"), std::invalid_argument);

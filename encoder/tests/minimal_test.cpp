@@ -32,7 +32,8 @@ const std::array<std::string, 4> kReaderValues = {
     std::string("0123456789&\r\t,:#-.$/+%*=^") + kPl + ' ' + kLl + kAl + kPs,
     std::string(";<>@[\\]_`~!\r\t,:\n-.$/\"|*()?{}'") + kAl,
 };
-bool IsControl(int sub, int v) {
+bool IsControl(int sub, int v)
+{
     // Value 26 is the space in Alpha, Lower and Mixed; the letters there are controls.
     return (sub < 3 && v >= 27) || (sub == 2 && v == 25) || (sub == 3 && v == 29);
 }
@@ -41,7 +42,8 @@ int LatchTarget(char c) { return c == kAl ? 0 : c == kLl ? 1 : c == kMl ? 2 : c 
 // Byte compaction of a run: five codewords per six bytes, one per byte left over.
 int ByteRunCodewords(std::size_t n) { return static_cast<int>(n / 6 * 5 + n % 6); }
 // Numeric compaction of a run: g digits per group of up to 44 make g / 3 + 1 codewords.
-int DigitRunCodewords(std::size_t n) {
+int DigitRunCodewords(std::size_t n)
+{
     int cw = 0;
     for (std::size_t g = 0; g < n; g += 44) cw += static_cast<int>(std::min<std::size_t>(44, n - g) / 3 + 1);
     return cw;
@@ -51,7 +53,8 @@ int DigitRunCodewords(std::size_t n) {
 // Runs of bytes or digits are single edges of every length, opened by their latch from text
 // with whole codewords or from the end of another run; 913 is taken between whole codewords,
 // a pending Punctuation shift being dropped by it (the value read as a pad), as at the end.
-int ReaderSideFewest(const std::string& in) {
+int ReaderSideFewest(const std::string& in)
+{
     const int n = static_cast<int>(in.size());
     enum Mode { kText, kAfterRun };
     enum Shift { kNone, kToPunct, kToAlpha };
@@ -119,7 +122,8 @@ int ReaderSideFewest(const std::string& in) {
     return fewest / 2;
 }
 
-std::string Show(const std::string& s) {
+std::string Show(const std::string& s)
+{
     std::string out;
     for (unsigned char c : s) {
         if (c >= 0x20 && c < 0x7f) {
@@ -135,20 +139,20 @@ std::string Show(const std::string& s) {
 
 // Characters that each belong to a different set of sub-modes, digits and non-text bytes, so
 // that nearly every position offers another choice of value, shift, latch or mode.
-std::string Jumble(std::mt19937& gen, std::size_t length) {
-    static const char* const kPools[] = {"AZ", "az", "09", "&^", ";\"?", ",.:-/$", " ", "\r\n\t",
-                                         "\x1d\xc0\xff"};
+std::string Jumble(std::mt19937& gen, std::size_t length)
+{
+    static const char* const kPools[] = {"AZ", "az", "09", "&^", ";\"?", ",.:-/$", " ", "\r\n\t", "\x1d\xc0\xff"};
     std::string s;
     while (s.size() < length) {
         const char* pool = kPools[gen() % 9];
         const std::size_t runLength = gen() % 3 == 0 ? 1 + gen() % 8 : 1;
-        for (std::size_t i = 0; i < runLength && s.size() < length; ++i)
-            s.push_back(pool[gen() % std::strlen(pool)]);
+        for (std::size_t i = 0; i < runLength && s.size() < length; ++i) s.push_back(pool[gen() % std::strlen(pool)]);
     }
     return s;
 }
 
-TEST(MinimalCompaction, AgreesWithTheReaderSideSearchOnShortInputs) {
+TEST(MinimalCompaction, AgreesWithTheReaderSideSearchOnShortInputs)
+{
     std::mt19937 gen(2316);
     for (int round = 0; round < 4000; ++round) {
         const std::string in = Jumble(gen, 1 + gen() % 14);
@@ -158,7 +162,8 @@ TEST(MinimalCompaction, AgreesWithTheReaderSideSearchOnShortInputs) {
 }
 
 // Long runs cross the groups of six bytes and of 44 digits.
-TEST(MinimalCompaction, AgreesWithTheReaderSideSearchAcrossGroups) {
+TEST(MinimalCompaction, AgreesWithTheReaderSideSearchAcrossGroups)
+{
     std::mt19937 gen(44);
     for (int round = 0; round < 60; ++round) {
         std::string in = Jumble(gen, 1 + gen() % 6);

@@ -14,7 +14,8 @@ using test::Bytes;
 using test::DataCodewords;
 using ::testing::ElementsAreArray;
 
-TEST(ClassifyCharacter, EveryByteFallsIntoItsClass) {
+TEST(ClassifyCharacter, EveryByteFallsIntoItsClass)
+{
     for (int b = 0; b < 256; ++b) {
         std::int16_t expected = kModeByte;
         if (b >= '0' && b <= '9')
@@ -25,17 +26,16 @@ TEST(ClassifyCharacter, EveryByteFallsIntoItsClass) {
     }
 }
 
-TEST(SplitIntoSegments, MaximalRunsOfOneClass) {
+TEST(SplitIntoSegments, MaximalRunsOfOneClass)
+{
     EXPECT_TRUE(SplitIntoSegments("").empty());
-    EXPECT_EQ(SplitIntoSegments("AB12\xC0\xC1 x9"),
-              (std::vector<Segment>{{2, kModeText},
-                                    {2, kModeNumeric},
-                                    {2, kModeByte},
-                                    {2, kModeText},
-                                    {1, kModeNumeric}}));
+    EXPECT_EQ(
+        SplitIntoSegments("AB12\xC0\xC1 x9"),
+        (std::vector<Segment>{{2, kModeText}, {2, kModeNumeric}, {2, kModeByte}, {2, kModeText}, {1, kModeNumeric}}));
 }
 
-TEST(MergeSegments, JoinsEveryRunOfEqualNeighbours) {
+TEST(MergeSegments, JoinsEveryRunOfEqualNeighbours)
+{
     std::vector<Segment> s{{1, kModeByte}, {2, kModeByte}, {3, kModeText},
                            {4, kModeByte}, {5, kModeByte}, {6, kModeByte}};
     MergeSegments(s);
@@ -48,7 +48,8 @@ struct ReclassifyCase {
 };
 
 // Every place of a numeric segment at the threshold and one past it.
-TEST(ReclassifyNumericSegments, ThresholdsByPlace) {
+TEST(ReclassifyNumericSegments, ThresholdsByPlace)
+{
     const std::int16_t T = kModeText, B = kModeByte, N = kModeNumeric;
     const std::vector<ReclassifyCase> cases = {
         {{{7, N}, {1, T}}, {{7, T}, {1, T}}},  // first before text: < 8
@@ -66,7 +67,7 @@ TEST(ReclassifyNumericSegments, ThresholdsByPlace) {
         {{{1, T}, {7, N}, {1, T}}, {{1, T}, {7, T}, {1, T}}},  // between texts: < 8
         {{{1, T}, {8, N}, {1, T}}, {{1, T}, {8, N}, {1, T}}},
         {{{1, B}, {1, N}, {1, T}}, {{1, B}, {1, N}, {1, T}}},  // byte before, text after
-        {{{1, N}}, {{1, N}}},                                   // the only segment
+        {{{1, N}}, {{1, N}}},                                  // the only segment
     };
     for (const auto& c : cases) {
         std::vector<Segment> s = c.in;
@@ -76,13 +77,14 @@ TEST(ReclassifyNumericSegments, ThresholdsByPlace) {
     }
 }
 
-TEST(ReclassifyTextSegments, ThresholdsByPlace) {
+TEST(ReclassifyTextSegments, ThresholdsByPlace)
+{
     const std::int16_t T = kModeText, B = kModeByte, N = kModeNumeric;
     const std::vector<ReclassifyCase> cases = {
         {{{1, T}, {1, B}}, {{1, T}, {1, B}}},  // a first text segment is never re-marked
         {{{1, B}, {1, T}}, {{1, B}, {1, B}}},  // last after byte: only 1
         {{{1, B}, {2, T}}, {{1, B}, {2, T}}},
-        {{{1, N}, {1, T}}, {{1, N}, {1, T}}},  // last after numeric: never
+        {{{1, N}, {1, T}}, {{1, N}, {1, T}}},                  // last after numeric: never
         {{{1, B}, {4, T}, {1, B}}, {{1, B}, {4, B}, {1, B}}},  // between bytes: < 5
         {{{1, B}, {5, T}, {1, B}}, {{1, B}, {5, T}, {1, B}}},
         {{{1, B}, {2, T}, {1, N}}, {{1, B}, {2, B}, {1, N}}},  // one byte neighbour: < 3
@@ -101,7 +103,8 @@ struct DataCase {
     std::vector<std::uint16_t> codewords;
 };
 
-TEST(AssembleDataCodewords, ListsOfTheSegmentWalk) {
+TEST(AssembleDataCodewords, ListsOfTheSegmentWalk)
+{
     const std::vector<DataCase> cases = {
         {"PDF417", {453, 178, 121, 239}},
         {"AB123456", {1, 841, 63, 125, 209}},
@@ -122,13 +125,11 @@ TEST(AssembleDataCodewords, ListsOfTheSegmentWalk) {
         {Bytes({192, 193, 65, 66, 49}), {901, 192, 193, 900, 1, 841}},
         {Bytes({192}), {913, 192}},
         {Bytes({192, 49, 65, 193}), {913, 192, 902, 11, 901, 65, 193}},
-        {Bytes({207, 240, 232, 226, 229, 242, 32, 236, 232, 240}),
-         {901, 348, 426, 311, 416, 386, 32, 236, 232, 240}},
+        {Bytes({207, 240, 232, 226, 229, 242, 32, 236, 232, 240}), {901, 348, 426, 311, 416, 386, 32, 236, 232, 240}},
         // every text segment restarts in Alpha after its latch
         {"ab" + Bytes({192}) + "ab", {810, 59, 913, 192, 900, 810, 59}},
         {Bytes({49, 50, 51, 52, 53, 54, 55, 56, 192}), {902, 138, 628, 478, 901, 192}},
-        {Bytes({65, 66, 49, 50, 51, 52, 53, 192, 67, 68, 69}),
-         {1, 902, 124, 745, 901, 192, 900, 63, 149}},
+        {Bytes({65, 66, 49, 50, 51, 52, 53, 192, 67, 68, 69}), {1, 902, 124, 745, 901, 192, 900, 63, 149}},
         // after text the shift stays: the reader is in text compaction
         {Bytes({65, 66, 49, 50, 51, 52, 192, 67, 68, 69}), {1, 841, 63, 149, 913, 192, 900, 63, 149}},
     };
@@ -139,7 +140,8 @@ TEST(AssembleDataCodewords, ListsOfTheSegmentWalk) {
     }
 }
 
-TEST(SplitIntoSegments, TextOfMaxLengthAndOneMore) {
+TEST(SplitIntoSegments, TextOfMaxLengthAndOneMore)
+{
     EXPECT_EQ(SplitIntoSegments(std::string(32766, '1')).size(), 1u);
     EXPECT_THROW(SplitIntoSegments(std::string(32767, '1')), Pdf417Overflow);
 }
@@ -147,7 +149,8 @@ TEST(SplitIntoSegments, TextOfMaxLengthAndOneMore) {
 // The one-walk segmentation that EncodeSymbol uses against the stages in their order, on texts
 // of short runs of every class at every offset of the sixteen-byte blocks it reads at a time
 // (each class's edge bytes included: '0' and '9', HT, LF, CR, space and '~', DEL and 0xFF).
-TEST(StandardSegments, SameAsTheStagesInOrder) {
+TEST(StandardSegments, SameAsTheStagesInOrder)
+{
     static const std::string kClasses[] = {"09", "Az~ \t\n\r;", Bytes({0, 8, 11, 31, 127, 128, 0xC0, 0xFF})};
     std::mt19937 gen(7);
     std::vector<Segment> room;

@@ -12,7 +12,8 @@
 namespace glyphcoder {
 namespace {
 
-TEST(GlyphTables, EveryGroupIsAValidPatternOfItsCluster) {
+TEST(GlyphTables, EveryGroupIsAValidPatternOfItsCluster)
+{
     std::set<std::string> seen;
     for (int table = 0; table < 3; ++table) {
         for (int w = 0; w <= 928; ++w) {
@@ -45,7 +46,8 @@ TEST(GlyphTables, EveryGroupIsAValidPatternOfItsCluster) {
     EXPECT_THROW(GlyphGroup(0, 929), std::out_of_range);
 }
 
-TEST(GlyphTables, TellingGroups) {
+TEST(GlyphTables, TellingGroups)
+{
     const std::vector<std::tuple<int, const char*, const char*, const char*>> groups = {
         {0, "urA", "ypk", "pjk"},
         {1, "xfs", "zew", "urw"},
@@ -60,7 +62,8 @@ TEST(GlyphTables, TellingGroups) {
 }
 
 // The table written as the 380-digit text: two digits of mask, two of value, per byte 32..126.
-std::string TextTableDigits() {
+std::string TextTableDigits()
+{
     std::string s;
     for (int c = 32; c <= 126; ++c) {
         const auto e = detail::kTextCharTable[static_cast<std::size_t>(c)];
@@ -71,7 +74,8 @@ std::string TextTableDigits() {
     return s;
 }
 
-TEST(TextCharTable, TellingEntries) {
+TEST(TextCharTable, TellingEntries)
+{
     const std::string digits = TextTableDigits();
     ASSERT_EQ(digits.size(), 380u);
     EXPECT_EQ(digits.substr(0, 8), "07260810");
@@ -87,8 +91,7 @@ TEST(TextCharTable, TellingEntries) {
     EXPECT_EQ(entry(';'), "0800");
     // every printable character belongs to at least one sub-mode
     for (int c = 32; c <= 126; ++c) EXPECT_NE(detail::kTextCharTable[static_cast<std::size_t>(c)].mask, 0) << c;
-    const auto ht = detail::kTextCharTable['\t'], lf = detail::kTextCharTable['\n'],
-               cr = detail::kTextCharTable['\r'];
+    const auto ht = detail::kTextCharTable['\t'], lf = detail::kTextCharTable['\n'], cr = detail::kTextCharTable['\r'];
     EXPECT_EQ(ht.mask * 100 + ht.value, 1212);
     EXPECT_EQ(lf.mask * 100 + lf.value, 815);
     EXPECT_EQ(cr.mask * 100 + cr.value, 1211);

@@ -10,14 +10,16 @@
 
 namespace glyphcoder::test {
 
-inline std::string Bytes(std::initializer_list<int> values) {
+inline std::string Bytes(std::initializer_list<int> values)
+{
     std::string s;
     for (int v : values) s.push_back(static_cast<char>(v));
     return s;
 }
 
 // The data codeword list of a byte view: every stage before error correction, in order.
-inline Codewords DataCodewords(ByteView bytes) {
+inline Codewords DataCodewords(ByteView bytes)
+{
     std::vector<Segment> segments = SplitIntoSegments(bytes);
     ReclassifyNumericSegments(segments);
     MergeSegments(segments);
@@ -29,7 +31,8 @@ inline Codewords DataCodewords(ByteView bytes) {
 inline std::u16string U16(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 // The lines of a code string without their CR LF ends.
-inline std::vector<std::u16string> Lines(const std::u16string& codeString) {
+inline std::vector<std::u16string> Lines(const std::u16string& codeString)
+{
     std::vector<std::u16string> lines;
     std::size_t pos = 0;
     while (pos < codeString.size()) {

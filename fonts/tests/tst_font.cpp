@@ -22,12 +22,9 @@ using reftest::Widths;
 
 std::vector<int> Modules(const QString& s)
 {
-    if (s == QLatin1String("+"))
-        return Widths({8, 1, 1, 1, 1, 1, 1, 2});
-    if (s == QLatin1String("-"))
-        return Widths({6, 1, 1, 3, 1, 1, 1, 2, 1});
-    if (s == QLatin1String("*"))
-        return {0, 1};
+    if (s == QLatin1String("+")) return Widths({8, 1, 1, 1, 1, 1, 1, 2});
+    if (s == QLatin1String("-")) return Widths({6, 1, 1, 3, 1, 1, 1, 2, 1});
+    if (s == QLatin1String("*")) return {0, 1};
     if (s == QLatin1String("++")) {  // the ligature: a quiet zone, then one start pattern
         std::vector<int> m(16, 0);
         const auto start = Modules(QStringLiteral("+"));
@@ -37,15 +34,11 @@ std::vector<int> Modules(const QString& s)
     const char16_t c = s.at(0).unicode();
     const int v = c <= u'F' ? c - u'A' : c - u'a' + 6;
     std::vector<int> m;
-    for (int bit = 4; bit >= 0; --bit)
-        m.push_back((v >> bit) & 1);
+    for (int bit = 4; bit >= 0; --bit) m.push_back((v >> bit) & 1);
     return m;
 }
 
-QString Letters()
-{
-    return QStringLiteral("ABCDEFabcdefghijklmnopqrstuvwxyz");
-}
+QString Letters() { return QStringLiteral("ABCDEFabcdefghijklmnopqrstuvwxyz"); }
 
 // A 96-dpi picture, as the program's symbol pictures are at the usual screen resolution.
 QImage Canvas(int width, int height)
@@ -95,8 +88,7 @@ private slots:
         QTest::newRow("+") << "+" << 32;
         QTest::newRow("*") << "*" << 4;
         QTest::newRow("-") << "-" << 34;
-        for (QChar c : Letters())
-            QTest::newRow(qPrintable(QString(c))) << QString(c) << 10;
+        for (QChar c : Letters()) QTest::newRow(qPrintable(QString(c))) << QString(c) << 10;
         QTest::newRow("++ keeps two starts' width") << "++" << 64;
         // "+" in front of a 5-column row: 16 + 17 * 5 + 69 = 170 modules.
         QTest::newRow("drawn row") << "++*urA*uls*xfs*ypy*unk*Blm*xdw*-" << 340;
@@ -118,8 +110,7 @@ private slots:
         QTest::newRow("*") << "*";
         QTest::newRow("-") << "-";
         QTest::newRow("++") << "++";
-        for (QChar c : Letters())
-            QTest::newRow(qPrintable(QString(c))) << QString(c);
+        for (QChar c : Letters()) QTest::newRow(qPrintable(QString(c))) << QString(c);
     }
     void glyphsDrawTheirModules()
     {
@@ -153,8 +144,7 @@ private slots:
             const auto encoder = glyphcoder::GlyphModules(c.unicode());
             QVERIFY(encoder.has_value());
             const auto font = Modules(QString(c));
-            QVERIFY2(std::equal(encoder->begin(), encoder->end(), font.begin(), font.end()),
-                     qPrintable(QString(c)));
+            QVERIFY2(std::equal(encoder->begin(), encoder->end(), font.begin(), font.end()), qPrintable(QString(c)));
         }
     }
 #endif
@@ -180,8 +170,7 @@ private slots:
         layout.createLine();
         layout.endLayout();
         int count = 0;
-        for (const QGlyphRun& run : layout.glyphRuns())
-            count += static_cast<int>(run.glyphIndexes().size());
+        for (const QGlyphRun& run : layout.glyphRuns()) count += static_cast<int>(run.glyphIndexes().size());
         QCOMPARE(count, glyphs);
     }
 };

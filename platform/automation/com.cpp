@@ -49,7 +49,8 @@ thread_local ProgIdMemo t_progIdMemo;
 thread_local ClassMemo t_classMemo;
 std::atomic<std::uint64_t> g_unloads{0};
 
-bool SameProgId(std::u16string_view a, LPCOLESTR b) {
+bool SameProgId(std::u16string_view a, LPCOLESTR b)
+{
     std::size_t i = 0;
     for (; i < a.size(); ++i) {
         char16_t x = a[i], y = b[i];
@@ -65,14 +66,16 @@ std::string ClassKey(REFCLSID clsid) { return "CLSID\\" + GuidToString(clsid); }
 
 // A lookup that found nothing: "not registered" only when the registry could be read; else the
 // registry's own problem, recorded for the caller to show.
-HRESULT NotFound(HRESULT notRegistered) {
+HRESULT NotFound(HRESULT notRegistered)
+{
     std::string problem = RegistryProblem();
     if (problem.empty()) return notRegistered;
     return RaiseError(REGDB_E_READREGDB, u"automation", FromUtf8(problem));
 }
 
 // Finds or loads the library; its DllGetClassObject, or an error.
-HRESULT LoadServer(const std::string& path, DllGetClassObjectFn& fn) {
+HRESULT LoadServer(const std::string& path, DllGetClassObjectFn& fn)
+{
     std::lock_guard lock(g_librariesMutex);
     for (const ServerLibrary& lib : g_libraries)
         if (lib.path == path) {
@@ -94,7 +97,8 @@ HRESULT LoadServer(const std::string& path, DllGetClassObjectFn& fn) {
 
 }  // namespace
 
-HRESULT CoInitializeEx(void*, DWORD coinit) {
+HRESULT CoInitializeEx(void*, DWORD coinit)
+{
     DWORD mode = (coinit & COINIT_APARTMENTTHREADED) ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED;
     Apartment& a = t_apartment;
     if (a.initCount > 0 && a.mode != mode) return RPC_E_CHANGED_MODE;
@@ -104,13 +108,15 @@ HRESULT CoInitializeEx(void*, DWORD coinit) {
 
 HRESULT CoInitialize(void* reserved) { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
 
-void CoUninitialize() {
+void CoUninitialize()
+{
     Apartment& a = t_apartment;
     if (a.initCount == 0) return;
     if (--a.initCount == 0) CoFreeUnusedLibraries();
 }
 
-HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid) {
+HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid)
+{
     if (!progId || !clsid) return E_INVALIDARG;
     const std::uint64_t generation = RegistryGeneration();
     ProgIdMemo& memo = t_progIdMemo;
@@ -129,7 +135,8 @@ HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid) {
     return S_OK;
 }
 
-HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsctx, void*, REFIID riid, void** ppv) {
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsctx, void*, REFIID riid, void** ppv)
+{
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (t_apartment.initCount == 0) return CO_E_NOTINITIALIZED;
@@ -138,8 +145,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsctx, void*, REFIID riid, void*
     const std::uint64_t generation = RegistryGeneration();
     const std::uint64_t unloads = g_unloads.load();
     ClassMemo& memo = t_classMemo;
-    if (memo.getClassObject && memo.generation == generation && memo.unloads == unloads &&
-        memo.clsid == clsid)
+    if (memo.getClassObject && memo.generation == generation && memo.unloads == unloads && memo.clsid == clsid)
         return memo.getClassObject(clsid, riid, ppv);
     std::optional<std::string> path = RegQueryValue(ClassKey(clsid) + "\\InprocServer32");
     if (!path || path->empty()) return NotFound(REGDB_E_CLASSNOTREG);
@@ -158,19 +164,20 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsctx, void*, REFIID riid, void*
     return get(clsid, riid, ppv);
 }
 
-HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsctx, REFIID riid, void** ppv) {
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsctx, REFIID riid, void** ppv)
+{
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     IClassFactory* factory = nullptr;
-    HRESULT hr = CoGetClassObject(clsid, clsctx, nullptr, IID_IClassFactory,
-                                  reinterpret_cast<void**>(&factory));
+    HRESULT hr = CoGetClassObject(clsid, clsctx, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
     if (FAILED(hr)) return hr;
     hr = factory->CreateInstance(outer, riid, ppv);
     factory->Release();
     return hr;
 }
 
-void CoFreeUnusedLibraries() {
+void CoFreeUnusedLibraries()
+{
     std::vector<void*> unload;
     {
         std::lock_guard lock(g_librariesMutex);
@@ -187,12 +194,14 @@ void CoFreeUnusedLibraries() {
     for (void* h : unload) ::dlclose(h);
 }
 
-int LoadedServerLibraryCount() {
+int LoadedServerLibraryCount()
+{
     std::lock_guard lock(g_librariesMutex);
     return static_cast<int>(g_libraries.size());
 }
 
-HRESULT RegisterServerLibrary(const std::string& libraryPath, bool unregister, std::string* message) {
+HRESULT RegisterServerLibrary(const std::string& libraryPath, bool unregister, std::string* message)
+{
     const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
     auto say = [&](std::string text) {
         if (message) *message = std::move(text);
@@ -208,8 +217,7 @@ HRESULT RegisterServerLibrary(const std::string& libraryPath, bool unregister, s
     }
     auto fn = reinterpret_cast<DllRegisterServerFn>(::dlsym(handle, entry));
     if (!fn) {
-        say("The module \"" + libraryPath + "\" was loaded but the entry-point " + entry +
-            " was not found.");
+        say("The module \"" + libraryPath + "\" was loaded but the entry-point " + entry + " was not found.");
         ::dlclose(handle);
         return CO_E_ERRORINDLL;
     }
@@ -217,12 +225,10 @@ HRESULT RegisterServerLibrary(const std::string& libraryPath, bool unregister, s
     ::dlclose(handle);
     if (FAILED(hr)) {
         std::string why = hr == REGDB_E_READREGDB || hr == REGDB_E_WRITEREGDB ? RegistryEditProblem() : "";
-        say(std::string("The call to ") + entry + " in \"" + libraryPath + "\" failed with error " +
-            HresultName(hr) + (why.empty() ? "." : ": " + why + "."));
-    }
-    else
-        say(std::string(entry) + " in \"" + libraryPath + "\" succeeded (registry: " +
-            RegistryPath() + ").");
+        say(std::string("The call to ") + entry + " in \"" + libraryPath + "\" failed with error " + HresultName(hr) +
+            (why.empty() ? "." : ": " + why + "."));
+    } else
+        say(std::string(entry) + " in \"" + libraryPath + "\" succeeded (registry: " + RegistryPath() + ").");
     return hr;
 }
 

@@ -23,37 +23,68 @@ struct Number {
     double d = 0;
 };
 
-bool IsIntegerType(VARTYPE vt) {
+bool IsIntegerType(VARTYPE vt)
+{
     switch (vt) {
-    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4:
-    case VT_I8: case VT_UI8: case VT_INT: case VT_UINT:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsNumberType(VARTYPE vt) {
-    return IsIntegerType(vt) || vt == VT_R4 || vt == VT_R8 || vt == VT_BOOL;
-}
-
-bool IntegerRange(VARTYPE vt, Int128& lo, Int128& hi) {
-    switch (vt) {
-    case VT_I1: lo = -128; hi = 127; return true;
-    case VT_UI1: lo = 0; hi = 255; return true;
-    case VT_I2: lo = -32768; hi = 32767; return true;
-    case VT_UI2: lo = 0; hi = 65535; return true;
-    case VT_I4: case VT_INT: lo = std::numeric_limits<std::int32_t>::min();
-        hi = std::numeric_limits<std::int32_t>::max(); return true;
-    case VT_UI4: case VT_UINT: lo = 0; hi = std::numeric_limits<std::uint32_t>::max(); return true;
-    case VT_I8: lo = std::numeric_limits<std::int64_t>::min();
-        hi = std::numeric_limits<std::int64_t>::max(); return true;
-    case VT_UI8: lo = 0; hi = std::numeric_limits<std::uint64_t>::max(); return true;
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT: return true;
     default: return false;
     }
 }
 
-Number ReadNumber(const VARIANT& v) {
+bool IsNumberType(VARTYPE vt) { return IsIntegerType(vt) || vt == VT_R4 || vt == VT_R8 || vt == VT_BOOL; }
+
+bool IntegerRange(VARTYPE vt, Int128& lo, Int128& hi)
+{
+    switch (vt) {
+    case VT_I1:
+        lo = -128;
+        hi = 127;
+        return true;
+    case VT_UI1:
+        lo = 0;
+        hi = 255;
+        return true;
+    case VT_I2:
+        lo = -32768;
+        hi = 32767;
+        return true;
+    case VT_UI2:
+        lo = 0;
+        hi = 65535;
+        return true;
+    case VT_I4:
+    case VT_INT:
+        lo = std::numeric_limits<std::int32_t>::min();
+        hi = std::numeric_limits<std::int32_t>::max();
+        return true;
+    case VT_UI4:
+    case VT_UINT:
+        lo = 0;
+        hi = std::numeric_limits<std::uint32_t>::max();
+        return true;
+    case VT_I8:
+        lo = std::numeric_limits<std::int64_t>::min();
+        hi = std::numeric_limits<std::int64_t>::max();
+        return true;
+    case VT_UI8:
+        lo = 0;
+        hi = std::numeric_limits<std::uint64_t>::max();
+        return true;
+    default: return false;
+    }
+}
+
+Number ReadNumber(const VARIANT& v)
+{
     Number n;
     switch (v.vt) {
     case VT_EMPTY: break;
@@ -61,20 +92,29 @@ Number ReadNumber(const VARIANT& v) {
     case VT_UI1: n.i = v.bVal; break;
     case VT_I2: n.i = v.iVal; break;
     case VT_UI2: n.i = v.uiVal; break;
-    case VT_I4: case VT_INT: n.i = v.lVal; break;
-    case VT_UI4: case VT_UINT: n.i = v.ulVal; break;
+    case VT_I4:
+    case VT_INT: n.i = v.lVal; break;
+    case VT_UI4:
+    case VT_UINT: n.i = v.ulVal; break;
     case VT_I8: n.i = v.llVal; break;
     case VT_UI8: n.i = v.ullVal; break;
     case VT_BOOL: n.i = v.boolVal ? -1 : 0; break;
-    case VT_R4: n.real = true; n.d = v.fltVal; break;
-    case VT_R8: n.real = true; n.d = v.dblVal; break;
+    case VT_R4:
+        n.real = true;
+        n.d = v.fltVal;
+        break;
+    case VT_R8:
+        n.real = true;
+        n.d = v.dblVal;
+        break;
     default: break;
     }
     return n;
 }
 
 // The nearest integer, a tie going to the even neighbour, whatever the FPU's rounding mode.
-double RoundHalfEven(double d) {
+double RoundHalfEven(double d)
+{
     double f = std::floor(d);
     double diff = d - f;
     if (diff > 0.5) return f + 1;
@@ -82,7 +122,8 @@ double RoundHalfEven(double d) {
     return std::fmod(f, 2.0) == 0 ? f : f + 1;
 }
 
-HRESULT WriteNumber(const Number& n, VARTYPE vt, VARIANT& out) {
+HRESULT WriteNumber(const Number& n, VARTYPE vt, VARIANT& out)
+{
     VariantInit(&out);
     if (vt == VT_BOOL) {
         out.vt = VT_BOOL;
@@ -92,8 +133,7 @@ HRESULT WriteNumber(const Number& n, VARTYPE vt, VARIANT& out) {
     if (vt == VT_R8 || vt == VT_R4) {
         double d = n.real ? n.d : static_cast<double>(n.i);
         if (vt == VT_R4) {
-            if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
-                return DISP_E_OVERFLOW;
+            if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) return DISP_E_OVERFLOW;
             out.fltVal = static_cast<float>(d);
         } else {
             out.dblVal = d;
@@ -119,8 +159,10 @@ HRESULT WriteNumber(const Number& n, VARTYPE vt, VARIANT& out) {
     case VT_UI1: out.bVal = static_cast<std::uint8_t>(value); break;
     case VT_I2: out.iVal = static_cast<std::int16_t>(value); break;
     case VT_UI2: out.uiVal = static_cast<std::uint16_t>(value); break;
-    case VT_I4: case VT_INT: out.lVal = static_cast<std::int32_t>(value); break;
-    case VT_UI4: case VT_UINT: out.ulVal = static_cast<std::uint32_t>(value); break;
+    case VT_I4:
+    case VT_INT: out.lVal = static_cast<std::int32_t>(value); break;
+    case VT_UI4:
+    case VT_UINT: out.ulVal = static_cast<std::uint32_t>(value); break;
     case VT_I8: out.llVal = static_cast<std::int64_t>(value); break;
     case VT_UI8: out.ullVal = static_cast<std::uint64_t>(value); break;
     default: break;
@@ -139,7 +181,8 @@ struct DecimalText {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
-bool ParseDecimal(std::u16string_view text, std::u16string_view sep, DecimalText& out) {
+bool ParseDecimal(std::u16string_view text, std::u16string_view sep, DecimalText& out)
+{
     std::size_t i = 0, n = text.size();
     while (i < n && IsBlank(text[i])) ++i;
     while (n > i && IsBlank(text[n - 1])) --n;
@@ -177,13 +220,13 @@ bool ParseDecimal(std::u16string_view text, std::u16string_view sep, DecimalText
 }
 
 // The integer nearest to a decimal, a tie to the even one; false when far beyond 64 bits.
-bool DecimalToInteger(const DecimalText& d, Int128& out) {
+bool DecimalToInteger(const DecimalText& d, Int128& out)
+{
     const std::string& digits = d.digits;
     long intLen = static_cast<long>(digits.size()) + d.exp10;  // digits before the point
     if (intLen > 30) return false;
     Int128 value = 0;
-    for (long k = 0; k < intLen; ++k)
-        value = value * 10 + (k < static_cast<long>(digits.size()) ? digits[k] - '0' : 0);
+    for (long k = 0; k < intLen; ++k) value = value * 10 + (k < static_cast<long>(digits.size()) ? digits[k] - '0' : 0);
     // Fraction digits decide the rounding: above, below or exactly at one half.
     int cmp = -1;
     long fracStart = intLen < 0 ? 0 : intLen;
@@ -199,7 +242,8 @@ bool DecimalToInteger(const DecimalText& d, Int128& out) {
     return true;
 }
 
-HRESULT TextToNumber(std::u16string_view text, LCID lcid, VARTYPE vt, VARIANT& out) {
+HRESULT TextToNumber(std::u16string_view text, LCID lcid, VARTYPE vt, VARIANT& out)
+{
     VariantInit(&out);
     if (vt == VT_BOOL) {
         auto eq = [&](std::u16string_view word) {
@@ -224,8 +268,8 @@ HRESULT TextToNumber(std::u16string_view text, LCID lcid, VARTYPE vt, VARIANT& o
     if (!ParseDecimal(text, DecimalSeparator(lcid), d)) return DISP_E_TYPEMISMATCH;
     Number n;
     if (vt == VT_R8 || vt == VT_R4) {
-        std::string s = (d.neg ? "-" : "") + (d.digits.empty() ? std::string("0") : d.digits) +
-                        "e" + std::to_string(d.exp10);
+        std::string s =
+            (d.neg ? "-" : "") + (d.digits.empty() ? std::string("0") : d.digits) + "e" + std::to_string(d.exp10);
         n.real = true;
         auto r = std::from_chars(s.data(), s.data() + s.size(), n.d);
         if (r.ec == std::errc::result_out_of_range) {
@@ -247,7 +291,8 @@ HRESULT TextToNumber(std::u16string_view text, LCID lcid, VARTYPE vt, VARIANT& o
 
 std::u16string Widen(std::string_view s) { return std::u16string(s.begin(), s.end()); }
 
-std::u16string FormatReal(double d, LCID lcid) {
+std::u16string FormatReal(double d, LCID lcid)
+{
     if (d == 0) return u"0";
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
@@ -255,14 +300,18 @@ std::u16string FormatReal(double d, LCID lcid) {
     std::u16string out;
     std::u16string sep = DecimalSeparator(lcid);
     for (char c : s) {
-        if (c == '.') out += sep;
-        else if (c == 'e') out += u'E';
-        else out += static_cast<char16_t>(c);
+        if (c == '.')
+            out += sep;
+        else if (c == 'e')
+            out += u'E';
+        else
+            out += static_cast<char16_t>(c);
     }
     return out;
 }
 
-HRESULT NumberToText(const VARIANT& v, LCID lcid, VARIANT& out) {
+HRESULT NumberToText(const VARIANT& v, LCID lcid, VARIANT& out)
+{
     VariantInit(&out);
     std::u16string text;
     if (v.vt == VT_BOOL) {
@@ -292,13 +341,13 @@ HRESULT NumberToText(const VARIANT& v, LCID lcid, VARIANT& out) {
 }
 
 // The default value of an object: its DISPID_VALUE property.
-HRESULT DefaultValue(IDispatch* disp, LCID lcid, VARIANT& out) {
+HRESULT DefaultValue(IDispatch* disp, LCID lcid, VARIANT& out)
+{
     VariantInit(&out);
     if (!disp) return DISP_E_TYPEMISMATCH;
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     EXCEPINFO ei{};
-    HRESULT hr = disp->Invoke(DISPID_VALUE, IID_NULL, lcid, DISPATCH_PROPERTYGET, &none, &out,
-                              &ei, nullptr);
+    HRESULT hr = disp->Invoke(DISPID_VALUE, IID_NULL, lcid, DISPATCH_PROPERTYGET, &none, &out, &ei, nullptr);
     ClearExcepInfo(&ei);
     if (FAILED(hr)) {
         VariantClear(&out);
@@ -309,7 +358,8 @@ HRESULT DefaultValue(IDispatch* disp, LCID lcid, VARIANT& out) {
 
 HRESULT Convert(VARIANT& out, const VARIANT& src, LCID lcid, USHORT flags, VARTYPE vt);
 
-HRESULT ConvertValue(VARIANT& out, const VARIANT& src, LCID lcid, USHORT flags, VARTYPE vt) {
+HRESULT ConvertValue(VARIANT& out, const VARIANT& src, LCID lcid, USHORT flags, VARTYPE vt)
+{
     VariantInit(&out);
     if (src.vt == vt) return VariantCopy(&out, &src);
     if (vt == VT_EMPTY) return S_OK;
@@ -373,7 +423,8 @@ HRESULT ConvertValue(VARIANT& out, const VARIANT& src, LCID lcid, USHORT flags, 
     return DISP_E_BADVARTYPE;
 }
 
-HRESULT Convert(VARIANT& out, const VARIANT& src, LCID lcid, USHORT flags, VARTYPE vt) {
+HRESULT Convert(VARIANT& out, const VARIANT& src, LCID lcid, USHORT flags, VARTYPE vt)
+{
     if (vt & VT_BYREF) return DISP_E_BADVARTYPE;
     if ((vt & VT_TYPEMASK) == VT_VARIANT && !(vt & VT_ARRAY)) return DISP_E_BADVARTYPE;
     if (src.vt & VT_BYREF) {
@@ -388,7 +439,8 @@ HRESULT Convert(VARIANT& out, const VARIANT& src, LCID lcid, USHORT flags, VARTY
     return ConvertValue(out, src, lcid, flags, vt);
 }
 
-std::u16string UserDecimalSeparator() {
+std::u16string UserDecimalSeparator()
+{
     std::u16string sep = u".";
     if (locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr))) {
         const char* radix = nl_langinfo_l(RADIXCHAR, loc);
@@ -400,14 +452,13 @@ std::u16string UserDecimalSeparator() {
 
 }  // namespace
 
-std::u16string DecimalSeparator(LCID lcid) {
+std::u16string DecimalSeparator(LCID lcid)
+{
     switch (lcid) {
     case LOCALE_INVARIANT:
-    case LCID_EN_US:
-        return u".";
+    case LCID_EN_US: return u".";
     case LCID_DE_DE:
-    case LCID_RU_RU:
-        return u",";
+    case LCID_RU_RU: return u",";
     default: {
         static const std::u16string user = UserDecimalSeparator();
         return user;
@@ -415,7 +466,8 @@ std::u16string DecimalSeparator(LCID lcid) {
     }
 }
 
-HRESULT VariantChangeTypeEx(VARIANT* dst, const VARIANT* src, LCID lcid, USHORT flags, VARTYPE vt) {
+HRESULT VariantChangeTypeEx(VARIANT* dst, const VARIANT* src, LCID lcid, USHORT flags, VARTYPE vt)
+{
     if (!dst || !src) return E_INVALIDARG;
     VARIANT out;
     HRESULT hr = Convert(out, *src, lcid, flags, vt);
@@ -425,11 +477,13 @@ HRESULT VariantChangeTypeEx(VARIANT* dst, const VARIANT* src, LCID lcid, USHORT 
     return S_OK;
 }
 
-HRESULT VariantChangeType(VARIANT* dst, const VARIANT* src, USHORT flags, VARTYPE vt) {
+HRESULT VariantChangeType(VARIANT* dst, const VARIANT* src, USHORT flags, VARTYPE vt)
+{
     return VariantChangeTypeEx(dst, src, LOCALE_USER_DEFAULT, flags, vt);
 }
 
-HRESULT VarToText(const VARIANT& v, std::u16string& out, LCID lcid) {
+HRESULT VarToText(const VARIANT& v, std::u16string& out, LCID lcid)
+{
     const VARIANT* p = &v;
     if (p->vt == (VT_VARIANT | VT_BYREF) && p->pvarVal) p = p->pvarVal;
     if (p->vt == VT_NULL) return CTL_E_INVALIDUSEOFNULL;
@@ -445,7 +499,8 @@ HRESULT VarToText(const VARIANT& v, std::u16string& out, LCID lcid) {
     return S_OK;
 }
 
-HRESULT TextToI2(std::u16string_view text, std::int16_t& out, LCID lcid) {
+HRESULT TextToI2(std::u16string_view text, std::int16_t& out, LCID lcid)
+{
     VARIANT v;
     HRESULT hr = TextToNumber(text, lcid, VT_I2, v);
     if (SUCCEEDED(hr)) out = v.iVal;
@@ -454,7 +509,8 @@ HRESULT TextToI2(std::u16string_view text, std::int16_t& out, LCID lcid) {
 
 namespace detail {
 
-void StoreIntoRef(VARTYPE refVt, void* ref, VARIANT& owned) {
+void StoreIntoRef(VARTYPE refVt, void* ref, VARIANT& owned)
+{
     VARTYPE base = static_cast<VARTYPE>(refVt & ~VT_BYREF);
     if (base == VT_VARIANT) {
         auto* target = static_cast<VARIANT*>(ref);
@@ -472,17 +528,24 @@ void StoreIntoRef(VARTYPE refVt, void* ref, VARIANT& owned) {
             *target = owned.bstrVal;
             break;
         }
-        case VT_DISPATCH: case VT_UNKNOWN: {
+        case VT_DISPATCH:
+        case VT_UNKNOWN: {
             auto** target = static_cast<IUnknown**>(ref);
             if (*target) (*target)->Release();
             *target = owned.punkVal;
             break;
         }
-        case VT_I1: case VT_UI1: std::memcpy(ref, &owned.bVal, 1); break;
-        case VT_I2: case VT_UI2: case VT_BOOL: std::memcpy(ref, &owned.uiVal, 2); break;
-        case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR:
-            std::memcpy(ref, &owned.ulVal, 4);
-            break;
+        case VT_I1:
+        case VT_UI1: std::memcpy(ref, &owned.bVal, 1); break;
+        case VT_I2:
+        case VT_UI2:
+        case VT_BOOL: std::memcpy(ref, &owned.uiVal, 2); break;
+        case VT_I4:
+        case VT_UI4:
+        case VT_INT:
+        case VT_UINT:
+        case VT_R4:
+        case VT_ERROR: std::memcpy(ref, &owned.ulVal, 4); break;
         default: std::memcpy(ref, &owned.ullVal, 8); break;
         }
     }
@@ -491,7 +554,8 @@ void StoreIntoRef(VARTYPE refVt, void* ref, VARIANT& owned) {
 
 }  // namespace detail
 
-HRESULT AssignThroughRef(VARIANT* target, const VARIANT& value) {
+HRESULT AssignThroughRef(VARIANT* target, const VARIANT& value)
+{
     if (!target) return E_POINTER;
     if (target->vt & VT_BYREF) {
         if (!target->byref) return E_POINTER;
@@ -515,11 +579,11 @@ HRESULT AssignThroughRef(VARIANT* target, const VARIANT& value) {
     return S_OK;
 }
 
-std::string VarTypeName(VARTYPE vt) {
+std::string VarTypeName(VARTYPE vt)
+{
     static constexpr const char* names[] = {
-        "empty", "null", "i2", "i4", "r4", "r8", "cy", "date", "bstr", "dispatch", "error",
-        "bool", "variant", "unknown", "decimal", "?", "i1", "ui1", "ui2", "ui4", "i8", "ui8",
-        "int", "uint"};
+        "empty",   "null",    "i2",      "i4", "r4", "r8",  "cy",  "date", "bstr", "dispatch", "error", "bool",
+        "variant", "unknown", "decimal", "?",  "i1", "ui1", "ui2", "ui4",  "i8",   "ui8",      "int",   "uint"};
     VARTYPE base = vt & VT_TYPEMASK;
     std::string name = base < std::size(names) ? names[base] : "vt" + std::to_string(base);
     if (vt & VT_ARRAY) name = "array(" + name + ")";

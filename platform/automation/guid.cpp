@@ -1,9 +1,9 @@
 #include "automation/guid.h"
 
-
 namespace automation {
 
-std::string GuidToString(const GUID& g) {
+std::string GuidToString(const GUID& g)
+{
     // Formatted by hand: class creation formats a GUID on every call.
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string s(38, '-');
@@ -21,20 +21,27 @@ std::string GuidToString(const GUID& g) {
     return s;
 }
 
-std::u16string GuidToU16String(const GUID& g) {
+std::u16string GuidToU16String(const GUID& g)
+{
     std::string s = GuidToString(g);
     return std::u16string(s.begin(), s.end());
 }
 
 namespace {
-bool HexValue(char c, unsigned& v) {
-    if (c >= '0' && c <= '9') v = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f') v = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') v = static_cast<unsigned>(c - 'A' + 10);
-    else return false;
+bool HexValue(char c, unsigned& v)
+{
+    if (c >= '0' && c <= '9')
+        v = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+        v = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+        v = static_cast<unsigned>(c - 'A' + 10);
+    else
+        return false;
     return true;
 }
-bool Field(std::string_view s, std::size_t from, std::size_t count, std::uint32_t& out) {
+bool Field(std::string_view s, std::size_t from, std::size_t count, std::uint32_t& out)
+{
     out = 0;
     for (std::size_t i = 0; i < count; ++i) {
         unsigned v;
@@ -45,9 +52,9 @@ bool Field(std::string_view s, std::size_t from, std::size_t count, std::uint32_
 }
 }  // namespace
 
-std::optional<GUID> GuidFromString(std::string_view s) {
-    if (s.size() != 38 || s[0] != '{' || s[9] != '-' || s[14] != '-' || s[19] != '-' ||
-        s[24] != '-' || s[37] != '}')
+std::optional<GUID> GuidFromString(std::string_view s)
+{
+    if (s.size() != 38 || s[0] != '{' || s[9] != '-' || s[14] != '-' || s[19] != '-' || s[24] != '-' || s[37] != '}')
         return std::nullopt;
     GUID g;
     std::uint32_t v;

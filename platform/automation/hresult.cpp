@@ -4,13 +4,15 @@
 
 namespace automation {
 
-std::string HresultHex(HRESULT hr) {
+std::string HresultHex(HRESULT hr)
+{
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
     return buf;
 }
 
-std::string HresultName(HRESULT hr) {
+std::string HresultName(HRESULT hr)
+{
     struct Entry {
         HRESULT hr;
         const char* name;

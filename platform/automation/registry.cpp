@@ -23,14 +23,16 @@ namespace automation {
 
 namespace {
 
-std::string Lower(std::string_view s) {
+std::string Lower(std::string_view s)
+{
     std::string out(s);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
-std::string_view TrimKey(std::string_view key) {
+std::string_view TrimKey(std::string_view key)
+{
     while (!key.empty() && key.front() == '\\') key.remove_prefix(1);
     while (!key.empty() && key.back() == '\\') key.remove_suffix(1);
     return key;
@@ -40,7 +42,8 @@ std::string NormalizeKey(std::string_view key) { return std::string(TrimKey(key)
 
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string Quote(std::string_view s) {
+std::string Quote(std::string_view s)
+{
     std::string out = "\"";
     for (char c : s) {
         switch (c) {
@@ -55,7 +58,8 @@ std::string Quote(std::string_view s) {
 }
 
 // Reads a quoted string starting at s[i] == '"'; i ends after the closing quote.
-bool Unquote(std::string_view s, std::size_t& i, std::string& out) {
+bool Unquote(std::string_view s, std::size_t& i, std::string& out)
+{
     if (i >= s.size() || s[i] != '"') return false;
     ++i;
     out.clear();
@@ -95,17 +99,19 @@ std::vector<Cache> g_layers;
 std::chrono::steady_clock::time_point g_checkedAt{};
 std::uint64_t g_generation = 1;
 
-void InvalidateLayers() {
+void InvalidateLayers()
+{
     for (Cache& c : g_layers) c.valid = false;
 }
 std::string g_editProblem;  // why the last RegEdit could not read or write the file
 std::string g_editNote;     // what RegEdit did beyond the edit asked of it, until taken
 
-bool SameFile(const Cache& c, const std::string& path, bool exists, const struct stat& st) {
+bool SameFile(const Cache& c, const std::string& path, bool exists, const struct stat& st)
+{
     if (!c.valid || c.path != path || c.exists != exists) return false;
     if (!exists) return true;
-    return c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size &&
-           c.mtime.tv_sec == st.st_mtim.tv_sec && c.mtime.tv_nsec == st.st_mtim.tv_nsec;
+    return c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size && c.mtime.tv_sec == st.st_mtim.tv_sec &&
+           c.mtime.tv_nsec == st.st_mtim.tv_nsec;
 }
 
 // A registry of many thousand classes stays far below this; anything larger is not one.
@@ -117,11 +123,13 @@ bool TrustedOwner(uid_t uid) { return uid == 0 || uid == ::geteuid(); }
 
 // Whether a machine-wide file may name code for every user: only when no other user than root
 // (or the caller) could have written it.
-bool TrustedMachineFile(const struct stat& st) {
+bool TrustedMachineFile(const struct stat& st)
+{
     return S_ISREG(st.st_mode) && TrustedOwner(st.st_uid) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-std::string ModeText(mode_t mode) {
+std::string ModeText(mode_t mode)
+{
     char text[8];
     std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
     return text;
@@ -129,8 +137,9 @@ std::string ModeText(mode_t mode) {
 
 // Why the file itself could have been written by another user; "" when it could not (or is
 // missing).
-std::string FileDistrust(const std::string& path) {
-    struct stat st{};
+std::string FileDistrust(const std::string& path)
+{
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return {};
     if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
@@ -144,11 +153,12 @@ std::string FileDistrust(const std::string& path) {
 // they do not own, so what lies below it stays its owner's. Folders that do not exist yet are
 // no danger: the writer checks again after making them. The path is checked as written and as
 // resolved, so a link on the way leads only where the same holds.
-std::string FoldersDistrust(const std::string& path) {
+std::string FoldersDistrust(const std::string& path)
+{
     namespace fs = std::filesystem;
     auto walk = [](fs::path folder) -> std::string {
         for (;;) {
-            struct stat st{};
+            struct stat st {};
             if (::lstat(folder.c_str(), &st) == 0) {
                 const std::string name = folder.string();
                 if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) return name + " is not a folder";
@@ -170,13 +180,14 @@ std::string FoldersDistrust(const std::string& path) {
 
 // Why a machine-wide registry (the file or a folder above it) could hold another user's
 // classes; "" when it cannot.
-std::string MachineDistrust(const std::string& path) {
+std::string MachineDistrust(const std::string& path)
+{
     std::string why = FoldersDistrust(path);
     return why.empty() ? FileDistrust(path) : why;
 }
 
-bool ReadFile(const std::string& path, std::string& out, bool& exists, std::string& problem,
-              bool machine = false) {
+bool ReadFile(const std::string& path, std::string& out, bool& exists, std::string& problem, bool machine = false)
+{
     exists = false;
     out.clear();
     // O_NONBLOCK: a FIFO planted as the registry must not hang its opener. A machine-wide file is
@@ -191,20 +202,18 @@ bool ReadFile(const std::string& path, std::string& out, bool& exists, std::stri
         int fd;
         ~Close() { ::close(fd); }
     } close{fd};
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         problem = "the class registry " + path + " is not a regular file";
         return false;
     }
     if (machine && !TrustedMachineFile(st)) {
-        problem = "the machine-wide class registry " + path +
-                  " is ignored: users other than root may change it";
+        problem = "the machine-wide class registry " + path + " is ignored: users other than root may change it";
         return false;
     }
     exists = true;
     auto tooLarge = [&] {
-        problem = "the class registry " + path + " is larger than " +
-                  std::to_string(kMaxRegistrySize) + " bytes";
+        problem = "the class registry " + path + " is larger than " + std::to_string(kMaxRegistrySize) + " bytes";
         return false;
     };
     if (static_cast<std::uintmax_t>(st.st_size) > kMaxRegistrySize) return tooLarge();
@@ -228,7 +237,8 @@ bool ReadFile(const std::string& path, std::string& out, bool& exists, std::stri
 
 // ---- RegistryData ---------------------------------------------------------------------------------
 
-bool RegistryData::Parse(std::string_view text, std::string* error) {
+bool RegistryData::Parse(std::string_view text, std::string* error)
+{
     keys_.clear();
     Key* current = nullptr;
     std::size_t lineNo = 0;
@@ -272,7 +282,8 @@ bool RegistryData::Parse(std::string_view text, std::string* error) {
     return true;
 }
 
-std::string RegistryData::Serialize() const {
+std::string RegistryData::Serialize() const
+{
     std::string out = "; Class registry of the automation layer (regsvr writes it).\n";
     for (const auto& [lower, key] : keys_) {
         out += "\n[" + key.path + "]\n";
@@ -282,7 +293,8 @@ std::string RegistryData::Serialize() const {
     return out;
 }
 
-bool RegistryData::NoCaseLess::operator()(std::string_view a, std::string_view b) const {
+bool RegistryData::NoCaseLess::operator()(std::string_view a, std::string_view b) const
+{
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         const auto x = static_cast<unsigned char>(FoldAscii(a[i]));
@@ -292,18 +304,18 @@ bool RegistryData::NoCaseLess::operator()(std::string_view a, std::string_view b
     return a.size() < b.size();
 }
 
-bool RegistryData::HasOwnKey(std::string_view key) const {
-    return keys_.find(TrimKey(key)) != keys_.end();
-}
+bool RegistryData::HasOwnKey(std::string_view key) const { return keys_.find(TrimKey(key)) != keys_.end(); }
 
-bool RegistryData::HasKey(std::string_view key) const {
+bool RegistryData::HasKey(std::string_view key) const
+{
     std::string lower = Lower(NormalizeKey(key));
     auto it = keys_.lower_bound(lower);
     if (it == keys_.end()) return false;
     return it->first == lower || it->first.compare(0, lower.size() + 1, lower + "\\") == 0;
 }
 
-std::optional<std::string> RegistryData::GetValue(std::string_view key, std::string_view name) const {
+std::optional<std::string> RegistryData::GetValue(std::string_view key, std::string_view name) const
+{
     auto k = keys_.find(TrimKey(key));
     if (k == keys_.end()) return std::nullopt;
     auto v = k->second.values.find(name);
@@ -311,37 +323,40 @@ std::optional<std::string> RegistryData::GetValue(std::string_view key, std::str
     return v->second.data;
 }
 
-void RegistryData::CreateKey(std::string_view key) {
+void RegistryData::CreateKey(std::string_view key)
+{
     std::string path = NormalizeKey(key);
     auto [it, inserted] = keys_.try_emplace(Lower(path));
     if (inserted) it->second.path = path;
 }
 
-void RegistryData::SetValue(std::string_view key, std::string_view name, std::string_view data) {
+void RegistryData::SetValue(std::string_view key, std::string_view name, std::string_view data)
+{
     std::string path = NormalizeKey(key);
     CreateKey(path);
     keys_[Lower(path)].values[Lower(name)] = Value{std::string(name), std::string(data)};
 }
 
-bool RegistryData::DeleteTree(std::string_view key) {
+bool RegistryData::DeleteTree(std::string_view key)
+{
     std::string lower = Lower(NormalizeKey(key));
     bool removed = keys_.erase(lower) > 0;
     std::string prefix = lower + "\\";
-    for (auto it = keys_.lower_bound(prefix);
-         it != keys_.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
+    for (auto it = keys_.lower_bound(prefix); it != keys_.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
         it = keys_.erase(it);
         removed = true;
     }
     return removed;
 }
 
-std::vector<std::string> RegistryData::SubKeys(std::string_view key) const {
+std::vector<std::string> RegistryData::SubKeys(std::string_view key) const
+{
     std::string lower = Lower(NormalizeKey(key));
     std::string prefix = lower.empty() ? "" : lower + "\\";
     std::vector<std::string> out;
     std::set<std::string> seen;
-    for (auto it = keys_.lower_bound(prefix);
-         it != keys_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+    for (auto it = keys_.lower_bound(prefix); it != keys_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+         ++it) {
         std::string rest = it->second.path.substr(prefix.size());
         rest = rest.substr(0, rest.find('\\'));
         if (seen.insert(Lower(rest)).second) out.push_back(rest);
@@ -356,31 +371,34 @@ namespace {
 // The user's own configuration folder. HOME may be unset (services, su -); the password
 // database still knows the home folder. A shared folder would let anyone plant classes, so
 // without a home there is no default registry ("").
-std::string DefaultRegistryPath() {
+std::string DefaultRegistryPath()
+{
     std::string base;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
         base = xdg;
     } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
         base = std::string(home) + "/.config";
     } else {
-        struct passwd pw{};
+        struct passwd pw {};
         struct passwd* found = nullptr;
         std::vector<char> buffer(16384);
-        if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &found) != 0 || !found ||
-            !found->pw_dir || found->pw_dir[0] != '/')
+        if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir ||
+            found->pw_dir[0] != '/')
             return {};
         base = std::string(found->pw_dir) + "/.config";
     }
     return base + "/barlog/automation.reg";
 }
 
-std::string NoHomeProblem() {
-    return std::string("no class registry: the user has no home folder (set HOME or ") +
-           kRegistryEnvironmentVariable + ")";
+std::string NoHomeProblem()
+{
+    return std::string("no class registry: the user has no home folder (set HOME or ") + kRegistryEnvironmentVariable +
+           ")";
 }
 
 // The current location; g_mutex held. Without allocation when a setting or the variable names it.
-std::string_view CurrentPath(std::string& scratch) {
+std::string_view CurrentPath(std::string& scratch)
+{
     if (!g_pathOverride.empty()) return g_pathOverride;
     if (const char* env = std::getenv(kRegistryEnvironmentVariable); env && *env) return env;
     scratch = DefaultRegistryPath();
@@ -389,13 +407,15 @@ std::string_view CurrentPath(std::string& scratch) {
 
 }  // namespace
 
-std::string RegistryPath() {
+std::string RegistryPath()
+{
     std::lock_guard lock(g_mutex);
     std::string scratch;
     return std::string(CurrentPath(scratch));
 }
 
-void SetRegistryPath(std::string path, RegistryScope scope) {
+void SetRegistryPath(std::string path, RegistryScope scope)
+{
     std::lock_guard lock(g_mutex);
     g_pathOverride = std::move(path);
     g_overrideScope = g_pathOverride.empty() ? RegistryScope::User : scope;
@@ -403,7 +423,8 @@ void SetRegistryPath(std::string path, RegistryScope scope) {
     ++g_generation;
 }
 
-std::vector<std::string> MachineRegistryPaths() {
+std::vector<std::string> MachineRegistryPaths()
+{
     std::vector<std::string> out;
     const char* dirs = std::getenv("XDG_CONFIG_DIRS");
     std::string_view list = dirs && *dirs ? dirs : "";
@@ -424,8 +445,9 @@ std::string MachineRegistryPath() { return MachineRegistryPaths().front(); }
 
 namespace {
 
-void RefreshLayer(Cache& c, const std::string& path, bool machine) {
-    struct stat st{};
+void RefreshLayer(Cache& c, const std::string& path, bool machine)
+{
+    struct stat st {};
     const bool exists = !path.empty() && ::stat(path.c_str(), &st) == 0;
     if (SameFile(c, path, exists, st)) return;
     c.data = RegistryData();
@@ -438,8 +460,8 @@ void RefreshLayer(Cache& c, const std::string& path, bool machine) {
         c.problem = NoHomeProblem();
     } else if (!exists) {
     } else if (std::string why = machine ? MachineDistrust(path) : std::string(); !why.empty()) {
-        c.problem = "the machine-wide class registry " + path +
-                    " is ignored: users other than root may change it (" + why + ")";
+        c.problem = "the machine-wide class registry " + path + " is ignored: users other than root may change it (" +
+                    why + ")";
     } else if (!ReadFile(path, text, fileExists, c.problem, machine)) {
     } else if (fileExists && !c.data.Parse(text, &error)) {
         c.problem = "the class registry " + path + " is damaged: " + error;
@@ -461,7 +483,8 @@ void RefreshLayer(Cache& c, const std::string& path, bool machine) {
 // seen by the next question after it. The layer's own changes invalidate the copies at once.
 // A registry named by the program or the variable is the whole registry (tests, private
 // installs); the user's default one has the machine-wide files beneath it.
-void Refresh() {
+void Refresh()
+{
     const auto now = std::chrono::steady_clock::now();
     if (!g_layers.empty() && g_layers.front().valid && now - g_checkedAt < kRecheckInterval) return;
     std::string scratch;
@@ -481,23 +504,27 @@ void Refresh() {
 
 }  // namespace
 
-std::string RegistryEditProblem() {
+std::string RegistryEditProblem()
+{
     std::lock_guard lock(g_mutex);
     return g_editProblem;
 }
 
-std::string TakeRegistryEditNote() {
+std::string TakeRegistryEditNote()
+{
     std::lock_guard lock(g_mutex);
     return std::exchange(g_editNote, {});
 }
 
-std::uint64_t RegistryGeneration() {
+std::uint64_t RegistryGeneration()
+{
     std::lock_guard lock(g_mutex);
     Refresh();
     return g_generation;
 }
 
-std::string RegistryProblem() {
+std::string RegistryProblem()
+{
     std::lock_guard lock(g_mutex);
     Refresh();
     for (const Cache& c : g_layers)
@@ -505,7 +532,8 @@ std::string RegistryProblem() {
     return {};
 }
 
-std::optional<std::string> RegQueryValue(std::string_view key, std::string_view name) {
+std::optional<std::string> RegQueryValue(std::string_view key, std::string_view name)
+{
     std::lock_guard lock(g_mutex);
     Refresh();
     // The first file that has the key answers for it, as the merged view of user and machine
@@ -515,7 +543,8 @@ std::optional<std::string> RegQueryValue(std::string_view key, std::string_view 
     return std::nullopt;
 }
 
-HRESULT RegEdit(const std::function<HRESULT(RegistryData&)>& edit) {
+HRESULT RegEdit(const std::function<HRESULT(RegistryData&)>& edit)
+{
     namespace fs = std::filesystem;
     std::string path = RegistryPath();
     bool machine = false;
@@ -536,22 +565,25 @@ HRESULT RegEdit(const std::function<HRESULT(RegistryData&)>& edit) {
     // only its owner can mend that. Checked after making the folders, which may have raced.
     if (machine) {
         if (std::string why = FoldersDistrust(path); !why.empty())
-            return fail(REGDB_E_WRITEREGDB,
-                        "the machine-wide class registry " + path +
-                            " is not written: users other than root may change it (" + why +
-                            "); make every folder above it root's and writable by root alone "
-                            "(chown root, chmod go-w), then register again");
+            return fail(REGDB_E_WRITEREGDB, "the machine-wide class registry " + path +
+                                                " is not written: users other than root may change it (" + why +
+                                                "); make every folder above it root's and writable by root alone "
+                                                "(chown root, chmod go-w), then register again");
     }
 
     // Registrations from several processes at once must not lose each other's entries.
     std::string lockPath = path + ".lock";
     int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (lockFd < 0)
-        return fail(REGDB_E_WRITEREGDB, "the class registry's lock " + lockPath +
-                                            " cannot be opened: " + std::strerror(errno));
+        return fail(REGDB_E_WRITEREGDB,
+                    "the class registry's lock " + lockPath + " cannot be opened: " + std::strerror(errno));
     struct Unlock {
         int fd;
-        ~Unlock() { ::flock(fd, LOCK_UN); ::close(fd); }
+        ~Unlock()
+        {
+            ::flock(fd, LOCK_UN);
+            ::close(fd);
+        }
     } unlock{lockFd};
     if (::flock(lockFd, LOCK_EX) != 0) return REGDB_E_WRITEREGDB;
 
@@ -560,8 +592,7 @@ HRESULT RegEdit(const std::function<HRESULT(RegistryData&)>& edit) {
     // A machine-wide file that another user could have written is not carried over into one that
     // every reader trusts: only what this edit writes goes into the clean file that replaces it.
     std::string distrust = machine ? FileDistrust(path) : std::string();
-    if (distrust.empty() && !ReadFile(path, text, exists, problem, machine))
-        return fail(REGDB_E_READREGDB, problem);
+    if (distrust.empty() && !ReadFile(path, text, exists, problem, machine)) return fail(REGDB_E_READREGDB, problem);
     RegistryData data;
     // A damaged file is left for its owner to mend: rewriting it would drop what was not read.
     if (exists && !data.Parse(text, &problem))
@@ -583,8 +614,7 @@ HRESULT RegEdit(const std::function<HRESULT(RegistryData&)>& edit) {
     }
     if (std::rename(tmp.c_str(), path.c_str()) != 0) {
         fs::remove(tmp, ec);
-        return fail(REGDB_E_WRITEREGDB, "the class registry " + path + " cannot be replaced: " +
-                                            std::strerror(errno));
+        return fail(REGDB_E_WRITEREGDB, "the class registry " + path + " cannot be replaced: " + std::strerror(errno));
     }
     std::lock_guard lock(g_mutex);
     if (!distrust.empty()) {

@@ -8,7 +8,8 @@ namespace automation {
 
 namespace {
 
-bool SameName(std::u16string_view a, const OLECHAR* b) {
+bool SameName(std::u16string_view a, const OLECHAR* b)
+{
     std::size_t i = 0;
     for (; i < a.size() && b[i]; ++i) {
         char16_t x = a[i], y = b[i];
@@ -21,10 +22,11 @@ bool SameName(std::u16string_view a, const OLECHAR* b) {
 
 class SimpleDispatch final : public IDispatch {
 public:
-    explicit SimpleDispatch(std::vector<std::pair<std::u16string, SimpleMethod>> methods)
-        : methods_(std::move(methods)) {}
+    explicit SimpleDispatch(std::vector<std::pair<std::u16string, SimpleMethod>> methods) : methods_(std::move(methods))
+    {}
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
         if (!ppv) return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IDispatch) {
             *ppv = static_cast<IDispatch*>(this);
@@ -35,21 +37,25 @@ public:
         return E_NOINTERFACE;
     }
     ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
+    ULONG Release() override
+    {
         ULONG n = --refs_;
         if (n == 0) delete this;
         return n;
     }
-    HRESULT GetTypeInfoCount(UINT* n) override {
+    HRESULT GetTypeInfoCount(UINT* n) override
+    {
         if (!n) return E_POINTER;
         *n = 0;
         return S_OK;
     }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** p) override {
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** p) override
+    {
         if (p) *p = nullptr;
         return DISP_E_BADINDEX;
     }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
+    {
         if (!names || !ids) return E_INVALIDARG;
         for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
         if (count == 0) return S_OK;
@@ -60,8 +66,9 @@ public:
             }
         return DISP_E_UNKNOWNNAME;
     }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO* ei, UINT*) override {
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* ei,
+                   UINT*) override
+    {
         if (id < 1 || static_cast<std::size_t>(id) > methods_.size() ||
             !(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
             return DISP_E_MEMBERNOTFOUND;
@@ -88,7 +95,8 @@ private:
 
 }  // namespace
 
-SimpleDispatchBuilder& SimpleDispatchBuilder::Method(std::u16string name, SimpleMethod body) {
+SimpleDispatchBuilder& SimpleDispatchBuilder::Method(std::u16string name, SimpleMethod body)
+{
     methods_.emplace_back(std::move(name), std::move(body));
     return *this;
 }

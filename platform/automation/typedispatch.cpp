@@ -12,28 +12,32 @@ namespace automation {
 
 namespace {
 
-char16_t Fold(char16_t c) {
+char16_t Fold(char16_t c)
+{
     if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c - u'A' + u'a');
     if (c >= u'\x0410' && c <= u'\x042F') return static_cast<char16_t>(c + 0x20);  // Cyrillic
     if (c == u'\x0401') return u'\x0451';
     return c;
 }
 
-std::size_t Length(const char16_t* s) {
+std::size_t Length(const char16_t* s)
+{
     std::size_t n = 0;
     while (s[n]) ++n;
     return n;
 }
 
 // Compared from the end: the members' names share long prefixes ("ILanguageExtender_").
-bool SameName(std::u16string_view a, const OLECHAR* b, std::size_t bLength) {
+bool SameName(std::u16string_view a, const OLECHAR* b, std::size_t bLength)
+{
     if (a.size() != bLength) return false;
     for (std::size_t i = bLength; i-- > 0;)
         if (a[i] != b[i] && Fold(a[i]) != Fold(b[i])) return false;
     return true;
 }
 
-const MemberDesc* FindMember(std::span<const MemberDesc> members, DISPID id) {
+const MemberDesc* FindMember(std::span<const MemberDesc> members, DISPID id)
+{
     for (const MemberDesc& m : members)
         if (m.dispid == id) return &m;
     return nullptr;
@@ -42,7 +46,7 @@ const MemberDesc* FindMember(std::span<const MemberDesc> members, DISPID id) {
 // Everything prepared for one parameter, and what to do after the call.
 struct Prepared {
     DispArg arg;
-    VARIANT temp;                 // a converted or copied value the call works on (owned)
+    VARIANT temp;                    // a converted or copied value the call works on (owned)
     VARIANT* writeBackTo = nullptr;  // the caller's by-reference argument to update
     SAFEARRAY* arrayCopy = nullptr;
     bool arrayByValue = false;
@@ -50,11 +54,10 @@ struct Prepared {
 };
 
 // The VARIANT a by-reference VARIANT argument stands for, when it is one.
-VARIANT* VariantTarget(VARIANT* arg) {
-    return arg->vt == (VT_VARIANT | VT_BYREF) ? arg->pvarVal : nullptr;
-}
+VARIANT* VariantTarget(VARIANT* arg) { return arg->vt == (VT_VARIANT | VT_BYREF) ? arg->pvarVal : nullptr; }
 
-HRESULT Prepare(const ParamDesc& p, VARIANT* arg, LCID lcid, Prepared& out) {
+HRESULT Prepare(const ParamDesc& p, VARIANT* arg, LCID lcid, Prepared& out)
+{
     if (arg->vt == VT_ERROR && arg->scode == DISP_E_PARAMNOTFOUND) return DISP_E_PARAMNOTOPTIONAL;
     if ((arg->vt & VT_BYREF) && !arg->byref) return E_POINTER;
     VARIANT* target = VariantTarget(arg);
@@ -67,8 +70,14 @@ HRESULT Prepare(const ParamDesc& p, VARIANT* arg, LCID lcid, Prepared& out) {
             out.arg.i4 = out.temp.lVal;
             return hr;
         }
-        if (arg->vt == (VT_I4 | VT_BYREF)) { out.arg.pi4 = arg->plVal; return S_OK; }
-        if (target && target->vt == VT_I4) { out.arg.pi4 = &target->lVal; return S_OK; }
+        if (arg->vt == (VT_I4 | VT_BYREF)) {
+            out.arg.pi4 = arg->plVal;
+            return S_OK;
+        }
+        if (target && target->vt == VT_I4) {
+            out.arg.pi4 = &target->lVal;
+            return S_OK;
+        }
         {
             HRESULT hr = VariantChangeTypeEx(&out.temp, arg, lcid, 0, VT_I4);
             if (FAILED(hr)) return hr;
@@ -78,14 +87,26 @@ HRESULT Prepare(const ParamDesc& p, VARIANT* arg, LCID lcid, Prepared& out) {
         }
     case VT_BSTR:
         if (!p.byRef) {
-            if (arg->vt == VT_BSTR) { out.arg.bstr = arg->bstrVal; return S_OK; }
-            if (arg->vt == (VT_BSTR | VT_BYREF)) { out.arg.bstr = *arg->pbstrVal; return S_OK; }
+            if (arg->vt == VT_BSTR) {
+                out.arg.bstr = arg->bstrVal;
+                return S_OK;
+            }
+            if (arg->vt == (VT_BSTR | VT_BYREF)) {
+                out.arg.bstr = *arg->pbstrVal;
+                return S_OK;
+            }
             HRESULT hr = VariantChangeTypeEx(&out.temp, arg, lcid, 0, VT_BSTR);
             out.arg.bstr = out.temp.bstrVal;
             return hr;
         }
-        if (arg->vt == (VT_BSTR | VT_BYREF)) { out.arg.pbstr = arg->pbstrVal; return S_OK; }
-        if (target && target->vt == VT_BSTR) { out.arg.pbstr = &target->bstrVal; return S_OK; }
+        if (arg->vt == (VT_BSTR | VT_BYREF)) {
+            out.arg.pbstr = arg->pbstrVal;
+            return S_OK;
+        }
+        if (target && target->vt == VT_BSTR) {
+            out.arg.pbstr = &target->bstrVal;
+            return S_OK;
+        }
         {
             HRESULT hr = VariantChangeTypeEx(&out.temp, arg, lcid, 0, VT_BSTR);
             if (FAILED(hr)) return hr;
@@ -99,7 +120,10 @@ HRESULT Prepare(const ParamDesc& p, VARIANT* arg, LCID lcid, Prepared& out) {
         return hr;
     }
     case VT_VARIANT:
-        if (p.byRef && target) { out.arg.pvar = target; return S_OK; }
+        if (p.byRef && target) {
+            out.arg.pvar = target;
+            return S_OK;
+        }
         if (p.byRef && (arg->vt & VT_BYREF)) {
             // The callee assigns through the reference the argument carries.
             out.temp = *arg;
@@ -110,8 +134,14 @@ HRESULT Prepare(const ParamDesc& p, VARIANT* arg, LCID lcid, Prepared& out) {
         return VariantCopyInd(&out.temp, arg);
     case VT_ARRAY | VT_VARIANT: {
         constexpr VARTYPE kArray = VT_ARRAY | VT_VARIANT;
-        if (arg->vt == (kArray | VT_BYREF)) { out.arg.pparray = arg->pparray; return S_OK; }
-        if (target && target->vt == kArray) { out.arg.pparray = &target->parray; return S_OK; }
+        if (arg->vt == (kArray | VT_BYREF)) {
+            out.arg.pparray = arg->pparray;
+            return S_OK;
+        }
+        if (target && target->vt == kArray) {
+            out.arg.pparray = &target->parray;
+            return S_OK;
+        }
         if (arg->vt == VT_VARIANT + VT_BYREF && arg->pvarVal->vt == (kArray | VT_BYREF)) {
             out.arg.pparray = arg->pvarVal->pparray;
             return S_OK;
@@ -124,13 +154,13 @@ HRESULT Prepare(const ParamDesc& p, VARIANT* arg, LCID lcid, Prepared& out) {
         }
         return DISP_E_TYPEMISMATCH;
     }
-    default:
-        return DISP_E_BADVARTYPE;
+    default: return DISP_E_BADVARTYPE;
     }
 }
 
 // Writes a converted copy back through the caller's reference, converted to the caller's type.
-HRESULT WriteBack(const ParamDesc& p, Prepared& prep) {
+HRESULT WriteBack(const ParamDesc& p, Prepared& prep)
+{
     VARIANT* arg = prep.writeBackTo;
     if (!arg) return S_OK;
     VARIANT value = prep.temp;  // the callee's latest value in the declared type
@@ -150,22 +180,26 @@ HRESULT WriteBack(const ParamDesc& p, Prepared& prep) {
     return S_OK;
 }
 
-void Release(Prepared& prep, SAFEARRAY* original) {
+void Release(Prepared& prep, SAFEARRAY* original)
+{
     VariantClear(&prep.temp);
     if (prep.arrayByValue && prep.arrayCopy != original) SafeArrayDestroy(prep.arrayCopy);
 }
 
 }  // namespace
 
-HRESULT DispGetIDsOfNames(std::span<const MemberDesc> members, LPOLESTR* names, UINT count,
-                          DISPID* ids) {
+HRESULT DispGetIDsOfNames(std::span<const MemberDesc> members, LPOLESTR* names, UINT count, DISPID* ids)
+{
     if (!names || !ids) return E_INVALIDARG;
     if (count == 0) return S_OK;
     if (!names[0]) return E_INVALIDARG;
     const MemberDesc* member = nullptr;
     const std::size_t length = Length(names[0]);
     for (const MemberDesc& m : members)
-        if (SameName(m.name, names[0], length)) { member = &m; break; }
+        if (SameName(m.name, names[0], length)) {
+            member = &m;
+            break;
+        }
     if (!member) {
         for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
         return DISP_E_UNKNOWNNAME;
@@ -182,9 +216,9 @@ HRESULT DispGetIDsOfNames(std::span<const MemberDesc> members, LPOLESTR* names, 
     return hr;
 }
 
-HRESULT DispInvoke(std::span<const MemberDesc> members, void* object, DispCall call,
-                   DISPID dispid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO* excepInfo, UINT* argErr) {
+HRESULT DispInvoke(std::span<const MemberDesc> members, void* object, DispCall call, DISPID dispid, LCID lcid,
+                   WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr)
+{
     const MemberDesc* m = FindMember(members, dispid);
     if (!m) return DISP_E_MEMBERNOTFOUND;
     // Every member is a method: a property access finds nothing.

@@ -10,13 +10,15 @@ namespace automation {
 
 // ---- VARIANT ---------------------------------------------------------------------------------
 
-void VariantInit(VARIANT* v) {
+void VariantInit(VARIANT* v)
+{
     if (!v) return;
     std::memset(static_cast<void*>(v), 0, sizeof(VARIANT));
     v->vt = VT_EMPTY;
 }
 
-HRESULT VariantClear(VARIANT* v) {
+HRESULT VariantClear(VARIANT* v)
+{
     if (!v) return E_INVALIDARG;
     if (!(v->vt & VT_BYREF)) {
         if (v->vt & VT_ARRAY) {
@@ -26,17 +28,14 @@ HRESULT VariantClear(VARIANT* v) {
             }
         } else {
             switch (v->vt) {
-            case VT_BSTR:
-                SysFreeString(v->bstrVal);
-                break;
+            case VT_BSTR: SysFreeString(v->bstrVal); break;
             case VT_DISPATCH:
                 if (v->pdispVal) v->pdispVal->Release();
                 break;
             case VT_UNKNOWN:
                 if (v->punkVal) v->punkVal->Release();
                 break;
-            default:
-                break;
+            default: break;
             }
         }
     }
@@ -46,7 +45,8 @@ HRESULT VariantClear(VARIANT* v) {
 
 namespace {
 // Copies src (not by reference) into a fresh variant.
-HRESULT CopyValue(VARIANT& out, const VARIANT& src) {
+HRESULT CopyValue(VARIANT& out, const VARIANT& src)
+{
     VariantInit(&out);
     if (src.vt & VT_BYREF) {
         out = src;
@@ -67,7 +67,10 @@ HRESULT CopyValue(VARIANT& out, const VARIANT& src) {
         out.vt = VT_BSTR;
         if (src.bstrVal) {
             out.bstrVal = SysAllocStringLen(src.bstrVal, SysStringLen(src.bstrVal));
-            if (!out.bstrVal) { out.vt = VT_EMPTY; return E_OUTOFMEMORY; }
+            if (!out.bstrVal) {
+                out.vt = VT_EMPTY;
+                return E_OUTOFMEMORY;
+            }
         }
         return S_OK;
     case VT_DISPATCH:
@@ -75,14 +78,13 @@ HRESULT CopyValue(VARIANT& out, const VARIANT& src) {
         out = src;
         if (src.punkVal) src.punkVal->AddRef();
         return S_OK;
-    default:
-        out = src;
-        return S_OK;
+    default: out = src; return S_OK;
     }
 }
 }  // namespace
 
-HRESULT VariantCopy(VARIANT* dst, const VARIANT* src) {
+HRESULT VariantCopy(VARIANT* dst, const VARIANT* src)
+{
     if (!dst || !src) return E_INVALIDARG;
     if (dst == src) return S_OK;
     VARIANT copy;
@@ -93,7 +95,8 @@ HRESULT VariantCopy(VARIANT* dst, const VARIANT* src) {
     return S_OK;
 }
 
-HRESULT VariantCopyInd(VARIANT* dst, const VARIANT* src) {
+HRESULT VariantCopyInd(VARIANT* dst, const VARIANT* src)
+{
     if (!dst || !src) return E_INVALIDARG;
     if (!(src->vt & VT_BYREF)) return VariantCopy(dst, src);
     if (!src->byref) return E_INVALIDARG;
@@ -109,16 +112,25 @@ HRESULT VariantCopyInd(VARIANT* dst, const VARIANT* src) {
         value.parray = *src->pparray;
     } else {
         switch (base) {
-        case VT_I1: case VT_UI1: value.bVal = *src->pbVal; break;
-        case VT_I2: case VT_UI2: case VT_BOOL: value.uiVal = *src->puiVal; break;
-        case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_ERROR: case VT_R4:
-            value.ulVal = *src->pulVal;
-            break;
-        case VT_I8: case VT_UI8: case VT_R8: case VT_DATE: case VT_CY:
-            value.ullVal = *src->pullVal;
-            break;
+        case VT_I1:
+        case VT_UI1: value.bVal = *src->pbVal; break;
+        case VT_I2:
+        case VT_UI2:
+        case VT_BOOL: value.uiVal = *src->puiVal; break;
+        case VT_I4:
+        case VT_UI4:
+        case VT_INT:
+        case VT_UINT:
+        case VT_ERROR:
+        case VT_R4: value.ulVal = *src->pulVal; break;
+        case VT_I8:
+        case VT_UI8:
+        case VT_R8:
+        case VT_DATE:
+        case VT_CY: value.ullVal = *src->pullVal; break;
         case VT_BSTR: value.bstrVal = *src->pbstrVal; break;
-        case VT_DISPATCH: case VT_UNKNOWN: value.punkVal = *src->ppunkVal; break;
+        case VT_DISPATCH:
+        case VT_UNKNOWN: value.punkVal = *src->ppunkVal; break;
         default: return DISP_E_BADVARTYPE;
         }
     }
@@ -128,20 +140,35 @@ HRESULT VariantCopyInd(VARIANT* dst, const VARIANT* src) {
 // ---- SAFEARRAY -------------------------------------------------------------------------------
 
 namespace {
-ULONG ElementSize(VARTYPE vt) {
+ULONG ElementSize(VARTYPE vt)
+{
     switch (vt) {
-    case VT_I1: case VT_UI1: return 1;
-    case VT_I2: case VT_UI2: case VT_BOOL: return 2;
-    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR: return 4;
-    case VT_I8: case VT_UI8: case VT_R8: case VT_DATE: case VT_CY: return 8;
+    case VT_I1:
+    case VT_UI1: return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL: return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR: return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_DATE:
+    case VT_CY: return 8;
     case VT_BSTR: return sizeof(BSTR);
-    case VT_DISPATCH: case VT_UNKNOWN: return sizeof(void*);
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return sizeof(void*);
     case VT_VARIANT: return sizeof(VARIANT);
     default: return 0;
     }
 }
 
-USHORT FeaturesOf(VARTYPE vt) {
+USHORT FeaturesOf(VARTYPE vt)
+{
     switch (vt) {
     case VT_BSTR: return FADF_BSTR;
     case VT_DISPATCH: return FADF_DISPATCH;
@@ -151,20 +178,23 @@ USHORT FeaturesOf(VARTYPE vt) {
     }
 }
 
-std::size_t ElementCount(const SAFEARRAY* psa) {
+std::size_t ElementCount(const SAFEARRAY* psa)
+{
     std::size_t n = 1;
     for (USHORT i = 0; i < psa->cDims; ++i) n *= psa->rgsabound[i].cElements;
     return n;
 }
 
-SAFEARRAY* AllocDescriptor(UINT cDims) {
+SAFEARRAY* AllocDescriptor(UINT cDims)
+{
     std::size_t size = sizeof(SAFEARRAY) + (cDims - 1) * sizeof(SAFEARRAYBOUND);
     auto* psa = static_cast<SAFEARRAY*>(std::calloc(1, size));
     if (psa) psa->cDims = static_cast<USHORT>(cDims);
     return psa;
 }
 
-void DestroyElements(SAFEARRAY* psa) {
+void DestroyElements(SAFEARRAY* psa)
+{
     if (!psa->pvData) return;
     std::size_t n = ElementCount(psa);
     switch (psa->vt) {
@@ -175,22 +205,29 @@ void DestroyElements(SAFEARRAY* psa) {
     }
     case VT_BSTR: {
         auto* s = static_cast<BSTR*>(psa->pvData);
-        for (std::size_t i = 0; i < n; ++i) { SysFreeString(s[i]); s[i] = nullptr; }
+        for (std::size_t i = 0; i < n; ++i) {
+            SysFreeString(s[i]);
+            s[i] = nullptr;
+        }
         break;
     }
-    case VT_DISPATCH: case VT_UNKNOWN: {
+    case VT_DISPATCH:
+    case VT_UNKNOWN: {
         auto* p = static_cast<IUnknown**>(psa->pvData);
         for (std::size_t i = 0; i < n; ++i)
-            if (p[i]) { p[i]->Release(); p[i] = nullptr; }
+            if (p[i]) {
+                p[i]->Release();
+                p[i] = nullptr;
+            }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 }  // namespace
 
-SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* bounds) {
+SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* bounds)
+{
     ULONG elemSize = ElementSize(vt);
     if (cDims == 0 || cDims > 0xFFFF || !bounds || elemSize == 0) return nullptr;
     std::size_t count = 1;
@@ -207,7 +244,10 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* bounds)
     for (UINT i = 0; i < cDims; ++i) psa->rgsabound[cDims - 1 - i] = bounds[i];
     if (count > 0) {
         psa->pvData = std::calloc(count, elemSize);
-        if (!psa->pvData) { std::free(psa); return nullptr; }
+        if (!psa->pvData) {
+            std::free(psa);
+            return nullptr;
+        }
         if (vt == VT_VARIANT) {
             auto* v = static_cast<VARIANT*>(psa->pvData);
             for (std::size_t i = 0; i < count; ++i) VariantInit(&v[i]);
@@ -216,12 +256,14 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* bounds)
     return psa;
 }
 
-SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements) {
+SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements)
+{
     SAFEARRAYBOUND b{cElements, lLbound};
     return SafeArrayCreate(vt, 1, &b);
 }
 
-HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
+HRESULT SafeArrayDestroy(SAFEARRAY* psa)
+{
     if (!psa) return S_OK;
     if (psa->cLocks > 0) return DISP_E_ARRAYISLOCKED;
     DestroyElements(psa);
@@ -233,20 +275,23 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
 UINT SafeArrayGetDim(const SAFEARRAY* psa) { return psa ? psa->cDims : 0; }
 UINT SafeArrayGetElemsize(const SAFEARRAY* psa) { return psa ? psa->cbElements : 0; }
 
-HRESULT SafeArrayGetVartype(const SAFEARRAY* psa, VARTYPE* vt) {
+HRESULT SafeArrayGetVartype(const SAFEARRAY* psa, VARTYPE* vt)
+{
     if (!psa || !vt) return E_INVALIDARG;
     *vt = psa->vt;
     return S_OK;
 }
 
-HRESULT SafeArrayGetLBound(const SAFEARRAY* psa, UINT nDim, LONG* lbound) {
+HRESULT SafeArrayGetLBound(const SAFEARRAY* psa, UINT nDim, LONG* lbound)
+{
     if (!psa || !lbound) return E_INVALIDARG;
     if (nDim < 1 || nDim > psa->cDims) return DISP_E_BADINDEX;
     *lbound = psa->rgsabound[psa->cDims - nDim].lLbound;
     return S_OK;
 }
 
-HRESULT SafeArrayGetUBound(const SAFEARRAY* psa, UINT nDim, LONG* ubound) {
+HRESULT SafeArrayGetUBound(const SAFEARRAY* psa, UINT nDim, LONG* ubound)
+{
     if (!psa || !ubound) return E_INVALIDARG;
     if (nDim < 1 || nDim > psa->cDims) return DISP_E_BADINDEX;
     const SAFEARRAYBOUND& b = psa->rgsabound[psa->cDims - nDim];
@@ -254,7 +299,8 @@ HRESULT SafeArrayGetUBound(const SAFEARRAY* psa, UINT nDim, LONG* ubound) {
     return S_OK;
 }
 
-HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, const LONG* indices, void** ppv) {
+HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, const LONG* indices, void** ppv)
+{
     if (!psa || !indices || !ppv) return E_INVALIDARG;
     // The leftmost dimension (the last of rgsabound) varies fastest.
     std::size_t offset = 0;
@@ -270,7 +316,8 @@ HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, const LONG* indices, void** ppv) {
     return S_OK;
 }
 
-HRESULT SafeArrayGetElement(SAFEARRAY* psa, const LONG* indices, void* pv) {
+HRESULT SafeArrayGetElement(SAFEARRAY* psa, const LONG* indices, void* pv)
+{
     if (!pv) return E_INVALIDARG;
     void* elem;
     HRESULT hr = SafeArrayPtrOfIndex(psa, indices, &elem);
@@ -286,19 +333,19 @@ HRESULT SafeArrayGetElement(SAFEARRAY* psa, const LONG* indices, void* pv) {
         *static_cast<BSTR*>(pv) = copy;
         return S_OK;
     }
-    case VT_DISPATCH: case VT_UNKNOWN: {
+    case VT_DISPATCH:
+    case VT_UNKNOWN: {
         IUnknown* p = *static_cast<IUnknown**>(elem);
         if (p) p->AddRef();
         *static_cast<IUnknown**>(pv) = p;
         return S_OK;
     }
-    default:
-        std::memcpy(pv, elem, psa->cbElements);
-        return S_OK;
+    default: std::memcpy(pv, elem, psa->cbElements); return S_OK;
     }
 }
 
-HRESULT SafeArrayPutElement(SAFEARRAY* psa, const LONG* indices, const void* pv) {
+HRESULT SafeArrayPutElement(SAFEARRAY* psa, const LONG* indices, const void* pv)
+{
     void* elem;
     HRESULT hr = SafeArrayPtrOfIndex(psa, indices, &elem);
     if (FAILED(hr)) return hr;
@@ -315,7 +362,8 @@ HRESULT SafeArrayPutElement(SAFEARRAY* psa, const LONG* indices, const void* pv)
         *static_cast<BSTR*>(elem) = copy;
         return S_OK;
     }
-    case VT_DISPATCH: case VT_UNKNOWN: {
+    case VT_DISPATCH:
+    case VT_UNKNOWN: {
         auto* p = static_cast<IUnknown*>(const_cast<void*>(pv));
         if (p) p->AddRef();
         IUnknown*& slot = *static_cast<IUnknown**>(elem);
@@ -330,20 +378,23 @@ HRESULT SafeArrayPutElement(SAFEARRAY* psa, const LONG* indices, const void* pv)
     }
 }
 
-HRESULT SafeArrayLock(SAFEARRAY* psa) {
+HRESULT SafeArrayLock(SAFEARRAY* psa)
+{
     if (!psa) return E_INVALIDARG;
     ++psa->cLocks;
     return S_OK;
 }
 
-HRESULT SafeArrayUnlock(SAFEARRAY* psa) {
+HRESULT SafeArrayUnlock(SAFEARRAY* psa)
+{
     if (!psa) return E_INVALIDARG;
     if (psa->cLocks == 0) return E_UNEXPECTED;
     --psa->cLocks;
     return S_OK;
 }
 
-HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppv) {
+HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppv)
+{
     if (!psa || !ppv) return E_INVALIDARG;
     ++psa->cLocks;
     *ppv = psa->pvData;
@@ -352,7 +403,8 @@ HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppv) {
 
 HRESULT SafeArrayUnaccessData(SAFEARRAY* psa) { return SafeArrayUnlock(psa); }
 
-HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** out) {
+HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** out)
+{
     if (!psa || !out) return E_INVALIDARG;
     *out = nullptr;
     SAFEARRAY* copy = AllocDescriptor(psa->cDims);
@@ -364,7 +416,10 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** out) {
     std::size_t n = ElementCount(psa);
     if (n > 0 && psa->pvData) {
         copy->pvData = std::calloc(n, psa->cbElements);
-        if (!copy->pvData) { std::free(copy); return E_OUTOFMEMORY; }
+        if (!copy->pvData) {
+            std::free(copy);
+            return E_OUTOFMEMORY;
+        }
         switch (psa->vt) {
         case VT_VARIANT: {
             auto* from = static_cast<const VARIANT*>(psa->pvData);
@@ -372,7 +427,10 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** out) {
             for (std::size_t i = 0; i < n; ++i) {
                 VariantInit(&to[i]);
                 HRESULT hr = VariantCopy(&to[i], &from[i]);
-                if (FAILED(hr)) { SafeArrayDestroy(copy); return hr; }
+                if (FAILED(hr)) {
+                    SafeArrayDestroy(copy);
+                    return hr;
+                }
             }
             break;
         }
@@ -382,20 +440,22 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** out) {
             for (std::size_t i = 0; i < n; ++i) {
                 if (!from[i]) continue;
                 to[i] = SysAllocStringLen(from[i], SysStringLen(from[i]));
-                if (!to[i]) { SafeArrayDestroy(copy); return E_OUTOFMEMORY; }
+                if (!to[i]) {
+                    SafeArrayDestroy(copy);
+                    return E_OUTOFMEMORY;
+                }
             }
             break;
         }
-        case VT_DISPATCH: case VT_UNKNOWN: {
+        case VT_DISPATCH:
+        case VT_UNKNOWN: {
             auto* from = static_cast<IUnknown**>(psa->pvData);
             auto* to = static_cast<IUnknown**>(copy->pvData);
             for (std::size_t i = 0; i < n; ++i)
                 if ((to[i] = from[i])) to[i]->AddRef();
             break;
         }
-        default:
-            std::memcpy(copy->pvData, psa->pvData, n * psa->cbElements);
-            break;
+        default: std::memcpy(copy->pvData, psa->pvData, n * psa->cbElements); break;
         }
     }
     *out = copy;
@@ -404,7 +464,8 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** out) {
 
 // ---- EXCEPINFO ----------------------------------------------------------------------------------
 
-void ClearExcepInfo(EXCEPINFO* ei) {
+void ClearExcepInfo(EXCEPINFO* ei)
+{
     if (!ei) return;
     SysFreeString(ei->bstrSource);
     SysFreeString(ei->bstrDescription);

@@ -27,8 +27,7 @@ QString ResolvedTarget(const QString& path)
 
 AtomicFile::AtomicFile(const QString& path, const QString& what, FileCalls& calls)
     : target_(ResolvedTarget(path)), what_(what), calls_(calls)
-{
-}
+{}
 
 AtomicFile::~AtomicFile()
 {
@@ -115,15 +114,9 @@ qint64 AtomicFile::writeData(const char* data, qint64 size)
     return size;
 }
 
-bool AtomicFile::seek(qint64 pos)
-{
-    return (errno_ == 0 && Flush()) && QIODevice::seek(pos);
-}
+bool AtomicFile::seek(qint64 pos) { return (errno_ == 0 && Flush()) && QIODevice::seek(pos); }
 
-void AtomicFile::close()
-{
-    QIODevice::close();
-}
+void AtomicFile::close() { QIODevice::close(); }
 
 void AtomicFile::Commit()
 {
@@ -135,8 +128,7 @@ void AtomicFile::Commit()
     const int fd = fd_;
     fd_ = -1;
     if (calls_.Close(fd) != 0) Fail(errno);
-    if (!temp_.isEmpty() && calls_.Rename(temp_.constData(), QFile::encodeName(target_).constData()) != 0)
-        Fail(errno);
+    if (!temp_.isEmpty() && calls_.Rename(temp_.constData(), QFile::encodeName(target_).constData()) != 0) Fail(errno);
     temp_.clear();
     committed_ = true;
     QIODevice::close();

@@ -35,10 +35,7 @@ QString CauseText(int errnum)
     return QStringLiteral("системная ошибка %1 (%2)").arg(errnum).arg(QString::fromLocal8Bit(std::strerror(errnum)));
 }
 
-QString FolderOf(const QString& path)
-{
-    return QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-}
+QString FolderOf(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absolutePath()); }
 
 QString WriteErrorText(const QString& what, int errnum, const QString& folder)
 {
@@ -47,7 +44,6 @@ QString WriteErrorText(const QString& what, int errnum, const QString& folder)
 
 WriteError::WriteError(const QString& what, int errnum, const QString& folder)
     : std::runtime_error(WriteErrorText(what, errnum, folder).toStdString()), errnum_(errnum), folder_(folder)
-{
-}
+{}
 
 }  // namespace files

@@ -42,8 +42,7 @@ std::vector<std::string_view> Split(std::string_view s, char sep)
     while (true) {
         const std::size_t end = s.find(sep, start);
         out.push_back(s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos)
-            return out;
+        if (end == std::string_view::npos) return out;
         start = end + 1;
     }
 }
@@ -53,8 +52,7 @@ std::vector<std::string_view> Split(std::string_view s, char sep)
 std::uint32_t HandleOfXkbLayout(std::string_view layout, std::string_view variant)
 {
     for (const LayoutLanguage& l : kLanguages) {
-        if (l.xkb != layout)
-            continue;
+        if (l.xkb != layout) continue;
         // A variant is another keyboard for the same language: the device id differs, as a
         // second layout of one language does on the system the handles come from.
         const std::uint32_t device = variant.empty() ? l.language : (l.language + 0x0400u) & 0xFFFFu;
@@ -65,26 +63,21 @@ std::uint32_t HandleOfXkbLayout(std::string_view layout, std::string_view varian
 
 std::string XkbLayoutOfName(std::string_view name)
 {
-    if (name.size() != 8)
-        return {};
+    if (name.size() != 8) return {};
     std::uint32_t value = 0;
     const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), value, 16);
-    if (ec != std::errc() || end != name.data() + name.size())
-        return {};
+    if (ec != std::errc() || end != name.data() + name.size()) return {};
     // Only the plain layout of a language: "0001xxxx" names are other keyboards of it.
-    if (value > 0xFFFF)
-        return {};
+    if (value > 0xFFFF) return {};
     for (const LayoutLanguage& l : kLanguages)
-        if (l.language == value)
-            return std::string(l.xkb);
+        if (l.language == value) return std::string(l.xkb);
     return {};
 }
 
 std::vector<XkbGroup> ParseXkbRulesNames(std::string_view property)
 {
     const std::vector<std::string_view> fields = Split(property, '\0');
-    if (fields.size() < 3 || fields[2].empty())
-        return {};
+    if (fields.size() < 3 || fields[2].empty()) return {};
     const std::vector<std::string_view> layouts = Split(fields[2], ',');
     const std::vector<std::string_view> variants =
         fields.size() > 3 ? Split(fields[3], ',') : std::vector<std::string_view>{};
@@ -107,18 +100,15 @@ std::vector<XkbGroup> ParseXkbSymbolsName(std::string_view symbols)
         std::string_view variant;
         if (const std::size_t paren = part.find('('); paren != std::string_view::npos) {
             variant = part.substr(paren + 1);
-            if (!variant.empty() && variant.back() == ')')
-                variant.remove_suffix(1);
+            if (!variant.empty() && variant.back() == ')') variant.remove_suffix(1);
             part = part.substr(0, paren);
         }
         // Layout parts are the short country or language codes; "pc", "inet", "group", ... are
         // key-type and option parts.
         const bool isLayout = part.size() >= 2 && part.size() <= 3 && part != "pc" &&
                               part.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string_view::npos;
-        if (!isLayout || group < 1 || group > 4)
-            continue;
-        if (groups.size() < group)
-            groups.resize(group);
+        if (!isLayout || group < 1 || group > 4) continue;
+        if (groups.size() < group) groups.resize(group);
         groups[group - 1] = {std::string(part), std::string(variant)};
     }
     return groups;
@@ -126,11 +116,9 @@ std::vector<XkbGroup> ParseXkbSymbolsName(std::string_view symbols)
 
 char32_t AsciiOfKeysym(std::uint32_t keysym)
 {
-    if (keysym >= 0x20 && keysym <= 0x7E)
-        return keysym;
+    if (keysym >= 0x20 && keysym <= 0x7E) return keysym;
     // A scanner set to the numeric keypad types its digits there.
-    if (keysym >= 0xFFB0 && keysym <= 0xFFB9)
-        return U'0' + (keysym - 0xFFB0);
+    if (keysym >= 0xFFB0 && keysym <= 0xFFB9) return U'0' + (keysym - 0xFFB0);
     switch (keysym) {
     case 0xFF80: return U' ';
     case 0xFFAA: return U'*';
@@ -147,8 +135,7 @@ char32_t AsciiOfKeysym(std::uint32_t keysym)
 void RecordingKeyboardLayout::LoadLayout(std::string_view name)
 {
     loads.emplace_back(name);
-    if (const std::string xkb = XkbLayoutOfName(name); !xkb.empty())
-        active = HandleOfXkbLayout(xkb, "");
+    if (const std::string xkb = XkbLayoutOfName(name); !xkb.empty()) active = HandleOfXkbLayout(xkb, "");
 }
 
 namespace {
@@ -161,15 +148,11 @@ public:
 
 }  // namespace
 
-std::unique_ptr<KeyboardLayout> CreateInactiveKeyboardLayout()
-{
-    return std::make_unique<InactiveKeyboardLayout>();
-}
+std::unique_ptr<KeyboardLayout> CreateInactiveKeyboardLayout() { return std::make_unique<InactiveKeyboardLayout>(); }
 
 std::unique_ptr<KeyboardLayout> CreateSystemKeyboardLayout()
 {
-    if (auto x11 = CreateX11KeyboardLayout())
-        return x11;
+    if (auto x11 = CreateX11KeyboardLayout()) return x11;
     return CreateInactiveKeyboardLayout();
 }
 

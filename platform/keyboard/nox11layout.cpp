@@ -3,9 +3,6 @@
 
 namespace keyboard {
 
-std::unique_ptr<KeyboardLayout> CreateX11KeyboardLayout(const char*)
-{
-    return nullptr;
-}
+std::unique_ptr<KeyboardLayout> CreateX11KeyboardLayout(const char*) { return nullptr; }
 
 }  // namespace keyboard

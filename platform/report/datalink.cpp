@@ -12,8 +12,7 @@ bool DataSource::HasField(const QString& field) const
 
 MemoryDataSource::MemoryDataSource(QStringList fields, std::vector<std::vector<QVariant>> rows)
     : fields_(std::move(fields)), rows_(std::move(rows))
-{
-}
+{}
 
 void MemoryDataSource::Open()
 {
@@ -22,10 +21,7 @@ void MemoryDataSource::Open()
     current_ = rows_.empty() ? -1 : 0;
 }
 
-int MemoryDataSource::RowCount()
-{
-    return open_ ? int(rows_.size()) : 0;
-}
+int MemoryDataSource::RowCount() { return open_ ? int(rows_.size()) : 0; }
 
 void MemoryDataSource::SetCurrentRow(int row)
 {

@@ -12,20 +12,20 @@ constexpr qsizetype kShapedPiece = 4096;
 
 bool SimpleChar(char16_t c)
 {
-    if (c < 0x20) return false;                   // tabs and controls
+    if (c < 0x20) return false;  // tabs and controls
     if (c < 0x7F) return true;
-    if (c < 0xA0) return false;                   // controls
-    if (c == 0xAD) return false;                  // soft hyphen: seen only where a line breaks
-    if (c < 0x300) return true;                   // Latin
-    if (c < 0x370) return false;                  // combining marks
-    if (c >= 0x483 && c <= 0x489) return false;   // Cyrillic combining marks
-    if (c < 0x530) return true;                   // Greek, Cyrillic
-    if (c >= 0x1E00 && c < 0x2000) return true;   // more Latin and Greek
-    if (c >= 0x2000 && c < 0x2070)                // punctuation, less the invisible and bidi controls
+    if (c < 0xA0) return false;                  // controls
+    if (c == 0xAD) return false;                 // soft hyphen: seen only where a line breaks
+    if (c < 0x300) return true;                  // Latin
+    if (c < 0x370) return false;                 // combining marks
+    if (c >= 0x483 && c <= 0x489) return false;  // Cyrillic combining marks
+    if (c < 0x530) return true;                  // Greek, Cyrillic
+    if (c >= 0x1E00 && c < 0x2000) return true;  // more Latin and Greek
+    if (c >= 0x2000 && c < 0x2070)               // punctuation, less the invisible and bidi controls
         return !(c >= 0x200B && c <= 0x200F) && !(c >= 0x2028 && c <= 0x202E) && c < 0x2060;
-    if (c >= 0x2070 && c < 0x20D0) return true;   // super- and subscripts, currency
-    if (c >= 0x2100 && c < 0x2400) return true;   // letterlike symbols, numbers, arrows, maths
-    if (c >= 0x2500 && c < 0x2600) return true;   // box drawing and shapes
+    if (c >= 0x2070 && c < 0x20D0) return true;  // super- and subscripts, currency
+    if (c >= 0x2100 && c < 0x2400) return true;  // letterlike symbols, numbers, arrows, maths
+    if (c >= 0x2500 && c < 0x2600) return true;  // box drawing and shapes
     return false;
 }
 

@@ -14,8 +14,7 @@ namespace report {
 
 // Draws one page with its top-left corner at originPx, pxPerMm device pixels to the millimetre.
 // The painter's own transform is kept and restored.
-void PaintPage(QPainter& painter, const PreparedPage& page, double pxPerMm,
-               QPointF originPx = {});
+void PaintPage(QPainter& painter, const PreparedPage& page, double pxPerMm, QPointF originPx = {});
 
 // The page as an image at dpi dots per inch (white background).
 QImage RenderPageImage(const PreparedPage& page, double dpi);

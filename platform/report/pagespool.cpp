@@ -33,8 +33,7 @@ class PageWriter {
 public:
     explicit PageWriter(QByteArray& out) : out_(out) { out_.clear(); }
 
-    template <typename T>
-    void Put(T value)
+    template <typename T> void Put(T value)
     {
         static_assert(std::is_trivially_copyable_v<T>);
         out_.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -81,8 +80,7 @@ public:
     bool Ok() const { return ok_; }
     bool AtEnd() const { return p_ == end_; }
 
-    template <typename T>
-    T Get()
+    template <typename T> T Get()
     {
         static_assert(std::is_trivially_copyable_v<T>);
         T value{};
@@ -215,15 +213,11 @@ PageSpool::PageSpool() : folder_(QDir::toNativeSeparators(QDir::tempPath())), zl
 {
     QByteArray name = QFile::encodeName(QDir(QDir::tempPath()).filePath(QStringLiteral("barlog-pages-XXXXXX")));
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0)
-        throw files::WriteError(QStringLiteral("не удалось создать файл для страниц отчёта"), errno, folder_);
+    if (fd_ < 0) throw files::WriteError(QStringLiteral("не удалось создать файл для страниц отчёта"), errno, folder_);
     ::unlink(name.constData());
 }
 
-PageSpool::~PageSpool()
-{
-    ::close(fd_);
-}
+PageSpool::~PageSpool() { ::close(fd_); }
 
 void PageSpool::Append(const PreparedPage& page)
 {
@@ -266,10 +260,10 @@ PreparedPage PageSpool::Read(int index) const
         const ssize_t n = ::pread(fd_, packed.data() + done, size_t(packed.size() - done), off_t(e.offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0)
-            throw std::runtime_error(QStringLiteral("не удалось прочитать страницы отчёта: %1: %2")
-                                         .arg(n < 0 ? files::CauseText(errno) : QStringLiteral("файл короче, чем записан"),
-                                              folder_)
-                                         .toStdString());
+            throw std::runtime_error(
+                QStringLiteral("не удалось прочитать страницы отчёта: %1: %2")
+                    .arg(n < 0 ? files::CauseText(errno) : QStringLiteral("файл короче, чем записан"), folder_)
+                    .toStdString());
         done += n;
     }
     QByteArray raw(e.rawLength, Qt::Uninitialized);

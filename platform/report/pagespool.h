@@ -44,7 +44,7 @@ private:
     int fd_ = -1;
     QString folder_;
     std::unique_ptr<Zlib> zlib_;
-    QByteArray raw_;     // the page being written, before and after compression
+    QByteArray raw_;  // the page being written, before and after compression
     QByteArray packed_;
     std::int64_t end_ = 0;
     std::vector<Entry> entries_;

@@ -39,8 +39,8 @@ QDataStream& operator<<(QDataStream& s, const PreparedItem& it)
     s << qint8(it.kind) << it.rect;
     switch (it.kind) {
     case PreparedItem::Kind::Text:
-        s << it.text << it.fontName << it.fontSize << it.bold << qint8(it.alignment) << it.frame
-          << it.lineHeightMm << it.ascentMm << it.lineWidthMm;
+        s << it.text << it.fontName << it.fontSize << it.bold << qint8(it.alignment) << it.frame << it.lineHeightMm
+          << it.ascentMm << it.lineWidthMm;
         break;
     case PreparedItem::Kind::Picture: s << it.picture; break;
     case PreparedItem::Kind::Line: s << it.lineWidthMm; break;
@@ -60,8 +60,8 @@ QDataStream& operator>>(QDataStream& s, PreparedItem& it)
     switch (it.kind) {
     case PreparedItem::Kind::Text: {
         qint8 align = 0;
-        s >> it.text >> it.fontName >> it.fontSize >> it.bold >> align >> it.frame >> it.lineHeightMm >>
-            it.ascentMm >> it.lineWidthMm;
+        s >> it.text >> it.fontName >> it.fontSize >> it.bold >> align >> it.frame >> it.lineHeightMm >> it.ascentMm >>
+            it.lineWidthMm;
         it.alignment = align;
         break;
     }
@@ -98,10 +98,7 @@ const QString& PreparedReport::PageCountMark()
     return mark;
 }
 
-int PreparedReport::PageCount() const
-{
-    return spool_ ? spool_->Count() : int(pages.size());
-}
+int PreparedReport::PageCount() const { return spool_ ? spool_->Count() : int(pages.size()); }
 
 PreparedPage PreparedReport::Page(int index) const
 {

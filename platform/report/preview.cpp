@@ -56,11 +56,13 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent)
     zoomBox_->setObjectName(QStringLiteral("zoom"));
     zoomBox_->addItem(tr("По ширине"), kFitWidth);
     zoomBox_->addItem(tr("Страница целиком"), kFitPage);
-    for (int percent : {25, 50, 75, 100, 150, 200, 300, 400}) zoomBox_->addItem(QStringLiteral("%1 %").arg(percent), percent / 100.0);
+    for (int percent : {25, 50, 75, 100, 150, 200, 300, 400})
+        zoomBox_->addItem(QStringLiteral("%1 %").arg(percent), percent / 100.0);
     zoomBox_->setCurrentIndex(zoomBox_->findData(1.0));
     toolbar_->addWidget(new QLabel(tr("Масштаб "), this));
     toolbar_->addWidget(zoomBox_);
-    connect(zoomBox_, &QComboBox::activated, this, [this](int index) { SetZoom(zoomBox_->itemData(index).toDouble()); });
+    connect(zoomBox_, &QComboBox::activated, this,
+            [this](int index) { SetZoom(zoomBox_->itemData(index).toDouble()); });
     toolbar_->addSeparator();
 
     auto add = [this](const QString& name, const QString& text, const QKeySequence& key, auto slot) {
@@ -79,13 +81,15 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent)
     findEdit_->setPlaceholderText(tr("Текст для поиска"));
     findEdit_->setMaximumWidth(180);
     // Squeezed by a full toolbar, the field would show neither its hint nor the text typed.
-    findEdit_->setMinimumWidth(std::min(180, findEdit_->fontMetrics().horizontalAdvance(findEdit_->placeholderText()) + 24));
+    findEdit_->setMinimumWidth(
+        std::min(180, findEdit_->fontMetrics().horizontalAdvance(findEdit_->placeholderText()) + 24));
     toolbar_->addWidget(findEdit_);
     connect(findEdit_, &QLineEdit::returnPressed, this, &PreviewWindow::OnFind);
     add(QStringLiteral("find"), tr("Найти"), QKeySequence::Find, &PreviewWindow::OnFind);
     toolbar_->addSeparator();
     add(QStringLiteral("first"), QStringLiteral("|<"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { GoToPage(0); });
-    add(QStringLiteral("prior"), QStringLiteral("<"), QKeySequence(Qt::Key_PageUp), [this] { GoToPage(currentPage_ - 1); });
+    add(QStringLiteral("prior"), QStringLiteral("<"), QKeySequence(Qt::Key_PageUp),
+        [this] { GoToPage(currentPage_ - 1); });
     pageBox_ = new QSpinBox(this);
     pageBox_->setObjectName(QStringLiteral("page"));
     pageBox_->setMinimum(1);
@@ -93,8 +97,10 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent)
     connect(pageBox_, &QSpinBox::editingFinished, this, [this] { GoToPage(pageBox_->value() - 1); });
     pageLabel_ = new QLabel(this);
     toolbar_->addWidget(pageLabel_);
-    add(QStringLiteral("next"), QStringLiteral(">"), QKeySequence(Qt::Key_PageDown), [this] { GoToPage(currentPage_ + 1); });
-    add(QStringLiteral("last"), QStringLiteral(">|"), QKeySequence(Qt::CTRL | Qt::Key_End), [this] { GoToPage(PageCount() - 1); });
+    add(QStringLiteral("next"), QStringLiteral(">"), QKeySequence(Qt::Key_PageDown),
+        [this] { GoToPage(currentPage_ + 1); });
+    add(QStringLiteral("last"), QStringLiteral(">|"), QKeySequence(Qt::CTRL | Qt::Key_End),
+        [this] { GoToPage(PageCount() - 1); });
     toolbar_->addSeparator();
     add(QStringLiteral("help"), tr("Справка"), QKeySequence::HelpContents, &PreviewWindow::OnHelp);
     add(QStringLiteral("exit"), tr("Закрыть"), QKeySequence(Qt::Key_Escape), &QDialog::reject);
@@ -199,10 +205,7 @@ void PreviewWindow::Present(PreparedReport report)
     RunDialog(*this);
 }
 
-std::unique_ptr<ReportView> MakePreviewView(QWidget* parent)
-{
-    return std::make_unique<PreviewWindow>(parent);
-}
+std::unique_ptr<ReportView> MakePreviewView(QWidget* parent) { return std::make_unique<PreviewWindow>(parent); }
 
 void PreviewWindow::SetZoom(double zoom)
 {
@@ -290,14 +293,12 @@ void PreviewWindow::SaveTo(const QString& path) const
         report_.SaveToFile(path);
 }
 
-void PreviewWindow::LoadFrom(const QString& path)
-{
-    SetReport(PreparedReport::LoadFromFile(path));
-}
+void PreviewWindow::LoadFrom(const QString& path) { SetReport(PreparedReport::LoadFromFile(path)); }
 
 void PreviewWindow::OnLoad()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Открыть отчёт"), {}, tr("Подготовленный отчёт (*.lrp)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Открыть отчёт"), {}, tr("Подготовленный отчёт (*.lrp)"));
     if (path.isEmpty()) return;
     try {
         LoadFrom(path);
@@ -312,7 +313,8 @@ void PreviewWindow::OnSave()
     QString path = QFileDialog::getSaveFileName(this, tr("Сохранить отчёт"), {},
                                                 tr("Подготовленный отчёт (*.lrp);;Документ PDF (*.pdf)"), &filter);
     if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += filter.contains(u"pdf") ? QStringLiteral(".pdf") : QStringLiteral(".lrp");
+    if (QFileInfo(path).suffix().isEmpty())
+        path += filter.contains(u"pdf") ? QStringLiteral(".pdf") : QStringLiteral(".lrp");
     try {
         SaveTo(path);
     } catch (const std::exception& e) {
@@ -358,15 +360,16 @@ void PreviewWindow::OnHelp()
     help->setAttribute(Qt::WA_DeleteOnClose);
     help->setObjectName(QStringLiteral("help"));
     help->setWindowTitle(tr("Справка"));
-    help->setHtml(tr("<h3>Предварительный просмотр</h3><ul>"
-                     "<li><b>Масштаб</b> — размер страниц на экране: по ширине окна, страница целиком или в процентах.</li>"
-                     "<li><b>Открыть</b> — показать сохранённый ранее отчёт (*.lrp).</li>"
-                     "<li><b>Сохранить</b> — сохранить отчёт (*.lrp) или выгрузить его в PDF.</li>"
-                     "<li><b>Печать</b> — напечатать все или выбранные страницы. Для штрихкодов PDF417 "
-                     "выберите высокое качество печати принтера.</li>"
-                     "<li><b>Найти</b> — найти текст на страницах; повторное нажатие ищет дальше.</li>"
-                     "<li><b>|&lt; &lt; &gt; &gt;|</b>, PageUp, PageDown — переход по страницам.</li>"
-                     "<li><b>Закрыть</b> (Esc) — закрыть окно.</li></ul>"));
+    help->setHtml(
+        tr("<h3>Предварительный просмотр</h3><ul>"
+           "<li><b>Масштаб</b> — размер страниц на экране: по ширине окна, страница целиком или в процентах.</li>"
+           "<li><b>Открыть</b> — показать сохранённый ранее отчёт (*.lrp).</li>"
+           "<li><b>Сохранить</b> — сохранить отчёт (*.lrp) или выгрузить его в PDF.</li>"
+           "<li><b>Печать</b> — напечатать все или выбранные страницы. Для штрихкодов PDF417 "
+           "выберите высокое качество печати принтера.</li>"
+           "<li><b>Найти</b> — найти текст на страницах; повторное нажатие ищет дальше.</li>"
+           "<li><b>|&lt; &lt; &gt; &gt;|</b>, PageUp, PageDown — переход по страницам.</li>"
+           "<li><b>Закрыть</b> (Esc) — закрыть окно.</li></ul>"));
     help->resize(480, 320);
     help->show();
 }

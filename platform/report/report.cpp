@@ -109,8 +109,7 @@ public:
 
     Builder(Report& report, const ReportTemplate& tpl, Resolver resolve)
         : report_(report), tpl_(tpl), resolve_(std::move(resolve))
-    {
-    }
+    {}
 
     PreparedReport Run(DataSource* source, const Report::ProgressHandler& progress)
     {
@@ -435,10 +434,7 @@ void Report::LoadFromFile(const QString& path)
     fileName_ = path;
 }
 
-void Report::SaveToFile(const QString& path) const
-{
-    SaveTemplate(template_, path);
-}
+void Report::SaveToFile(const QString& path) const { SaveTemplate(template_, path); }
 
 QVariant Report::Resolve(const QString& name, DataSource* source, bool isField)
 {
@@ -470,9 +466,8 @@ PreparedReport Report::Prepare(const ProgressHandler& progress)
         empty.title = title_;
         return empty;
     }
-    Builder builder(*this, template_, [this](const QString& name, DataSource* s, bool isField) {
-        return Resolve(name, s, isField);
-    });
+    Builder builder(*this, template_,
+                    [this](const QString& name, DataSource* s, bool isField) { return Resolve(name, s, isField); });
     return builder.Run(source && source->IsOpen() ? source : nullptr, progress);
 }
 
@@ -485,9 +480,6 @@ void Report::ShowReport(QWidget* parent)
     view->Present(std::move(prepared));
 }
 
-void Report::DesignReport(QWidget* parent)
-{
-    RunDesigner(*this, parent);
-}
+void Report::DesignReport(QWidget* parent) { RunDesigner(*this, parent); }
 
 }  // namespace report

@@ -31,8 +31,7 @@ struct PaperEntry {
     double height;
 };
 constexpr PaperEntry kPapers[] = {
-    {"A4", 210, 297}, {"A5", 148, 210}, {"A3", 297, 420}, {"Letter", 215.9, 279.4},
-    {"Legal", 215.9, 355.6},
+    {"A4", 210, 297}, {"A5", 148, 210}, {"A3", 297, 420}, {"Letter", 215.9, 279.4}, {"Legal", 215.9, 355.6},
 };
 
 // Lengths keep three decimals (a micrometre): enough for any layout and stable through a
@@ -66,13 +65,11 @@ public:
         ReportTemplate tpl;
         if (!NextStart()) Fail(QStringLiteral("not a report template (no root element)"));
         if (xml_.name() != u"lrf")
-            Fail(QStringLiteral("not a report template: root element <%1>, expected <lrf>")
-                     .arg(xml_.name()));
+            Fail(QStringLiteral("not a report template: root element <%1>, expected <lrf>").arg(xml_.name()));
         const auto attrs = xml_.attributes();
         bool ok = false;
         const int version = attrs.value(QLatin1String("version")).toInt(&ok);
-        if (!ok || version < 1)
-            Fail(QStringLiteral("missing or invalid template version"));
+        if (!ok || version < 1) Fail(QStringLiteral("missing or invalid template version"));
         if (version > kTemplateVersion)
             Fail(QStringLiteral("template version %1 is newer than this program reads (%2)")
                      .arg(version)
@@ -90,8 +87,7 @@ public:
                 tpl.page = ReadPage();
             } else if (name == u"band") {
                 Band band = ReadBand();
-                if (tpl.FindBand(band.kind))
-                    Fail(QStringLiteral("a second %1 band").arg(BandKindName(band.kind)));
+                if (tpl.FindBand(band.kind)) Fail(QStringLiteral("a second %1 band").arg(BandKindName(band.kind)));
                 tpl.EnsureBand(band.kind) = std::move(band);
             } else {
                 Fail(QStringLiteral("unknown element <%1> in <lrf>").arg(name));
@@ -102,16 +98,12 @@ public:
             xml_.readNext();
             if (xml_.isStartElement()) Fail(QStringLiteral("content after the root element"));
         }
-        if (xml_.hasError() && xml_.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-            Fail(XmlError());
+        if (xml_.hasError() && xml_.error() != QXmlStreamReader::PrematureEndOfDocumentError) Fail(XmlError());
         return tpl;
     }
 
 private:
-    [[noreturn]] void Fail(const QString& message)
-    {
-        throw TemplateError(file_, xml_.lineNumber(), message);
-    }
+    [[noreturn]] void Fail(const QString& message) { throw TemplateError(file_, xml_.lineNumber(), message); }
     QString XmlError() const { return QStringLiteral("not well-formed XML: %1").arg(xml_.errorString()); }
 
     // Moves to the next start element; false at the end of the document.
@@ -139,12 +131,10 @@ private:
     }
     void ExpectEmpty()
     {
-        if (NextStartOrEnd() && xml_.isStartElement())
-            Fail(QStringLiteral("unknown element <%1>").arg(xml_.name()));
+        if (NextStartOrEnd() && xml_.isStartElement()) Fail(QStringLiteral("unknown element <%1>").arg(xml_.name()));
     }
 
-    double Number(const QXmlStreamAttributes& attrs, QLatin1String key, double fallback,
-                  bool required = false)
+    double Number(const QXmlStreamAttributes& attrs, QLatin1String key, double fallback, bool required = false)
     {
         if (!attrs.hasAttribute(key)) {
             if (required) Fail(QStringLiteral("missing attribute \"%1\"").arg(key));
@@ -156,8 +146,7 @@ private:
             Fail(QStringLiteral("attribute \"%1\" is not a number: \"%2\"").arg(key, attrs.value(key)));
         return v;
     }
-    double Length(const QXmlStreamAttributes& attrs, QLatin1String key, double fallback,
-                  bool required = false)
+    double Length(const QXmlStreamAttributes& attrs, QLatin1String key, double fallback, bool required = false)
     {
         const double v = Number(attrs, key, fallback, required);
         if (std::abs(v) > 10000) Fail(QStringLiteral("attribute \"%1\" is out of range").arg(key));
@@ -176,7 +165,8 @@ private:
     {
         PageSetup page;
         const auto attrs = xml_.attributes();
-        page.paper = attrs.hasAttribute(QLatin1String("size")) ? attrs.value(QLatin1String("size")).toString() : QStringLiteral("A4");
+        page.paper = attrs.hasAttribute(QLatin1String("size")) ? attrs.value(QLatin1String("size")).toString()
+                                                               : QStringLiteral("A4");
         if (auto size = PaperSizeMm(page.paper)) {
             page.widthMm = size->width();
             page.heightMm = size->height();
@@ -235,8 +225,9 @@ private:
             Fail(QStringLiteral("unknown object <%1>").arg(name));
         const auto attrs = xml_.attributes();
         obj.name = attrs.value(QLatin1String("name")).toString();
-        obj.rect = QRectF(Length(attrs, QLatin1String("x"), 0, true), Length(attrs, QLatin1String("y"), 0, true),
-                          Length(attrs, QLatin1String("width"), 0, true), Length(attrs, QLatin1String("height"), 0, true));
+        obj.rect =
+            QRectF(Length(attrs, QLatin1String("x"), 0, true), Length(attrs, QLatin1String("y"), 0, true),
+                   Length(attrs, QLatin1String("width"), 0, true), Length(attrs, QLatin1String("height"), 0, true));
         if (obj.kind != ObjectKind::Line && (obj.rect.width() < 0 || obj.rect.height() < 0))
             Fail(QStringLiteral("negative object size"));
         switch (obj.kind) {
@@ -265,9 +256,7 @@ private:
             obj.field = attrs.value(QLatin1String("field")).toString();
             if (obj.field.isEmpty()) Fail(QStringLiteral("a picture without a field"));
             break;
-        case ObjectKind::Line:
-            obj.lineWidthMm = Length(attrs, QLatin1String("lineWidth"), obj.lineWidthMm);
-            break;
+        case ObjectKind::Line: obj.lineWidthMm = Length(attrs, QLatin1String("lineWidth"), obj.lineWidthMm); break;
         }
         ExpectEmpty();
         return obj;
@@ -296,12 +285,8 @@ private:
 }  // namespace
 
 TemplateError::TemplateError(const QString& file, long long line, const QString& message)
-    : std::runtime_error(ErrorText(file, line, message).toStdString()),
-      file_(file),
-      line_(line),
-      message_(message)
-{
-}
+    : std::runtime_error(ErrorText(file, line, message).toStdString()), file_(file), line_(line), message_(message)
+{}
 
 std::optional<QSizeF> PaperSizeMm(const QString& paper)
 {
@@ -310,15 +295,9 @@ std::optional<QSizeF> PaperSizeMm(const QString& paper)
     return std::nullopt;
 }
 
-double PageSetup::PageWidthMm() const
-{
-    return orientation == Orientation::Portrait ? widthMm : heightMm;
-}
+double PageSetup::PageWidthMm() const { return orientation == Orientation::Portrait ? widthMm : heightMm; }
 
-double PageSetup::PageHeightMm() const
-{
-    return orientation == Orientation::Portrait ? heightMm : widthMm;
-}
+double PageSetup::PageHeightMm() const { return orientation == Orientation::Portrait ? heightMm : widthMm; }
 
 QRectF PageSetup::BodyRectMm() const
 {
@@ -361,8 +340,7 @@ const Band* ReportTemplate::FindBand(BandKind kind) const
 Band& ReportTemplate::EnsureBand(BandKind kind)
 {
     if (Band* b = FindBand(kind)) return *b;
-    auto pos = std::find_if(bands.begin(), bands.end(),
-                            [kind](const Band& b) { return int(b.kind) > int(kind); });
+    auto pos = std::find_if(bands.begin(), bands.end(), [kind](const Band& b) { return int(b.kind) > int(kind); });
     Band band;
     band.kind = kind;
     return *bands.insert(pos, band);
@@ -373,10 +351,7 @@ void ReportTemplate::RemoveBand(BandKind kind)
     std::erase_if(bands, [kind](const Band& b) { return b.kind == kind; });
 }
 
-ReportTemplate ParseTemplate(const QByteArray& xml, const QString& fileName)
-{
-    return Parser(xml, fileName).Run();
-}
+ReportTemplate ParseTemplate(const QByteArray& xml, const QString& fileName) { return Parser(xml, fileName).Run(); }
 
 ReportTemplate LoadTemplate(const QString& path)
 {
@@ -393,16 +368,14 @@ ReportTemplate LoadTemplate(const QString& path)
         throw fail(QStringLiteral("cannot open: %1").arg(file.errorString()));
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw fail(QStringLiteral("cannot open: not a regular file"));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw fail(QStringLiteral("cannot open: not a regular file"));
     const auto tooLarge = [&] {
         return fail(QStringLiteral("the file is larger than a template can be (%1 bytes)").arg(kMaxTemplateBytes));
     };
     if (st.st_size > kMaxTemplateBytes) throw tooLarge();
     // The file may grow while it is read.
     const QByteArray xml = file.read(kMaxTemplateBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw fail(QStringLiteral("cannot read: %1").arg(file.errorString()));
+    if (file.error() != QFileDevice::NoError) throw fail(QStringLiteral("cannot read: %1").arg(file.errorString()));
     if (xml.size() > kMaxTemplateBytes) throw tooLarge();
     return ParseTemplate(xml, path);
 }
@@ -421,16 +394,15 @@ QByteArray SerializeTemplate(const ReportTemplate& tpl)
     const PageSetup& p = tpl.page;
     w.writeStartElement(QStringLiteral("page"));
     const auto paperSize = PaperSizeMm(p.paper);
-    const bool named = paperSize && Num(paperSize->width()) == Num(p.widthMm) &&
-                       Num(paperSize->height()) == Num(p.heightMm);
+    const bool named =
+        paperSize && Num(paperSize->width()) == Num(p.widthMm) && Num(paperSize->height()) == Num(p.heightMm);
     w.writeAttribute(QStringLiteral("size"), named ? p.paper : QStringLiteral("Custom"));
     if (!named) {
         w.writeAttribute(QStringLiteral("width"), Num(p.widthMm));
         w.writeAttribute(QStringLiteral("height"), Num(p.heightMm));
     }
-    w.writeAttribute(QStringLiteral("orientation"), p.orientation == Orientation::Portrait
-                                                        ? QStringLiteral("portrait")
-                                                        : QStringLiteral("landscape"));
+    w.writeAttribute(QStringLiteral("orientation"),
+                     p.orientation == Orientation::Portrait ? QStringLiteral("portrait") : QStringLiteral("landscape"));
     w.writeAttribute(QStringLiteral("left"), Num(p.marginLeftMm));
     w.writeAttribute(QStringLiteral("top"), Num(p.marginTopMm));
     w.writeAttribute(QStringLiteral("right"), Num(p.marginRightMm));
@@ -457,7 +429,8 @@ QByteArray SerializeTemplate(const ReportTemplate& tpl)
                 w.writeAttribute(QStringLiteral("font"), o.fontName);
                 w.writeAttribute(QStringLiteral("size"), Num(o.fontSize));
                 if (o.bold) w.writeAttribute(QStringLiteral("bold"), QStringLiteral("1"));
-                if (o.alignment != Alignment::Left) w.writeAttribute(QStringLiteral("align"), AlignmentName(o.alignment));
+                if (o.alignment != Alignment::Left)
+                    w.writeAttribute(QStringLiteral("align"), AlignmentName(o.alignment));
                 if (o.frame) w.writeAttribute(QStringLiteral("frame"), QStringLiteral("1"));
                 if (o.wordWrap) w.writeAttribute(QStringLiteral("wrap"), QStringLiteral("1"));
                 if (o.stretch) w.writeAttribute(QStringLiteral("stretch"), QStringLiteral("1"));
@@ -465,12 +438,8 @@ QByteArray SerializeTemplate(const ReportTemplate& tpl)
                     w.writeAttribute(QStringLiteral("lineWidth"), Num(o.lineWidthMm));
                 w.writeCharacters(o.text);
                 break;
-            case ObjectKind::Picture:
-                w.writeAttribute(QStringLiteral("field"), o.field);
-                break;
-            case ObjectKind::Line:
-                w.writeAttribute(QStringLiteral("lineWidth"), Num(o.lineWidthMm));
-                break;
+            case ObjectKind::Picture: w.writeAttribute(QStringLiteral("field"), o.field); break;
+            case ObjectKind::Line: w.writeAttribute(QStringLiteral("lineWidth"), Num(o.lineWidthMm)); break;
             }
             w.writeEndElement();
         }

@@ -63,8 +63,8 @@ struct PageSetup {
 std::optional<QSizeF> PaperSizeMm(const QString& paper);
 
 enum class BandKind { ReportTitle, PageHeader, MasterData, PageFooter };
-inline constexpr BandKind kBandOrder[] = {BandKind::ReportTitle, BandKind::PageHeader,
-                                          BandKind::MasterData, BandKind::PageFooter};
+inline constexpr BandKind kBandOrder[] = {BandKind::ReportTitle, BandKind::PageHeader, BandKind::MasterData,
+                                          BandKind::PageFooter};
 QString BandKindName(BandKind kind);  // "ReportTitle", ...
 std::optional<BandKind> BandKindFromName(const QString& name);
 
@@ -86,9 +86,9 @@ struct ReportObject {
     double fontSize = 10;  // points
     bool bold = false;
     Alignment alignment = Alignment::Left;
-    bool frame = false;    // a thin rectangle around the object
-    bool wordWrap = false; // break long lines at the object's width
-    bool stretch = false;  // grow downwards to the text's height; the band grows with it
+    bool frame = false;     // a thin rectangle around the object
+    bool wordWrap = false;  // break long lines at the object's width
+    bool stretch = false;   // grow downwards to the text's height; the band grows with it
 
     // Picture: a BLOB field of the band's data link; the format is recognised from the bytes.
     QString field;

@@ -8,13 +8,20 @@ namespace autoinvoke {
 
 namespace {
 
-std::u16string Unescape(std::string_view s) {
+std::u16string Unescape(std::string_view s)
+{
     // s is the text between the quotes.
     std::string utf8;
     std::u16string out;
-    auto flush = [&] { out += FromUtf8(utf8); utf8.clear(); };
+    auto flush = [&] {
+        out += FromUtf8(utf8);
+        utf8.clear();
+    };
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\') { utf8 += s[i]; continue; }
+        if (s[i] != '\\') {
+            utf8 += s[i];
+            continue;
+        }
         if (++i >= s.size()) throw UsageError("a string ends in a backslash");
         char e = s[i];
         auto hex = [&](std::size_t n) {
@@ -29,8 +36,14 @@ std::u16string Unescape(std::string_view s) {
         case 'n': utf8 += '\n'; break;
         case 'r': utf8 += '\r'; break;
         case 't': utf8 += '\t'; break;
-        case 'x': flush(); out += static_cast<char16_t>(hex(2)); break;
-        case 'u': flush(); out += static_cast<char16_t>(hex(4)); break;
+        case 'x':
+            flush();
+            out += static_cast<char16_t>(hex(2));
+            break;
+        case 'u':
+            flush();
+            out += static_cast<char16_t>(hex(4));
+            break;
         default: utf8 += e; break;
         }
     }
@@ -38,12 +51,14 @@ std::u16string Unescape(std::string_view s) {
     return out;
 }
 
-std::u16string TextValue(std::string_view v) {
+std::u16string TextValue(std::string_view v)
+{
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') return Unescape(v.substr(1, v.size() - 2));
     return FromUtf8(v);
 }
 
-double Real(std::string_view v) {
+double Real(std::string_view v)
+{
     double d = 0;
     auto r = std::from_chars(v.data(), v.data() + v.size(), d);
     if (v.empty() || r.ec != std::errc() || r.ptr != v.data() + v.size())
@@ -52,7 +67,8 @@ double Real(std::string_view v) {
 }
 
 // Splits the inside of a [...] list at top-level commas (outside brackets and quotes).
-std::vector<std::string_view> SplitList(std::string_view s) {
+std::vector<std::string_view> SplitList(std::string_view s)
+{
     std::vector<std::string_view> items;
     if (s.empty()) return items;
     int depth = 0;
@@ -61,8 +77,10 @@ std::vector<std::string_view> SplitList(std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
         if (quoted) {
-            if (c == '\\') ++i;
-            else if (c == '"') quoted = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                quoted = false;
         } else if (c == '"') {
             quoted = true;
         } else if (c == '[') {
@@ -81,14 +99,17 @@ std::vector<std::string_view> SplitList(std::string_view s) {
 
 // Refuses a list whose brackets (outside quotes, read as SplitList reads them) nest deeper than
 // arrays may: every level below costs the parser a call and a pass over the text.
-void CheckNesting(std::string_view s) {
+void CheckNesting(std::string_view s)
+{
     int depth = 0;
     bool quoted = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
         if (quoted) {
-            if (c == '\\') ++i;
-            else if (c == '"') quoted = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                quoted = false;
         } else if (c == '"') {
             quoted = true;
         } else if (c == '[') {
@@ -102,7 +123,8 @@ void CheckNesting(std::string_view s) {
 
 bool IsList(std::string_view s) { return s.size() >= 2 && s.front() == '[' && s.back() == ']'; }
 
-IDispatch* MakeHostObject() {
+IDispatch* MakeHostObject()
+{
     return SimpleDispatchBuilder()
         .Method(u"RegisterProfileAs",
                 [](std::span<VARIANT* const> args, VARIANT*) {
@@ -117,7 +139,8 @@ IDispatch* MakeHostObject() {
 void ParseValue(std::string_view text, VARIANT& out);
 
 // An array of VARIANT from "[...]" (nested lists: more dimensions) and the lower bounds.
-SAFEARRAY* ParseArray(std::string_view list, const std::vector<LONG>& lower) {
+SAFEARRAY* ParseArray(std::string_view list, const std::vector<LONG>& lower)
+{
     if (!IsList(list)) throw UsageError("an array value is written [A,B,...]");
     CheckNesting(list);
     // Dimensions from the nesting: a list whose items are all lists has another dimension.
@@ -133,10 +156,9 @@ SAFEARRAY* ParseArray(std::string_view list, const std::vector<LONG>& lower) {
     for (std::size_t d = 0; d < extents.size(); ++d) {
         bounds[d] = {extents[d], d < lower.size() ? lower[d] : 0};
         // Every index, up to the last, must be a LONG.
-        if (extents[d] > 0 && static_cast<long long>(bounds[d].lLbound) + extents[d] - 1 >
-                                  std::numeric_limits<LONG>::max())
-            throw UsageError("the array's last index is past " +
-                             std::to_string(std::numeric_limits<LONG>::max()));
+        if (extents[d] > 0 &&
+            static_cast<long long>(bounds[d].lLbound) + extents[d] - 1 > std::numeric_limits<LONG>::max())
+            throw UsageError("the array's last index is past " + std::to_string(std::numeric_limits<LONG>::max()));
     }
     SAFEARRAY* psa = SafeArrayCreate(VT_VARIANT, static_cast<UINT>(bounds.size()), bounds.data());
     if (!psa) throw UsageError("cannot create the array");
@@ -174,7 +196,8 @@ struct TypedText {
     std::string_view value;
 };
 
-TypedText SplitTypedText(std::string_view s) {
+TypedText SplitTypedText(std::string_view s)
+{
     TypedText sp;
     std::size_t colon = s.find(':');
     std::string_view head = colon == std::string_view::npos ? s : s.substr(0, colon);
@@ -194,38 +217,72 @@ TypedText SplitTypedText(std::string_view s) {
     return sp;
 }
 
-void ParseValue(std::string_view s, VARIANT& out) {
+void ParseValue(std::string_view s, VARIANT& out)
+{
     VariantClear(&out);
     TypedText sp = SplitTypedText(s);
     if (sp.byRef) throw UsageError("by-reference values are arguments, not array elements: " + std::string(s));
     const std::string& t = sp.type;
     std::string_view v = sp.value;
-    if (t == "i1") { out.vt = VT_I1; out.cVal = Integer<std::int8_t>(v); }
-    else if (t == "ui1") { out.vt = VT_UI1; out.bVal = Integer<std::uint8_t>(v); }
-    else if (t == "i2") { out.vt = VT_I2; out.iVal = Integer<std::int16_t>(v); }
-    else if (t == "ui2") { out.vt = VT_UI2; out.uiVal = Integer<std::uint16_t>(v); }
-    else if (t == "i4") { out.vt = VT_I4; out.lVal = Integer<std::int32_t>(v); }
-    else if (t == "ui4") { out.vt = VT_UI4; out.ulVal = Integer<std::uint32_t>(v); }
-    else if (t == "i8") { out.vt = VT_I8; out.llVal = Integer<std::int64_t>(v); }
-    else if (t == "r4") { out.vt = VT_R4; out.fltVal = static_cast<float>(Real(v)); }
-    else if (t == "r8") { out.vt = VT_R8; out.dblVal = Real(v); }
-    else if (t == "error") { out.vt = VT_ERROR; out.scode = static_cast<SCODE>(Integer<std::uint32_t>(v)); }
-    else if (t == "bool") {
-        if (v == "true" || v == "-1") { out.vt = VT_BOOL; out.boolVal = VARIANT_TRUE; }
-        else if (v == "false" || v == "0") { out.vt = VT_BOOL; out.boolVal = VARIANT_FALSE; }
-        else throw UsageError("bool is true, false, -1 or 0: " + std::string(s));
+    if (t == "i1") {
+        out.vt = VT_I1;
+        out.cVal = Integer<std::int8_t>(v);
+    } else if (t == "ui1") {
+        out.vt = VT_UI1;
+        out.bVal = Integer<std::uint8_t>(v);
+    } else if (t == "i2") {
+        out.vt = VT_I2;
+        out.iVal = Integer<std::int16_t>(v);
+    } else if (t == "ui2") {
+        out.vt = VT_UI2;
+        out.uiVal = Integer<std::uint16_t>(v);
+    } else if (t == "i4") {
+        out.vt = VT_I4;
+        out.lVal = Integer<std::int32_t>(v);
+    } else if (t == "ui4") {
+        out.vt = VT_UI4;
+        out.ulVal = Integer<std::uint32_t>(v);
+    } else if (t == "i8") {
+        out.vt = VT_I8;
+        out.llVal = Integer<std::int64_t>(v);
+    } else if (t == "r4") {
+        out.vt = VT_R4;
+        out.fltVal = static_cast<float>(Real(v));
+    } else if (t == "r8") {
+        out.vt = VT_R8;
+        out.dblVal = Real(v);
+    } else if (t == "error") {
+        out.vt = VT_ERROR;
+        out.scode = static_cast<SCODE>(Integer<std::uint32_t>(v));
+    } else if (t == "bool") {
+        if (v == "true" || v == "-1") {
+            out.vt = VT_BOOL;
+            out.boolVal = VARIANT_TRUE;
+        } else if (v == "false" || v == "0") {
+            out.vt = VT_BOOL;
+            out.boolVal = VARIANT_FALSE;
+        } else
+            throw UsageError("bool is true, false, -1 or 0: " + std::string(s));
     } else if (t == "bstr") {
         out.bstrVal = AllocBstr(TextValue(v));
         out.vt = VT_BSTR;
-    } else if (t == "null") { out.vt = VT_NULL; }
-    else if (t == "empty") { out.vt = VT_EMPTY; }
-    else if (t == "missing") { out.vt = VT_ERROR; out.scode = DISP_E_PARAMNOTFOUND; }
-    else if (t == "disp") {
+    } else if (t == "null") {
+        out.vt = VT_NULL;
+    } else if (t == "empty") {
+        out.vt = VT_EMPTY;
+    } else if (t == "missing") {
+        out.vt = VT_ERROR;
+        out.scode = DISP_E_PARAMNOTFOUND;
+    } else if (t == "disp") {
         out.vt = VT_DISPATCH;
-        if (v == "host") out.pdispVal = MakeHostObject();
-        else if (v == "bare") out.pdispVal = SimpleDispatchBuilder().Create();
-        else if (v == "nothing") out.pdispVal = nullptr;
-        else throw UsageError("disp is host, bare or nothing: " + std::string(s));
+        if (v == "host")
+            out.pdispVal = MakeHostObject();
+        else if (v == "bare")
+            out.pdispVal = SimpleDispatchBuilder().Create();
+        else if (v == "nothing")
+            out.pdispVal = nullptr;
+        else
+            throw UsageError("disp is host, bare or nothing: " + std::string(s));
     } else if (t == "array") {
         out.parray = ParseArray(v, sp.lower);
         out.vt = VT_ARRAY | VT_VARIANT;
@@ -236,7 +293,8 @@ void ParseValue(std::string_view s, VARIANT& out) {
 
 }  // namespace
 
-void ParseArgument(std::string_view s, Argument& a) {
+void ParseArgument(std::string_view s, Argument& a)
+{
     TypedText sp = SplitTypedText(s);
     a.byRef = sp.byRef;
     if (!sp.byRef) {
@@ -264,10 +322,14 @@ void ParseArgument(std::string_view s, Argument& a) {
     ParseValue(byValue, a.variable);
     a.declared = a.variable.vt;
     a.passed.vt = static_cast<VARTYPE>(a.variable.vt | VT_BYREF);
-    if (a.variable.vt & VT_ARRAY) a.passed.pparray = &a.variable.parray;
-    else if (a.variable.vt == VT_BSTR) a.passed.pbstrVal = &a.variable.bstrVal;
-    else if (a.variable.vt == VT_DISPATCH) a.passed.ppdispVal = &a.variable.pdispVal;
-    else a.passed.byref = &a.variable.llVal;  // the union's start: every scalar lives there
+    if (a.variable.vt & VT_ARRAY)
+        a.passed.pparray = &a.variable.parray;
+    else if (a.variable.vt == VT_BSTR)
+        a.passed.pbstrVal = &a.variable.bstrVal;
+    else if (a.variable.vt == VT_DISPATCH)
+        a.passed.ppdispVal = &a.variable.pdispVal;
+    else
+        a.passed.byref = &a.variable.llVal;  // the union's start: every scalar lives there
 }
 
 }  // namespace autoinvoke

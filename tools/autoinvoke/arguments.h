@@ -24,8 +24,8 @@ struct UsageError : std::runtime_error {
 // stack nor the work grows with it.
 inline constexpr int kMaxArrayNesting = 60;
 
-template <class T>
-inline T Integer(std::string_view v) {
+template <class T> inline T Integer(std::string_view v)
+{
     T out{};
     std::string_view digits = v;
     int base = 10;

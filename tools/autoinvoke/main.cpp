@@ -57,7 +57,8 @@ exit status: 0 success, 1 the call failed, 2 bad usage, 3 the class was not crea
 
 // ---- printing ------------------------------------------------------------------------------------
 
-std::string Escape(std::u16string_view text) {
+std::string Escape(std::u16string_view text)
+{
     std::string out = "\"";
     for (char c : ToUtf8(text)) {
         switch (c) {
@@ -81,7 +82,8 @@ std::string Escape(std::u16string_view text) {
 
 std::string Format(const VARIANT& v);
 
-std::string FormatArray(SAFEARRAY* psa) {
+std::string FormatArray(SAFEARRAY* psa)
+{
     if (!psa) return "array (none)";
     std::string out = "array [";
     UINT dims = SafeArrayGetDim(psa);
@@ -104,7 +106,8 @@ std::string FormatArray(SAFEARRAY* psa) {
     return out + "}";
 }
 
-std::string Format(const VARIANT& v) {
+std::string Format(const VARIANT& v)
+{
     if (v.vt & VT_BYREF) {
         Variant value;
         if (FAILED(VariantCopyInd(&value, &v))) return "(unreadable reference)";
@@ -127,7 +130,8 @@ std::string Format(const VARIANT& v) {
     }
 }
 
-void PrintRaw(const VARIANT& v) {
+void PrintRaw(const VARIANT& v)
+{
     Variant value;
     VariantCopyInd(&value, &v);
     std::string out;
@@ -143,7 +147,8 @@ void PrintRaw(const VARIANT& v) {
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv)
+{
     LCID lcid = LOCALE_USER_DEFAULT;
     std::optional<int> raw;
     std::vector<std::string> positional;
@@ -175,8 +180,7 @@ int Run(int argc, char** argv) {
         args.push_back(std::make_unique<Argument>());
         ParseArgument(positional[i], *args.back());
     }
-    if (raw && (*raw < 0 || static_cast<std::size_t>(*raw) > args.size()))
-        throw UsageError("--raw names no argument");
+    if (raw && (*raw < 0 || static_cast<std::size_t>(*raw) > args.size())) throw UsageError("--raw names no argument");
 
     CLSID clsid;
     HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
@@ -185,8 +189,8 @@ int Run(int argc, char** argv) {
         hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
                               object.outVoid());
     if (FAILED(hr)) {
-        std::fprintf(stderr, "autoinvoke: cannot create %s: %s %s\n", positional[0].c_str(),
-                     HresultHex(hr).c_str(), HresultName(hr).c_str());
+        std::fprintf(stderr, "autoinvoke: cannot create %s: %s %s\n", positional[0].c_str(), HresultHex(hr).c_str(),
+                     HresultName(hr).c_str());
         ErrorRecord why;
         if (TakeErrorInfo(why) && !why.description.empty())
             std::fprintf(stderr, "autoinvoke: %s\n", ToUtf8(why.description).c_str());
@@ -245,7 +249,8 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     CoInitialize(nullptr);
     int status;
     try {

@@ -118,36 +118,38 @@ struct Failure {
     std::string message;
 };
 
-std::int16_t ParseInt16(std::string_view option, const std::string& value) {
+std::int16_t ParseInt16(std::string_view option, const std::string& value)
+{
     errno = 0;
     char* end = nullptr;
     const long v = std::strtol(value.c_str(), &end, 10);
     if (value.empty() || *end != '\0' || errno == ERANGE || v < -32768 || v > 32767)
-        throw UsageError{std::string(option) + " wants a whole number from -32768 to 32767, not '" +
-                         value + "'"};
+        throw UsageError{std::string(option) + " wants a whole number from -32768 to 32767, not '" + value + "'"};
     return static_cast<std::int16_t>(v);
 }
 
-int ParseInRange(std::string_view option, const std::string& value, int low, int high) {
+int ParseInRange(std::string_view option, const std::string& value, int low, int high)
+{
     const std::int16_t v = ParseInt16(option, value);
     if (v < low || v > high)
-        throw UsageError{std::string(option) + " must be " + std::to_string(low) + " to " +
-                         std::to_string(high) + ", not " + value};
+        throw UsageError{std::string(option) + " must be " + std::to_string(low) + " to " + std::to_string(high) +
+                         ", not " + value};
     return v;
 }
 
 // Plain decimal only ("0.33", "1"): strtod would also take hex, infinities and the locale's comma.
-double ParseMillimetres(std::string_view option, const std::string& value) {
+double ParseMillimetres(std::string_view option, const std::string& value)
+{
     const bool plain = !value.empty() && value.find_first_not_of("0123456789.") == std::string::npos &&
                        value.find('.') == value.rfind('.') && value != ".";
     const double v = plain ? std::strtod(value.c_str(), nullptr) : 0;
     if (!plain || v < 0.05 || v > 10)
-        throw UsageError{std::string(option) + " wants a size in mm from 0.05 to 10, not '" + value +
-                         "'"};
+        throw UsageError{std::string(option) + " wants a size in mm from 0.05 to 10, not '" + value + "'"};
     return v;
 }
 
-Options ParseArguments(int argc, char** argv) {
+Options ParseArguments(int argc, char** argv)
+{
     Options o;
     std::vector<std::string> args(argv + 1, argv + argc);
     bool onlyText = false;  // after "--" everything is the text
@@ -175,8 +177,7 @@ Options ParseArguments(int argc, char** argv) {
         } else if (a == "--codepage") {
             const std::int16_t page = ParseInt16(a, value());
             if (!IsSupportedCodePage(page))
-                throw UsageError{"code page " + std::to_string(page) +
-                                 " is not supported (1251, 1252 or 866)"};
+                throw UsageError{"code page " + std::to_string(page) + " is not supported (1251, 1252 or 866)"};
             o.codePage = page;
         } else if (a == "--compaction") {
             const std::string& m = value();
@@ -213,8 +214,7 @@ Options ParseArguments(int argc, char** argv) {
     if (o.imageOptionGiven && !o.pngFile && !o.svgFile)
         throw UsageError{"--module-px, --row-height and --quiet need --png or --svg"};
     if (o.moduleMmGiven && !o.svgFile) throw UsageError{"--module-mm needs --svg"};
-    if (o.pngFile && o.svgFile && *o.pngFile == *o.svgFile)
-        throw UsageError{"--png and --svg name the same file"};
+    if (o.pngFile && o.svgFile && *o.pngFile == *o.svgFile) throw UsageError{"--png and --svg name the same file"};
     return o;
 }
 
@@ -223,14 +223,14 @@ Options ParseArguments(int argc, char** argv) {
 constexpr std::size_t kMaxInputBytes = 4 * 32767 + 2;
 
 // Reads at most kMaxInputBytes from fd; a longer input is refused before it fills memory.
-std::string ReadBounded(int fd, const std::string& name) {
+std::string ReadBounded(int fd, const std::string& name)
+{
     std::string data;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0)
-            throw Failure{kExitNoInput, "cannot read " + name + ": " + std::strerror(errno)};
+        if (n < 0) throw Failure{kExitNoInput, "cannot read " + name + ": " + std::strerror(errno)};
         if (n == 0) return data;
         if (data.size() + static_cast<std::size_t>(n) > kMaxInputBytes)
             throw Failure{kExitOverflow, name + " is longer than " + std::to_string(kMaxInputBytes) +
@@ -239,7 +239,8 @@ std::string ReadBounded(int fd, const std::string& name) {
     }
 }
 
-std::string ReadAll(const std::string& path) {
+std::string ReadAll(const std::string& path)
+{
     if (path == "-") return ReadBounded(0, "standard input");
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
     const int fd = ::open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -248,15 +249,15 @@ std::string ReadAll(const std::string& path) {
         int fd;
         ~Close() { ::close(fd); }
     } close{fd};
-    struct stat st{};
-    if (::fstat(fd, &st) != 0)
-        throw Failure{kExitNoInput, "cannot read " + path + ": " + std::strerror(errno)};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw Failure{kExitNoInput, "cannot read " + path + ": " + std::strerror(errno)};
     // A directory, device or pipe by name is no text file (standard input takes a pipe).
     if (!S_ISREG(st.st_mode)) throw Failure{kExitNoInput, path + " is not a regular file"};
     return ReadBounded(fd, path);
 }
 
-void DropFinalLineEnd(std::string& s) {
+void DropFinalLineEnd(std::string& s)
+{
     if (!s.empty() && s.back() == '\n') {
         s.pop_back();
         if (!s.empty() && s.back() == '\r') s.pop_back();
@@ -264,7 +265,8 @@ void DropFinalLineEnd(std::string& s) {
 }
 
 // Strict UTF-8 to UTF-16: a wrong text is refused rather than silently encoded as '?'.
-std::u16string Utf8ToUtf16(std::string_view s) {
+std::u16string Utf8ToUtf16(std::string_view s)
+{
     std::u16string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
@@ -283,23 +285,22 @@ std::u16string Utf8ToUtf16(std::string_view s) {
             cp = b & 0x07;
             extra = 3;
         } else {
-            throw Failure{kExitBadText, "the text is not valid UTF-8 at byte " +
-                                            std::to_string(i + 1) + " (use --bytes for raw bytes)"};
+            throw Failure{kExitBadText, "the text is not valid UTF-8 at byte " + std::to_string(i + 1) +
+                                            " (use --bytes for raw bytes)"};
         }
         if (extra > 0 && i + static_cast<std::size_t>(extra) >= s.size())
             throw Failure{kExitBadText, "the text ends inside a UTF-8 sequence"};
         for (int k = 1; k <= extra; ++k) {
             const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
             if ((c & 0xC0) != 0x80)
-                throw Failure{kExitBadText, "the text is not valid UTF-8 at byte " +
-                                                std::to_string(i + 1) +
+                throw Failure{kExitBadText, "the text is not valid UTF-8 at byte " + std::to_string(i + 1) +
                                                 " (use --bytes for raw bytes)"};
             cp = cp << 6 | (c & 0x3F);
         }
         const bool overlong = (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000);
         if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            throw Failure{kExitBadText, "the text is not valid UTF-8 at byte " +
-                                            std::to_string(i + 1) + " (use --bytes for raw bytes)"};
+            throw Failure{kExitBadText, "the text is not valid UTF-8 at byte " + std::to_string(i + 1) +
+                                            " (use --bytes for raw bytes)"};
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -313,7 +314,8 @@ std::u16string Utf8ToUtf16(std::string_view s) {
 }
 
 // The byte view the encoder reads, from whichever source the options name.
-std::string InputBytes(const Options& o) {
+std::string InputBytes(const Options& o)
+{
     if (o.bytesFile) return ReadAll(*o.bytesFile);
     std::string utf8;
     if (o.text) {
@@ -325,13 +327,14 @@ std::string InputBytes(const Options& o) {
     return ToCodePageBytes(Utf8ToUtf16(utf8), o.codePage);
 }
 
-void Write(std::string_view data) {
+void Write(std::string_view data)
+{
     std::fwrite(data.data(), 1, data.size(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        throw Failure{kExitCannotWrite, "cannot write the output"};
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw Failure{kExitCannotWrite, "cannot write the output"};
 }
 
-int Run(const Options& o) {
+int Run(const Options& o)
+{
     const std::string bytes = InputBytes(o);
     std::int16_t level = o.level;
     std::int16_t columns = o.columns;
@@ -340,24 +343,23 @@ int Run(const Options& o) {
     try {
         code = EncodeSymbol(bytes, level, columns, symbol, o.compaction);
     } catch (const Pdf417Overflow& e) {
-        throw Failure{kExitOverflow, std::string("the input exceeds the encoder's 16-bit counts: ") +
-                                         e.what()};
+        throw Failure{kExitOverflow, std::string("the input exceeds the encoder's 16-bit counts: ") + e.what()};
     }
     switch (code) {
-        case kPdf417EmptyText: throw Failure{kExitEmptyText, "the text is empty"};
-        case kPdf417TooManyCodewords:
-            throw Failure{kExitTooManyCodewords,
-                          "the symbol needs more than 928 codewords even at level " +
-                              std::to_string(level) + " (" + std::to_string(columns) + " columns)"};
-        case kPdf417TooManyRows:
-            throw Failure{kExitTooManyRows, "the symbol needs more than 90 rows at " +
-                                                std::to_string(columns) +
-                                                " columns; try more columns"};
-        case kPdf417LevelLowered:
-            std::fprintf(stderr, "pdf417enc: warning: error-correction level lowered to %d so the "
-                                 "symbol fits\n", level);
-            break;
-        default: break;
+    case kPdf417EmptyText: throw Failure{kExitEmptyText, "the text is empty"};
+    case kPdf417TooManyCodewords:
+        throw Failure{kExitTooManyCodewords, "the symbol needs more than 928 codewords even at level " +
+                                                 std::to_string(level) + " (" + std::to_string(columns) + " columns)"};
+    case kPdf417TooManyRows:
+        throw Failure{kExitTooManyRows, "the symbol needs more than 90 rows at " + std::to_string(columns) +
+                                            " columns; try more columns"};
+    case kPdf417LevelLowered:
+        std::fprintf(stderr,
+                     "pdf417enc: warning: error-correction level lowered to %d so the "
+                     "symbol fits\n",
+                     level);
+        break;
+    default: break;
     }
 
     if (o.pngFile || o.svgFile) {
@@ -391,7 +393,8 @@ int Run(const Options& o) {
 #ifdef _WIN32
 // The arguments as UTF-8, like every other text this tool reads, rather than in the ANSI code
 // page (which may not hold the text at all).
-std::vector<std::string> Utf8Arguments() {
+std::vector<std::string> Utf8Arguments()
+{
     std::vector<std::string> args;
     int count = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
@@ -410,7 +413,8 @@ std::vector<std::string> Utf8Arguments() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
 #ifdef _WIN32
     // The code string ends its lines with CR LF itself: nothing may add a CR on the way out.
     _setmode(_fileno(stdout), _O_BINARY);

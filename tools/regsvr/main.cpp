@@ -12,7 +12,8 @@
 
 namespace {
 
-void Usage(FILE* to) {
+void Usage(FILE* to)
+{
     std::fprintf(to,
                  "Usage: regsvr [-u] [-s] [--system | --registry FILE] LIBRARY...\n"
                  "Registers (or with -u unregisters) in-process automation server libraries.\n"
@@ -28,7 +29,8 @@ void Usage(FILE* to) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     bool unregister = false, silent = false, system = false, named = false;
     std::vector<std::string> libraries;
     for (int i = 1; i < argc; ++i) {
@@ -72,8 +74,7 @@ int main(int argc, char** argv) {
         }
         const std::string machine = automation::MachineRegistryPath();
         if (::geteuid() != 0) {
-            std::fprintf(stderr, "regsvr: --system changes %s for every user and needs root\n",
-                         machine.c_str());
+            std::fprintf(stderr, "regsvr: --system changes %s for every user and needs root\n", machine.c_str());
             return 1;
         }
         // Every user reads this file, whatever the umask of the installing shell.

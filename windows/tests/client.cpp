@@ -37,17 +37,17 @@ namespace {
 int g_failures = 0;
 int g_checks = 0;
 
-std::string Narrow(std::wstring_view w) {
+std::string Narrow(std::wstring_view w)
+{
     if (w.empty()) return {};
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr,
-                                        0, nullptr, nullptr);
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
     std::string s(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                          nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
     return s;
 }
 
-std::wstring Widen(std::string_view s) {
+std::wstring Widen(std::string_view s)
+{
     if (s.empty()) return {};
     const int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
     std::wstring w(static_cast<std::size_t>(n), L'\0');
@@ -57,7 +57,8 @@ std::wstring Widen(std::string_view s) {
 
 std::wstring View(BSTR b) { return b ? std::wstring(b, ::SysStringLen(b)) : std::wstring(); }
 
-void Check(bool ok, const std::string& what) {
+void Check(bool ok, const std::string& what)
+{
     ++g_checks;
     if (!ok) {
         ++g_failures;
@@ -65,7 +66,8 @@ void Check(bool ok, const std::string& what) {
     }
 }
 
-void CheckHr(HRESULT hr, HRESULT expected, const std::string& what) {
+void CheckHr(HRESULT hr, HRESULT expected, const std::string& what)
+{
     char buf[64];
     std::snprintf(buf, sizeof buf, " (0x%08lX, expected 0x%08lX)", static_cast<unsigned long>(hr),
                   static_cast<unsigned long>(expected));
@@ -80,7 +82,8 @@ struct Row {
     std::wstring code;
 };
 
-std::vector<Row> ReadTable(const char* path) {
+std::vector<Row> ReadTable(const char* path)
+{
     std::ifstream in(path, std::ios::binary);
     std::vector<Row> rows;
     std::string line;
@@ -99,7 +102,8 @@ std::vector<Row> ReadTable(const char* path) {
 }
 
 // A one-dimensional array of VARIANT with the given bounds; element i holds values[i].
-SAFEARRAY* MakeArray(LONG lower, const std::vector<VARIANT>& values) {
+SAFEARRAY* MakeArray(LONG lower, const std::vector<VARIANT>& values)
+{
     SAFEARRAYBOUND bound{static_cast<ULONG>(values.size()), lower};
     SAFEARRAY* a = ::SafeArrayCreate(VT_VARIANT, 1, &bound);
     for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) {
@@ -109,7 +113,8 @@ SAFEARRAY* MakeArray(LONG lower, const std::vector<VARIANT>& values) {
     return a;
 }
 
-VARIANT Text(const std::wstring& s) {
+VARIANT Text(const std::wstring& s)
+{
     VARIANT v;
     ::VariantInit(&v);
     V_VT(&v) = VT_BSTR;
@@ -117,7 +122,8 @@ VARIANT Text(const std::wstring& s) {
     return v;
 }
 
-VARIANT I1(int value) {
+VARIANT I1(int value)
+{
     VARIANT v;
     ::VariantInit(&v);
     V_VT(&v) = VT_I1;
@@ -127,16 +133,19 @@ VARIANT I1(int value) {
 
 // The parameter array's elements as the application makes them: the text, then the level and
 // the columns as VT_I1; a level written with a decimal point goes as text.
-std::vector<VARIANT> Params(const Row& r) {
+std::vector<VARIANT> Params(const Row& r)
+{
     VARIANT level = r.level.find('.') == std::string::npos ? I1(std::stoi(r.level)) : Text(Widen(r.level));
     return {Text(r.text), level, I1(r.columns)};
 }
 
-void Clear(std::vector<VARIANT>& values) {
+void Clear(std::vector<VARIANT>& values)
+{
     for (VARIANT& v : values) ::VariantClear(&v);
 }
 
-std::wstring ErrorDescription() {
+std::wstring ErrorDescription()
+{
     IErrorInfo* info = nullptr;
     std::wstring text;
     if (::GetErrorInfo(0, &info) == S_OK && info) {
@@ -155,7 +164,8 @@ public:
     std::wstring profile;
     int calls = 0;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
         if (riid == IID_IUnknown || riid == IID_IDispatch) {
             *ppv = static_cast<IDispatch*>(this);
             AddRef();
@@ -166,13 +176,14 @@ public:
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs); }
     ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--refs); }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override
+    {
         *n = 0;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
-                                            DISPID* ids) override {
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
+    {
         if (count == 1 && ::lstrcmpiW(names[0], L"RegisterProfileAs") == 0) {
             ids[0] = 1;
             return S_OK;
@@ -180,8 +191,8 @@ public:
         for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
         return DISP_E_UNKNOWNNAME;
     }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*,
-                                     EXCEPINFO*, UINT*) override {
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*, UINT*) override
+    {
         if (id != 1) return DISP_E_MEMBERNOTFOUND;
         ++calls;
         if (p->cArgs == 1 && V_VT(&p->rgvarg[0]) == VT_BSTR) profile = View(V_BSTR(&p->rgvarg[0]));
@@ -192,7 +203,8 @@ public:
 };
 
 // ---- The registered type library ----
-void CheckTypeLibrary() {
+void CheckTypeLibrary()
+{
     ITypeLib* lib = nullptr;
     HRESULT hr = ::LoadRegTypeLib(LIBID_AddIn, 1, 0, 0x0409, &lib);
     CheckHr(hr, S_OK, "LoadRegTypeLib(AddIn 1.0)");
@@ -216,8 +228,7 @@ void CheckTypeLibrary() {
     if (SUCCEEDED(hr)) {
         TYPEATTR* ta = nullptr;
         cls->GetTypeAttr(&ta);
-        Check(ta->typekind == TKIND_COCLASS && (ta->wTypeFlags & TYPEFLAG_FCANCREATE),
-              "PDF417 is a creatable class");
+        Check(ta->typekind == TKIND_COCLASS && (ta->wTypeFlags & TYPEFLAG_FCANCREATE), "PDF417 is a creatable class");
         const std::vector<std::pair<std::wstring, int>> expected = {
             {L"_PDF417", IMPLTYPEFLAG_FDEFAULT},
             {L"IInitDone", 0},
@@ -250,16 +261,26 @@ void CheckTypeLibrary() {
     }
 
     // _PDF417: dual, hidden, the 20 members in vtable order with DISPID 0x60030000 + n.
-    static const wchar_t* const kMemberNames[] = {
-        L"TermString", L"IInitDone_Init", L"IInitDone_Done", L"IInitDone_GetInfo",
-        L"ILanguageExtender_RegisterExtensionAs", L"ILanguageExtender_GetNProps",
-        L"ILanguageExtender_FindProp", L"ILanguageExtender_GetPropName",
-        L"ILanguageExtender_GetPropVal", L"ILanguageExtender_SetPropVal",
-        L"ILanguageExtender_IsPropReadable", L"ILanguageExtender_IsPropWritable",
-        L"ILanguageExtender_GetNMethods", L"ILanguageExtender_FindMethod",
-        L"ILanguageExtender_GetMethodName", L"ILanguageExtender_GetNParams",
-        L"ILanguageExtender_GetParamDefValue", L"ILanguageExtender_HasRetVal",
-        L"ILanguageExtender_CallAsProc", L"ILanguageExtender_CallAsFunc"};
+    static const wchar_t* const kMemberNames[] = {L"TermString",
+                                                  L"IInitDone_Init",
+                                                  L"IInitDone_Done",
+                                                  L"IInitDone_GetInfo",
+                                                  L"ILanguageExtender_RegisterExtensionAs",
+                                                  L"ILanguageExtender_GetNProps",
+                                                  L"ILanguageExtender_FindProp",
+                                                  L"ILanguageExtender_GetPropName",
+                                                  L"ILanguageExtender_GetPropVal",
+                                                  L"ILanguageExtender_SetPropVal",
+                                                  L"ILanguageExtender_IsPropReadable",
+                                                  L"ILanguageExtender_IsPropWritable",
+                                                  L"ILanguageExtender_GetNMethods",
+                                                  L"ILanguageExtender_FindMethod",
+                                                  L"ILanguageExtender_GetMethodName",
+                                                  L"ILanguageExtender_GetNParams",
+                                                  L"ILanguageExtender_GetParamDefValue",
+                                                  L"ILanguageExtender_HasRetVal",
+                                                  L"ILanguageExtender_CallAsProc",
+                                                  L"ILanguageExtender_CallAsFunc"};
     ITypeInfo* dual = nullptr;
     hr = lib->GetTypeInfoOfGuid(IID__PDF417, &dual);
     CheckHr(hr, S_OK, "type library: _PDF417 under its IID");
@@ -297,8 +318,7 @@ void CheckTypeLibrary() {
     }
 
     // The enumerations give the extension's counts.
-    for (auto [enumName, member, value] : {std::tuple{L"Props", L"LastProp", 0},
-                                           std::tuple{L"Methods", L"mPDF417", 0},
+    for (auto [enumName, member, value] : {std::tuple{L"Props", L"LastProp", 0}, std::tuple{L"Methods", L"mPDF417", 0},
                                            std::tuple{L"Methods", L"LastMethod", 1}}) {
         bool found = false;
         for (UINT i = 0; i < lib->GetTypeInfoCount(); ++i) {
@@ -316,23 +336,21 @@ void CheckTypeLibrary() {
                 e->GetVarDesc(k, &vd);
                 BSTR vn = nullptr;
                 e->GetDocumentation(vd->memid, &vn, nullptr, nullptr, nullptr);
-                if (View(vn) == member && vd->varkind == VAR_CONST &&
-                    V_I4(vd->lpvarValue) == value)
-                    found = true;
+                if (View(vn) == member && vd->varkind == VAR_CONST && V_I4(vd->lpvarValue) == value) found = true;
                 ::SysFreeString(vn);
                 e->ReleaseVarDesc(vd);
             }
             e->ReleaseTypeAttr(ta);
             e->Release();
         }
-        Check(found, "enumeration " + Narrow(enumName) + "." + Narrow(member) + " = " +
-                         std::to_string(value));
+        Check(found, "enumeration " + Narrow(enumName) + "." + Narrow(member) + " = " + std::to_string(value));
     }
     lib->Release();
 }
 
 // ---- IDispatch through the type library, and the application's call ----
-void CheckDispatch(IDispatch* disp, const std::vector<Row>& rows) {
+void CheckDispatch(IDispatch* disp, const std::vector<Row>& rows)
+{
     UINT count = 0;
     disp->GetTypeInfoCount(&count);
     Check(count == 1, "GetTypeInfoCount answers 1");
@@ -349,8 +367,7 @@ void CheckDispatch(IDispatch* disp, const std::vector<Row>& rows) {
     // Names are looked up without regard to case.
     DISPID id = 0;
     LPOLESTR name = const_cast<LPOLESTR>(L"ilanguageextender_callasfunc");
-    CheckHr(disp->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), S_OK,
-            "GetIDsOfNames in lower case");
+    CheckHr(disp->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), S_OK, "GetIDsOfNames in lower case");
     Check(id == 0x60030013, "ILanguageExtender_CallAsFunc is DISPID 0x60030013");
 
     for (const Row& r : rows) {
@@ -369,8 +386,7 @@ void CheckDispatch(IDispatch* disp, const std::vector<Row>& rows) {
         DISPPARAMS dp{args, nullptr, 3, 0};
         EXCEPINFO ei{};
         UINT argErr = 0;
-        const HRESULT hr = disp->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &dp,
-                                        nullptr, &ei, &argErr);
+        const HRESULT hr = disp->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &dp, nullptr, &ei, &argErr);
         CheckHr(hr, S_OK, "application's call, " + r.label);
         Check(View(result) == r.code, "application's call gives the Linux code string, " + r.label);
         ::SysFreeString(result);
@@ -393,8 +409,7 @@ void CheckDispatch(IDispatch* disp, const std::vector<Row>& rows) {
         V_ARRAYREF(&args[0]) = &array;
         DISPPARAMS dp{args, nullptr, 3, 0};
         EXCEPINFO ei{};
-        const HRESULT hr = disp->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &dp,
-                                        nullptr, &ei, nullptr);
+        const HRESULT hr = disp->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &dp, nullptr, &ei, nullptr);
         CheckHr(hr, DISP_E_EXCEPTION, "bounds 1 to 3: DISP_E_EXCEPTION");
         CheckHr(ei.scode, DISP_E_BADINDEX, "bounds 1 to 3: scode");
         Check(View(ei.bstrDescription) == L"Subscript out of range",
@@ -410,7 +425,8 @@ void CheckDispatch(IDispatch* disp, const std::vector<Row>& rows) {
 }
 
 // ---- Early binding: _PDF417's vtable through the registered ITypeInfo ----
-void CheckEarlyBinding(IDispatch* disp, const std::vector<Row>& rows) {
+void CheckEarlyBinding(IDispatch* disp, const std::vector<Row>& rows)
+{
     ITypeLib* lib = nullptr;
     if (FAILED(::LoadRegTypeLib(LIBID_AddIn, 1, 0, 0x0409, &lib))) return;
     ITypeInfo* dual = nullptr;
@@ -423,8 +439,7 @@ void CheckEarlyBinding(IDispatch* disp, const std::vector<Row>& rows) {
     lib->Release();
 
     _PDF417* object = nullptr;
-    CheckHr(disp->QueryInterface(IID__PDF417, reinterpret_cast<void**>(&object)), S_OK,
-            "QueryInterface(_PDF417)");
+    CheckHr(disp->QueryInterface(IID__PDF417, reinterpret_cast<void**>(&object)), S_OK, "QueryInterface(_PDF417)");
     if (!object || !vt) return;
 
     // TermString through the type information (by-reference arguments, BSTR result).
@@ -438,8 +453,8 @@ void CheckEarlyBinding(IDispatch* disp, const std::vector<Row>& rows) {
         V_VT(&args[0]) = VT_I4 | VT_BYREF;
         V_I4REF(&args[0]) = &alias;
         DISPPARAMS dp{args, nullptr, 2, 0};
-        CheckHr(vt->Invoke(object, MemberDispid(0), DISPATCH_METHOD, &dp, &result, nullptr, nullptr),
-                S_OK, "ITypeInfo::Invoke(TermString)");
+        CheckHr(vt->Invoke(object, MemberDispid(0), DISPATCH_METHOD, &dp, &result, nullptr, nullptr), S_OK,
+                "ITypeInfo::Invoke(TermString)");
         Check(V_VT(&result) == VT_BSTR && View(V_BSTR(&result)) == L"Создать",
               "TermString(\"Create,Создать\", 1) gives Создать");
         ::VariantClear(&result);
@@ -452,8 +467,7 @@ void CheckEarlyBinding(IDispatch* disp, const std::vector<Row>& rows) {
         SAFEARRAY* array = MakeArray(0, values);
         VARIANT result;
         ::VariantInit(&result);
-        CheckHr(object->ILanguageExtender_CallAsFunc(0, &result, &array), S_OK,
-                "vtable CallAsFunc, " + r.label);
+        CheckHr(object->ILanguageExtender_CallAsFunc(0, &result, &array), S_OK, "vtable CallAsFunc, " + r.label);
         Check(V_VT(&result) == VT_BSTR && View(V_BSTR(&result)) == r.code,
               "vtable CallAsFunc gives the Linux code string, " + r.label);
         ::VariantClear(&result);
@@ -481,11 +495,11 @@ void CheckEarlyBinding(IDispatch* disp, const std::vector<Row>& rows) {
 }
 
 // ---- The 1C:Enterprise host's road: IInitDone and ILanguageExtender ----
-void CheckHostInterfaces(IUnknown* unknown, const std::vector<Row>& rows) {
+void CheckHostInterfaces(IUnknown* unknown, const std::vector<Row>& rows)
+{
     IInitDone* init = nullptr;
     ILanguageExtender* ext = nullptr;
-    CheckHr(unknown->QueryInterface(IID_IInitDone, reinterpret_cast<void**>(&init)), S_OK,
-            "QueryInterface(IInitDone)");
+    CheckHr(unknown->QueryInterface(IID_IInitDone, reinterpret_cast<void**>(&init)), S_OK, "QueryInterface(IInitDone)");
     CheckHr(unknown->QueryInterface(IID_ILanguageExtender, reinterpret_cast<void**>(&ext)), S_OK,
             "QueryInterface(ILanguageExtender)");
     if (!init || !ext) return;
@@ -518,8 +532,7 @@ void CheckHostInterfaces(IUnknown* unknown, const std::vector<Row>& rows) {
     ext->GetNMethods(&n);
     Check(n == 1, "GetNMethods gives 1");
     // FindMethod compares exactly, letter case included.
-    for (auto [name, expected] : {std::pair{L"Create", 0}, std::pair{L"Создать", 0},
-                                  std::pair{L"create", -1}}) {
+    for (auto [name, expected] : {std::pair{L"Create", 0}, std::pair{L"Создать", 0}, std::pair{L"create", -1}}) {
         BSTR b = ::SysAllocString(name);
         n = 7;
         ext->FindMethod(b, &n);
@@ -530,8 +543,8 @@ void CheckHostInterfaces(IUnknown* unknown, const std::vector<Row>& rows) {
                                            std::tuple{0, 7, L"Создать"}, std::tuple{1, 0, L""}}) {
         BSTR b = nullptr;
         CheckHr(ext->GetMethodName(method, alias, &b), S_OK, "GetMethodName");
-        Check(View(b) == expected, "GetMethodName(" + std::to_string(method) + ", " +
-                                       std::to_string(alias) + ") gives " + Narrow(expected));
+        Check(View(b) == expected,
+              "GetMethodName(" + std::to_string(method) + ", " + std::to_string(alias) + ") gives " + Narrow(expected));
         ::SysFreeString(b);
     }
     ext->GetNParams(0, &n);
@@ -574,7 +587,8 @@ struct ErrorInfoText {
     std::wstring source, description;
 };
 
-ErrorInfoText TakeErrorInfo() {
+ErrorInfoText TakeErrorInfo()
+{
     ErrorInfoText out;
     IErrorInfo* info = nullptr;
     if (::GetErrorInfo(0, &info) == S_OK && info) {
@@ -589,23 +603,24 @@ ErrorInfoText TakeErrorInfo() {
     return out;
 }
 
-VARIANT Null() {
+VARIANT Null()
+{
     VARIANT v;
     ::VariantInit(&v);
     V_VT(&v) = VT_NULL;
     return v;
 }
 
-void CheckErrorInfo(IUnknown* unknown) {
+void CheckErrorInfo(IUnknown* unknown)
+{
     ISupportErrorInfo* support = nullptr;
-    CheckHr(unknown->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)),
-            S_OK, "QueryInterface(ISupportErrorInfo)");
+    CheckHr(unknown->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)), S_OK,
+            "QueryInterface(ISupportErrorInfo)");
     if (!support) return;
     // The interfaces whose failures leave their text; others (the class factory's, say) do not.
-    for (auto [iid, name, expected] : {std::tuple{&IID__PDF417, "_PDF417", S_OK},
-                                       std::tuple{&IID_ILanguageExtender, "ILanguageExtender", S_OK},
-                                       std::tuple{&IID_IInitDone, "IInitDone", S_OK},
-                                       std::tuple{&IID_IClassFactory, "IClassFactory", S_FALSE}})
+    for (auto [iid, name, expected] :
+         {std::tuple{&IID__PDF417, "_PDF417", S_OK}, std::tuple{&IID_ILanguageExtender, "ILanguageExtender", S_OK},
+          std::tuple{&IID_IInitDone, "IInitDone", S_OK}, std::tuple{&IID_IClassFactory, "IClassFactory", S_FALSE}})
         CheckHr(support->InterfaceSupportsErrorInfo(*iid), expected,
                 std::string("InterfaceSupportsErrorInfo(") + name + ")");
     support->Release();
@@ -626,12 +641,11 @@ void CheckErrorInfo(IUnknown* unknown) {
     V_VT(&columns40000) = VT_I4;
     V_I4(&columns40000) = 40000;
     std::vector<Case> cases;
-    cases.push_back({"bounds 1 to 3", 1, {Text(L"x"), I1(-1), I1(5)}, DISP_E_BADINDEX,
-                     L"Subscript out of range"});
+    cases.push_back({"bounds 1 to 3", 1, {Text(L"x"), I1(-1), I1(5)}, DISP_E_BADINDEX, L"Subscript out of range"});
     cases.push_back({"two elements", 0, {Text(L"x"), I1(-1)}, DISP_E_BADINDEX, L"Subscript out of range"});
     cases.push_back({"Null text", 0, {Null(), I1(-1), I1(5)}, CTL_E_INVALIDUSEOFNULL, L"Invalid use of Null"});
-    cases.push_back({"level not a number", 0, {Text(L"x"), Text(L"abc"), I1(5)}, DISP_E_TYPEMISMATCH,
-                     L"Type mismatch"});
+    cases.push_back(
+        {"level not a number", 0, {Text(L"x"), Text(L"abc"), I1(5)}, DISP_E_TYPEMISMATCH, L"Type mismatch"});
     cases.push_back({"40000 columns", 0, {Text(L"x"), I1(-1), columns40000}, DISP_E_OVERFLOW, L"Overflow"});
     for (Case& c : cases) {
         // Both roads into the class: the dual interface and the host's interface.
@@ -646,8 +660,7 @@ void CheckErrorInfo(IUnknown* unknown) {
             CheckHr(hr, c.code, where);
             const ErrorInfoText info = TakeErrorInfo();
             Check(info.description == c.text && info.source == L"glyphcoder.PDF417",
-                  where + ": GetErrorInfo gives '" + Narrow(info.source) + "' '" +
-                      Narrow(info.description) + "'");
+                  where + ": GetErrorInfo gives '" + Narrow(info.source) + "' '" + Narrow(info.description) + "'");
             ::VariantClear(&result);
             ::SafeArrayDestroy(array);
         }
@@ -660,7 +673,8 @@ void CheckErrorInfo(IUnknown* unknown) {
 // ---- Code pages without a table: the system's conversion ----
 // The bytes the system gives for text in codePage, with the encoder's rules: no best fit, "?"
 // for what the code page lacks, a surrogate pair as one character.
-std::string SystemBytes(const std::wstring& text, UINT codePage) {
+std::string SystemBytes(const std::wstring& text, UINT codePage)
+{
     std::wstring folded;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (IS_HIGH_SURROGATE(text[i]) && i + 1 < text.size() && IS_LOW_SURROGATE(text[i + 1])) {
@@ -671,26 +685,27 @@ std::string SystemBytes(const std::wstring& text, UINT codePage) {
         }
     }
     std::string bytes(folded.size(), '\0');
-    const int n = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, folded.data(),
-                                        static_cast<int>(folded.size()), bytes.data(),
-                                        static_cast<int>(bytes.size()), "?", nullptr);
+    const int n = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, folded.data(), static_cast<int>(folded.size()),
+                                        bytes.data(), static_cast<int>(bytes.size()), "?", nullptr);
     bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return bytes;
 }
 
-std::wstring EncoderCode(std::string_view bytes) {
+std::wstring EncoderCode(std::string_view bytes)
+{
     std::int16_t level = -1, columns = 5, error = 0;
     const std::u16string code = EncodePdf417Bytes(bytes, level, columns, error);
     return std::wstring(code.begin(), code.end());
 }
 
-int CheckCodePage(UINT acp, UINT codePage) {
-    Check(::GetACP() == acp, "the system's ANSI code page is " + std::to_string(acp) + ", got " +
-                                 std::to_string(::GetACP()));
+int CheckCodePage(UINT acp, UINT codePage)
+{
+    Check(::GetACP() == acp,
+          "the system's ANSI code page is " + std::to_string(acp) + ", got " + std::to_string(::GetACP()));
     IDispatch* disp = nullptr;
-    CheckHr(::CoCreateInstance(CLSID_PDF417, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                               reinterpret_cast<void**>(&disp)),
-            S_OK, "CoCreateInstance");
+    CheckHr(
+        ::CoCreateInstance(CLSID_PDF417, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&disp)),
+        S_OK, "CoCreateInstance");
     _PDF417* object = nullptr;
     if (disp) disp->QueryInterface(IID__PDF417, reinterpret_cast<void**>(&object));
     if (!object) return 1;
@@ -713,19 +728,18 @@ int CheckCodePage(UINT acp, UINT codePage) {
         std::wstring code;
         CheckHr(call(L"PDF417", code), E_INVALIDARG, "multi-byte code page " + std::to_string(codePage));
         const std::wstring text = TakeErrorInfo().description;
-        Check(text.find(L"CodePage") != std::wstring::npos &&
-                  text.find(L"Software\\glyphcoder") != std::wstring::npos,
+        Check(text.find(L"CodePage") != std::wstring::npos && text.find(L"Software\\glyphcoder") != std::wstring::npos,
               "the error names the setting: " + Narrow(text));
     } else {
         // Texts of the code pages without a table, and characters none of them has.
         const wchar_t* const texts[] = {
             L"Zażółć gęślą jaźń, Příliš žluťoučký kůň",  // Central European (1250)
-            L"Ąžuolas, šešėlis, ūkis; Rīga, Tallinn",        // Baltic (1257)
-            L"Καλημέρα κόσμε",                               // Greek (1253)
-            L"İstanbul'da çığ düştü",                         // Turkish (1254)
-            L"Привет, мир",                                   // Cyrillic: "?" outside 1251
-            L"Ā ſ ‘quotes’ € – 12345",                        // best-fit candidates, the euro sign
-            L"中文 \U0001F600 end",                             // none has these; a pair is one "?"
+            L"Ąžuolas, šešėlis, ūkis; Rīga, Tallinn",    // Baltic (1257)
+            L"Καλημέρα κόσμε",                           // Greek (1253)
+            L"İstanbul'da çığ düştü",                    // Turkish (1254)
+            L"Привет, мир",                              // Cyrillic: "?" outside 1251
+            L"Ā ſ ‘quotes’ € – 12345",                   // best-fit candidates, the euro sign
+            L"中文 \U0001F600 end",                      // none has these; a pair is one "?"
         };
         for (const wchar_t* t : texts) {
             std::wstring code;
@@ -755,7 +769,8 @@ int CheckCodePage(UINT acp, UINT codePage) {
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
+int wmain(int argc, wchar_t** argv)
+{
     if (argc == 5 && std::wstring(argv[1]) == L"--acp" && std::wstring(argv[3]) == L"--codepage") {
         ::CoInitialize(nullptr);
         CheckCodePage(static_cast<UINT>(std::wcstoul(argv[2], nullptr, 10)),
@@ -781,8 +796,8 @@ int wmain(int argc, wchar_t** argv) {
     CheckTypeLibrary();
 
     IDispatch* disp = nullptr;
-    const HRESULT hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                          IID_IDispatch, reinterpret_cast<void**>(&disp));
+    const HRESULT hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                          reinterpret_cast<void**>(&disp));
     CheckHr(hr, S_OK, "CoCreateInstance(IDispatch)");
     if (disp) {
         CheckDispatch(disp, rows);

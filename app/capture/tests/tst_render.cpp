@@ -24,8 +24,7 @@ QString Example() { return kRow0 + kCrLf + kRow1 + kCrLf + kRow2 + kCrLf; }
 QStringList Drawn(const QStringList& lines)
 {
     QStringList out;
-    for (const QString& l : lines)
-        out << QLatin1Char('+') + l;
+    for (const QString& l : lines) out << QLatin1Char('+') + l;
     return out;
 }
 
@@ -33,8 +32,7 @@ bool AllWhite(const QImage& img, int top = 0)
 {
     for (int y = top; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            if (img.pixel(x, y) != qRgb(255, 255, 255))
-                return false;
+            if (img.pixel(x, y) != qRgb(255, 255, 255)) return false;
     return true;
 }
 
@@ -46,8 +44,7 @@ class TestRender : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY2(capture::EnsureCodeFont(QString::fromUtf8(BARLOG_FONT_DIR "/")) !=
-                     capture::CodeFontSource::Missing,
+        QVERIFY2(capture::EnsureCodeFont(QString::fromUtf8(BARLOG_FONT_DIR "/")) != capture::CodeFontSource::Missing,
                  "the generated font must be in the program folder");
         QCOMPARE(capture::ScreenDpiY(), 96.0);
     }
@@ -78,9 +75,13 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("stripped");
-        QTest::newRow("blanks") << "  ab c  " << "ab c";
-        QTest::newRow("tab and controls") << QString("\t\x01" "ab\x1f\x7f ") << QString("ab\x1f\x7f");
-        QTest::newRow("only blanks") << " \t " << "";
+        QTest::newRow("blanks") << "  ab c  "
+                                << "ab c";
+        QTest::newRow("tab and controls") << QString("\t\x01"
+                                                     "ab\x1f\x7f ")
+                                          << QString("ab\x1f\x7f");
+        QTest::newRow("only blanks") << " \t "
+                                     << "";
         QTest::newRow("no-break space stays") << QString::fromUtf16(u"\u00a0ab") << QString::fromUtf16(u"\u00a0ab");
     }
     void stripsControlsAndBlanks()
@@ -131,8 +132,7 @@ private slots:
     void linesBelowTheBottomAreCutOff()
     {
         QStringList rows;
-        for (int i = 0; i < 30; ++i)
-            rows << (i % 3 == 0 ? kRow0 : i % 3 == 1 ? kRow1 : kRow2);
+        for (int i = 0; i < 30; ++i) rows << (i % 3 == 0 ? kRow0 : i % 3 == 1 ? kRow1 : kRow2);
         const QImage img = capture::RenderCodeImage(rows.join(kCrLf), 40, 484, 18);
         QCOMPARE(img.size(), QSize(484, 40));
         QCOMPARE(reftest::DifferingPixels(img, reftest::ExpectedPicture(Drawn(rows), 40, 484)), 0);
@@ -156,8 +156,7 @@ private slots:
         QFETCH(int, lines);
         QFETCH(int, height);
         QStringList rows;
-        for (int i = 0; i < lines; ++i)
-            rows << kRow0;
+        for (int i = 0; i < lines; ++i) rows << kRow0;
         const QString text = rows.join(kCrLf) + (lines > 0 ? kCrLf : QString());
         const int got = capture::PictureHeight(text, 112, 18);
         QCOMPARE(got, height);
@@ -166,16 +165,14 @@ private slots:
         const int needed = lines == 0 ? 0 : (lines - 1) * 6 + 24;
         QVERIFY(got >= 112 && got >= needed);
         QCOMPARE((got - 112) % 6, 0);
-        if (got > 112)
-            QVERIFY(got - 6 < needed);
+        if (got > 112) QVERIFY(got - 6 < needed);
     }
 
     // A symbol taller than the design's picture is drawn whole at the grown height, and reads.
     void tallSymbolIsDrawnWhole()
     {
         QStringList rows;
-        for (int i = 0; i < 30; ++i)
-            rows << (i % 3 == 0 ? kRow0 : i % 3 == 1 ? kRow1 : kRow2);
+        for (int i = 0; i < 30; ++i) rows << (i % 3 == 0 ? kRow0 : i % 3 == 1 ? kRow1 : kRow2);
         const QString text = rows.join(kCrLf) + kCrLf;
         const int height = capture::PictureHeight(text, 112, 18);
         const QImage img = capture::RenderCodeImage(text, height, 484, 18);
@@ -209,9 +206,7 @@ private slots:
         const QImage img = capture::RenderCodeImage(Example(), 112, 484, 18);
         const QByteArray bmp = capture::SaveMonoBmp(img);
         QVERIFY(bmp.startsWith("BM"));
-        const auto u16 = [&](int at) {
-            return static_cast<quint8>(bmp[at]) | static_cast<quint8>(bmp[at + 1]) << 8;
-        };
+        const auto u16 = [&](int at) { return static_cast<quint8>(bmp[at]) | static_cast<quint8>(bmp[at + 1]) << 8; };
         QCOMPARE(u16(28), 1);  // bits per pixel
         // Headers, a two-entry colour table and 112 rows of 64 bytes.
         QCOMPARE(bmp.size(), 14 + 40 + 8 + 112 * 64);

@@ -43,7 +43,8 @@ private slots:
         QTest::newRow("Backspace edits") << KeyPress{0, Qt::Key_Backspace, false, false} << none;
         QTest::newRow("Tab keeps its meaning") << KeyPress{0, Qt::Key_Tab, false, false} << none;
         QTest::newRow("Alt shortcut") << KeyPress{U'f', Qt::Key_F, false, true} << none;
-        QTest::newRow("Control+Alt is no control character") << KeyPress{U']', Qt::Key_BracketRight, true, true} << none;
+        QTest::newRow("Control+Alt is no control character")
+            << KeyPress{U']', Qt::Key_BracketRight, true, true} << none;
     }
     void typedCharacter()
     {
@@ -54,7 +55,8 @@ private slots:
 
     void controlPictures()
     {
-        const QString real = QStringLiteral("[)>\x1e" "06\x1dQ3\x1e\x04 \x01 end");
+        const QString real = QStringLiteral("[)>\x1e"
+                                            "06\x1dQ3\x1e\x04 \x01 end");
         const QString shown = capture::ShownText(real);
         QCOMPARE(shown, QStringLiteral("[)>␞06␝Q3␞␄ ␁ end"));
         QCOMPARE(capture::RealText(shown), real);
@@ -66,8 +68,7 @@ private slots:
         QCOMPARE(capture::RealText(other), other);
         // Every control character 0x01..0x1F goes there and back.
         QString all;
-        for (char16_t c = 1; c < 0x20; ++c)
-            all += QChar(c);
+        for (char16_t c = 1; c < 0x20; ++c) all += QChar(c);
         QVERIFY(!capture::ShownText(all).contains(QRegularExpression(QStringLiteral("[\\x01-\\x1f]"))));
         QCOMPARE(capture::RealText(capture::ShownText(all)), all);
     }

@@ -22,8 +22,7 @@ namespace {
 Kinds K(std::initializer_list<Kind> kinds)
 {
     Kinds k;
-    for (Kind x : kinds)
-        k |= x;
+    for (Kind x : kinds) k |= x;
     return k;
 }
 
@@ -33,7 +32,8 @@ QString Gs(const char* text) { return QString::fromUtf8(text).replace(u'~', QCha
 // possible.
 int LcsLength(const QString& a, const QString& b)
 {
-    std::vector<std::vector<int>> t(static_cast<size_t>(a.size() + 1), std::vector<int>(static_cast<size_t>(b.size() + 1)));
+    std::vector<std::vector<int>> t(static_cast<size_t>(a.size() + 1),
+                                    std::vector<int>(static_cast<size_t>(b.size() + 1)));
     for (qsizetype i = 1; i <= a.size(); ++i)
         for (qsizetype j = 1; j <= b.size(); ++j)
             t[i][j] = a[i - 1] == b[j - 1] ? t[i - 1][j - 1] + 1 : std::max(t[i - 1][j], t[i][j - 1]);
@@ -75,7 +75,8 @@ void TstCompare::visibleText_data()
     QTest::newRow("GS between fields") << Gs("01~21") << "01<GS>21";
     QTest::newRow("CR LF tab NUL") << QString::fromLatin1("a\r\n\tb\0c", 7) << "a<CR><LF><HT>b<NUL>c";
     QTest::newRow("DEL") << QString::fromLatin1("x\x7Fy") << "x<DEL>y";
-    QTest::newRow("printable text and Cyrillic unchanged") << "Маркировка <01>" << "Маркировка <01>";
+    QTest::newRow("printable text and Cyrillic unchanged") << "Маркировка <01>"
+                                                           << "Маркировка <01>";
 }
 
 void TstCompare::visibleText()
@@ -94,8 +95,7 @@ void TstCompare::layoutTwinsRoundTrip()
     }
     for (char16_t u = 0x0410; u <= 0x044F; ++u) {
         const QChar c(u);
-        if (c == QChar(u'Ё') || c == QChar(u'ё'))
-            continue;
+        if (c == QChar(u'Ё') || c == QChar(u'ё')) continue;
         QCOMPARE(UsToRussian(RussianToUs(c)), c);
         QVERIFY2(RussianToUs(c).unicode() < 127, qPrintable(QString(c)));  // every Russian letter has a key
     }
@@ -124,8 +124,7 @@ void TstCompare::diffRebuildsBothTextsAndKeepsMost()
         auto random = [&] {
             QString s;
             const int n = rng.bounded(14);
-            for (int i = 0; i < n; ++i)
-                s += alphabet[rng.bounded(alphabet.size())];
+            for (int i = 0; i < n; ++i) s += alphabet[rng.bounded(alphabet.size())];
             return s;
         };
         const QString a = random(), b = random();
@@ -139,12 +138,9 @@ void TstCompare::diffRebuildsBothTextsAndKeepsMost()
                 QVERIFY(pieces[i - 1].op != p.op);                                      // merged
                 QVERIFY(!(pieces[i - 1].op == DiffOp::Extra && p.op == DiffOp::Lost));  // lost first
             }
-            if (p.op != DiffOp::Extra)
-                ref += p.text;
-            if (p.op != DiffOp::Lost)
-                scan += p.text;
-            if (p.op == DiffOp::Same)
-                same += static_cast<int>(p.text.size());
+            if (p.op != DiffOp::Extra) ref += p.text;
+            if (p.op != DiffOp::Lost) scan += p.text;
+            if (p.op == DiffOp::Same) same += static_cast<int>(p.text.size());
         }
         QCOMPARE(ref, a);
         QCOMPARE(scan, b);
@@ -156,7 +152,7 @@ void TstCompare::diffRebuildsBothTextsAndKeepsMost()
 void TstCompare::diffPieces()
 {
     const std::vector<DiffPiece> expected{{DiffOp::Same, "01"}, {DiffOp::Lost, Gs("~")}, {DiffOp::Same, "21"},
-                                          {DiffOp::Lost, "AB"}, {DiffOp::Extra, "ФИ"}, {DiffOp::Same, "9"}};
+                                          {DiffOp::Lost, "AB"}, {DiffOp::Extra, "ФИ"},   {DiffOp::Same, "9"}};
     QCOMPARE(DiffTexts(Gs("01~21AB9"), "0121ФИ9"), expected);
     QVERIFY(DiffTexts("", "").empty());
     QCOMPARE(DiffTexts("abc", ""), (std::vector<DiffPiece>{{DiffOp::Lost, "abc"}}));
@@ -173,18 +169,27 @@ void TstCompare::classify_data()
     QTest::newRow("GS added") << "010421ab" << Gs("0104~21ab") << K({Kind::ExtraControl});
     QTest::newRow("whole text in the Russian layout")
         << label << comparefixture::TypedInRussian(label) << K({Kind::WrongLayout});
-    QTest::newRow("cut off") << "ABCDEFGH" << "ABCD" << K({Kind::CutOff});
-    QTest::newRow("nothing read counts as cut off") << "ABCD" << "" << K({Kind::CutOff});
+    QTest::newRow("cut off") << "ABCDEFGH"
+                             << "ABCD" << K({Kind::CutOff});
+    QTest::newRow("nothing read counts as cut off") << "ABCD"
+                                                    << "" << K({Kind::CutOff});
     // Only a control character went missing at the end: the text itself is whole.
     QTest::newRow("GS lost at the very end") << Gs("AB~") << "AB" << K({Kind::LostControl});
     QTest::newRow("GS lost and the end cut") << Gs("01~21ABCDEF") << "0121AB" << K({Kind::LostControl, Kind::CutOff});
-    QTest::newRow("Russian layout and cut off") << "ABCDEF" << "ФИС" << K({Kind::WrongLayout, Kind::CutOff});
+    QTest::newRow("Russian layout and cut off") << "ABCDEF"
+                                                << "ФИС" << K({Kind::WrongLayout, Kind::CutOff});
     // Two scans in a row in an unselected field: the second is appended to the first.
-    QTest::newRow("an earlier scan glued in front") << "0104600439931256" << "PDF4170104600439931256" << K({Kind::Other});
-    QTest::newRow("one letter changed") << "ABC" << "AXC" << K({Kind::Other});
-    QTest::newRow("look-alike Cyrillic letter is no layout fault") << "ABC" << "AВC" << K({Kind::Other});
+    QTest::newRow("an earlier scan glued in front") << "0104600439931256"
+                                                    << "PDF4170104600439931256" << K({Kind::Other});
+    QTest::newRow("one letter changed") << "ABC"
+                                        << "AXC" << K({Kind::Other});
+    QTest::newRow("look-alike Cyrillic letter is no layout fault") << "ABC"
+                                                                   << "AВC" << K({Kind::Other});
     QTest::newRow("GS sent as a printable stand-in") << Gs("01~21") << "01^21" << K({Kind::LostControl});
-    QTest::newRow("one control character for another") << Gs("01~21") << "01\x1e" "21" << K({Kind::Other});
+    QTest::newRow("one control character for another") << Gs("01~21")
+                                                       << "01\x1e"
+                                                          "21"
+                                                       << K({Kind::Other});
 }
 
 void TstCompare::classify()
@@ -199,12 +204,13 @@ void TstCompare::classify()
 void TstCompare::majorityCountsScannersNotScans()
 {
     // One scanner sending the same wrong text three times does not outvote two scanners.
-    std::vector<Scan> scans{{1, "S", "A", "right", {}, {}}, {2, "S", "B", "right", {}, {}},
-                            {3, "S", "C", "wrong", {}, {}}, {4, "S", "C", "wrong", {}, {}},
+    std::vector<Scan> scans{{1, "S", "A", "right", {}, {}},
+                            {2, "S", "B", "right", {}, {}},
+                            {3, "S", "C", "wrong", {}, {}},
+                            {4, "S", "C", "wrong", {}, {}},
                             {5, "S", "C", "wrong", {}, {}}};
     std::vector<const Scan*> ptrs;
-    for (const Scan& s : scans)
-        ptrs.push_back(&s);
+    for (const Scan& s : scans) ptrs.push_back(&s);
     const Reference ref = MajorityReference(ptrs);
     QCOMPARE(ref.text, QStringLiteral("right"));
     QCOMPARE(ref.scanners, 2);
@@ -240,8 +246,7 @@ void TstCompare::tieDecidesNothingUntilTheOperatorPicks()
     for (const ScannerStats& st : c.stats) {
         QCOMPARE(st.matches, 1);
         QCOMPARE(st.Mismatches(), 0);
-        for (Kind k : kAllKinds)
-            QCOMPARE(st.KindCount(k), 0);
+        for (Kind k : kAllKinds) QCOMPARE(st.KindCount(k), 0);
     }
     QCOMPARE(c.stats[0].undecided, 1);
     QCOMPARE(c.stats[1].undecided, 2);
@@ -262,14 +267,15 @@ void TstCompare::comparisonTableOfTheFixture()
     QCOMPARE(c.scanners, (QStringList{"Datalogic QD2430", "Honeywell 1450g", "Mertech 2310", "Zebra DS2208"}));
     QStringList table;
     for (const SampleRow& row : c.rows) {
-        QStringList line{row.sample, ReferenceSourceName(row.reference.source), QString::number(row.reference.scanners)};
-        for (const Cell& cell : row.cells)
-            line << CellText(cell);
+        QStringList line{row.sample, ReferenceSourceName(row.reference.source),
+                         QString::number(row.reference.scanners)};
+        for (const Cell& cell : row.cells) line << CellText(cell);
         table << line.join(" | ");
     }
     const QStringList expected{
         "4600439931256 | большинство | 3 | не совпадает: неверная раскладка | совпадает | совпадает | совпадает",
-        "4607001234567 | большинство | 3 | совпадает | совпадает | не совпадает: потерян управляющий символ | совпадает",
+        "4607001234567 | большинство | 3 | совпадает | совпадает | не совпадает: потерян управляющий символ | "
+        "совпадает",
         "4650001234561 | большинство | 3 | совпадает | совпадает | не совпадает: текст обрезан | совпадает 2 из 2",
     };
     QCOMPARE(table, expected);
@@ -327,7 +333,8 @@ void TstCompare::operatorMarkWins()
 void TstCompare::scansWithoutSampleAreCounted()
 {
     // No linear code: the scan belongs to no sample and must not form a group of unrelated texts.
-    const Comparison c = Compare({{1, "  ", "A", "x", {}, {}}, {2, "", "B", "y", {}, {}}, {3, "S", "\tA ", "z", {}, {}}});
+    const Comparison c =
+        Compare({{1, "  ", "A", "x", {}, {}}, {2, "", "B", "y", {}, {}}, {3, "S", "\tA ", "z", {}, {}}});
     QCOMPARE(c.withoutSample, 2);
     QCOMPARE(c.rows.size(), size_t(1));
     QCOMPARE(c.scanners, QStringList{"A"});
@@ -362,10 +369,12 @@ void TstCompare::csv()
                                   {5, "=S3", "A", "@SUM(A1)", {}, {}},
                                   {6, "=S3", "B", "-2+3", {}, {}},
                                   {7, "S4", "C", "+7 900", {}, ScanTiming{250, 6}}});
-    const QByteArray expected = QByteArrayLiteral("\xEF\xBB\xBF") +
+    const QByteArray expected =
+        QByteArrayLiteral("\xEF\xBB\xBF") +
         QStringLiteral("\"Образец (штрихкод)\",\"Эталон\",\"Эталон выбран\",\"A\",\"B\",\"C\"\r\n"
                        "\"'=S3\",\"\",\"не решено\",\"не решено\",\"не решено\",\"\"\r\n"
-                       "\"S1\",\"x<GS>y\",\"большинство\",\"совпадает\",\"не совпадает: потерян управляющий символ\",\"совпадает\"\r\n"
+                       "\"S1\",\"x<GS>y\",\"большинство\",\"совпадает\",\"не совпадает: потерян управляющий "
+                       "символ\",\"совпадает\"\r\n"
                        "\"S2,\"\"b\"\"\",\"say \"\"hi\"\"\",\"большинство\",\"совпадает\",\"\",\"\"\r\n"
                        "\"S4\",\"'+7 900\",\"большинство\",\"\",\"\",\"совпадает\"\r\n"
                        "\r\n"
@@ -383,16 +392,25 @@ void TstCompare::formulaStartsNeutralised_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("written");
-    QTest::newRow("=") << "=1+2" << "'=1+2";
-    QTest::newRow("+ (a phone number)") << "+7 900 000" << "'+7 900 000";
-    QTest::newRow("-") << "-2+3" << "'-2+3";
-    QTest::newRow("@") << "@SUM(A1)" << "'@SUM(A1)";
-    QTest::newRow("Tab") << "\tx" << "'\tx";
-    QTest::newRow("CR") << "\rx" << "'\rx";
+    QTest::newRow("=") << "=1+2"
+                       << "'=1+2";
+    QTest::newRow("+ (a phone number)") << "+7 900 000"
+                                        << "'+7 900 000";
+    QTest::newRow("-") << "-2+3"
+                       << "'-2+3";
+    QTest::newRow("@") << "@SUM(A1)"
+                       << "'@SUM(A1)";
+    QTest::newRow("Tab") << "\tx"
+                         << "'\tx";
+    QTest::newRow("CR") << "\rx"
+                        << "'\rx";
     // Only the first character counts; an apostrophe already there is the text's own.
-    QTest::newRow("inside") << "a=b+c" << "a=b+c";
-    QTest::newRow("apostrophe") << "'x" << "'x";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("inside") << "a=b+c"
+                            << "a=b+c";
+    QTest::newRow("apostrophe") << "'x"
+                                << "'x";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TstCompare::formulaStartsNeutralised()
@@ -406,7 +424,8 @@ void TstCompare::diffHtmlEscapesAndMarks()
 {
     const QString html = DiffHtml(DiffTexts(Gs("<a>~&"), "<a>&x"));
     // Markup in the texts stays text; the lost GS is struck through, the added x underlined.
-    QVERIFY2(html.startsWith("&lt;a&gt;<span style=\"background:#f4b4b4;text-decoration:line-through\">&lt;GS&gt;</span>&amp;"),
+    QVERIFY2(html.startsWith(
+                 "&lt;a&gt;<span style=\"background:#f4b4b4;text-decoration:line-through\">&lt;GS&gt;</span>&amp;"),
              qPrintable(html));
     QVERIFY(html.endsWith("<span style=\"background:#b4e6b4;text-decoration:underline\">x</span>"));
 }

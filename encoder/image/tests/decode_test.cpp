@@ -14,19 +14,22 @@
 namespace glyphcoder {
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
+std::string Bytes(std::initializer_list<int> values)
+{
     std::string s;
     for (int v : values) s += static_cast<char>(v);
     return s;
 }
 
-std::string ReadBenchInput(const char* name) {
+std::string ReadBenchInput(const char* name)
+{
     std::ifstream in(std::string(BARLOG_BENCH_DATA) + "/" + name, std::ios::binary);
     EXPECT_TRUE(in) << name;
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-std::string RandomBytes(std::size_t n, unsigned salt) {
+std::string RandomBytes(std::size_t n, unsigned salt)
+{
     std::mt19937 gen(salt);
     std::string s(n, '\0');
     for (char& c : s) c = static_cast<char>(gen() & 0xff);
@@ -42,7 +45,8 @@ struct Case {
 
 // Texts that go through every compaction mode and its switches, plus the benchmark inputs and
 // the size limits of the application's settings.
-std::vector<Case> Cases() {
+std::vector<Case> Cases()
+{
     return {
         {"text and trailing digits", "PDF417"},
         {"text of 8", "AB123456"},
@@ -72,7 +76,8 @@ std::vector<Case> Cases() {
 
 class DecodeDrawnSymbol : public ::testing::TestWithParam<Case> {};
 
-TEST_P(DecodeDrawnSymbol, PngAndSvgReadBackToTheEncodedBytes) {
+TEST_P(DecodeDrawnSymbol, PngAndSvgReadBackToTheEncodedBytes)
+{
     const Case& c = GetParam();
     std::int16_t level = c.level, columns = c.columns, error = -1;
     const std::u16string code = EncodePdf417Bytes(c.bytes, level, columns, error);
@@ -81,20 +86,19 @@ TEST_P(DecodeDrawnSymbol, PngAndSvgReadBackToTheEncodedBytes) {
 
     ImageOptions o;  // defaults: 2 px modules, rows 3 modules high, quiet zone 2
     EXPECT_EQ(testing::DecodePdf417(testing::ReadPng(EncodePng(rows, o))), c.bytes) << "PNG";
-    EXPECT_EQ(testing::DecodePdf417(testing::RasterizeSvg(EncodeSvg(rows, o), o.module_px)),
-              c.bytes)
-        << "SVG";
+    EXPECT_EQ(testing::DecodePdf417(testing::RasterizeSvg(EncodeSvg(rows, o), o.module_px)), c.bytes) << "SVG";
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, DecodeDrawnSymbol, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
-TEST(DecodeDrawnSymbol, ReadsAtOnePixelPerModuleAndAtLargeScales) {
+TEST(DecodeDrawnSymbol, ReadsAtOnePixelPerModuleAndAtLargeScales)
+{
     std::int16_t level = -1, columns = 5, error = 0;
     const std::string text = "0104601234567890215Ab7!kR%2x9Lq";
     const auto rows = CodeStringToModules(EncodePdf417Bytes(text, level, columns, error));
-    for (const ImageOptions o : {ImageOptions{1, 3, 2, 0}, ImageOptions{1, 4, 4, 0},
-                                 ImageOptions{4, 3, 2, 0}, ImageOptions{7, 5, 3, 0}}) {
+    for (const ImageOptions o :
+         {ImageOptions{1, 3, 2, 0}, ImageOptions{1, 4, 4, 0}, ImageOptions{4, 3, 2, 0}, ImageOptions{7, 5, 3, 0}}) {
         SCOPED_TRACE(o.module_px);
         EXPECT_EQ(testing::DecodePdf417(RasterizeModules(rows, o)), text);
     }

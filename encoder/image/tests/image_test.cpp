@@ -20,7 +20,8 @@ using testing::RasterizeSvg;
 using testing::ReadPng;
 
 // A ragged little pattern with bars at both edges and runs of every length up to 4.
-std::vector<ModuleRow> SamplePattern() {
+std::vector<ModuleRow> SamplePattern()
+{
     return {
         {1, 0, 1, 1, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 1, 1},
         {0, 1, 0, 0, 1, 1, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1},
@@ -29,7 +30,8 @@ std::vector<ModuleRow> SamplePattern() {
     };
 }
 
-std::vector<ModuleRow> RandomPattern(int rows, int width, unsigned salt) {
+std::vector<ModuleRow> RandomPattern(int rows, int width, unsigned salt)
+{
     std::mt19937 gen(salt);
     std::vector<ModuleRow> out(rows, ModuleRow(width));
     for (auto& row : out)
@@ -38,8 +40,8 @@ std::vector<ModuleRow> RandomPattern(int rows, int width, unsigned salt) {
 }
 
 // What the picture must look like, pixel by pixel, worked out independently of the drawing.
-void ExpectExact(const Raster& r, const std::vector<ModuleRow>& rows, const ImageOptions& o,
-                 int px) {
+void ExpectExact(const Raster& r, const std::vector<ModuleRow>& rows, const ImageOptions& o, int px)
+{
     const int w = static_cast<int>(rows[0].size());
     ASSERT_EQ(r.width, (w + 2 * o.quiet_zone) * px);
     ASSERT_EQ(r.height, (static_cast<int>(rows.size()) * o.row_height + 2 * o.quiet_zone) * px);
@@ -47,8 +49,7 @@ void ExpectExact(const Raster& r, const std::vector<ModuleRow>& rows, const Imag
         for (int x = 0; x < r.width; ++x) {
             const int mx = x / px - o.quiet_zone;
             const int my = y / px - o.quiet_zone;
-            const bool inside = mx >= 0 && mx < w && my >= 0 &&
-                                my < static_cast<int>(rows.size()) * o.row_height;
+            const bool inside = mx >= 0 && mx < w && my >= 0 && my < static_cast<int>(rows.size()) * o.row_height;
             const bool bar = inside && rows[my / o.row_height][mx] == 1;
             ASSERT_EQ(r.at(x, y), bar ? 0 : 255) << "pixel " << x << "," << y;
         }
@@ -61,7 +62,8 @@ struct Geometry {
 
 class PictureGeometry : public ::testing::TestWithParam<Geometry> {};
 
-TEST_P(PictureGeometry, RasterPngAndSvgDrawEveryModuleOnWholePixels) {
+TEST_P(PictureGeometry, RasterPngAndSvgDrawEveryModuleOnWholePixels)
+{
     const Geometry g = GetParam();
     ImageOptions o;
     o.module_px = g.module_px;
@@ -78,16 +80,15 @@ TEST_P(PictureGeometry, RasterPngAndSvgDrawEveryModuleOnWholePixels) {
 
 INSTANTIATE_TEST_SUITE_P(Options, PictureGeometry,
                          ::testing::Values(Geometry{2, 3, 2},  // the defaults
-                                           Geometry{1, 1, 0}, Geometry{1, 3, 2},
-                                           Geometry{3, 4, 1}, Geometry{5, 2, 7}),
+                                           Geometry{1, 1, 0}, Geometry{1, 3, 2}, Geometry{3, 4, 1}, Geometry{5, 2, 7}),
                          [](const auto& info) {
                              const Geometry& g = info.param;
-                             return "px" + std::to_string(g.module_px) + "_rows" +
-                                    std::to_string(g.row_height) + "_quiet" +
-                                    std::to_string(g.quiet_zone);
+                             return "px" + std::to_string(g.module_px) + "_rows" + std::to_string(g.row_height) +
+                                    "_quiet" + std::to_string(g.quiet_zone);
                          });
 
-TEST(Png, IsAOneBitPaletteImage) {
+TEST(Png, IsAOneBitPaletteImage)
+{
     const std::vector<std::uint8_t> png = EncodePng(SamplePattern());
     ASSERT_GT(png.size(), 33u);
     const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -98,7 +99,8 @@ TEST(Png, IsAOneBitPaletteImage) {
     EXPECT_EQ(png[25], 3) << "colour type (palette)";
 }
 
-TEST(Svg, SizeIsInPixelsOrInMillimetres) {
+TEST(Svg, SizeIsInPixelsOrInMillimetres)
+{
     ImageOptions o;  // 16 + 4 modules wide, 4 * 3 + 4 high
     testing::SvgInfo info;
     RasterizeSvg(EncodeSvg(SamplePattern(), o), 1, &info);
@@ -114,7 +116,8 @@ TEST(Svg, SizeIsInPixelsOrInMillimetres) {
     EXPECT_EQ(info.view_width, 20) << "the view box does not depend on the printed size";
 }
 
-TEST(Svg, NumbersDoNotFollowTheLocale) {
+TEST(Svg, NumbersDoNotFollowTheLocale)
+{
     // A program that switched LC_NUMERIC to a decimal comma must still write "0.5mm".
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
@@ -131,7 +134,8 @@ TEST(Svg, NumbersDoNotFollowTheLocale) {
     EXPECT_NE(svg.find("height=\"4mm\""), std::string::npos);
 }
 
-TEST(Picture, RejectsWhatIsNotASymbolOrAnOptionOutOfRange) {
+TEST(Picture, RejectsWhatIsNotASymbolOrAnOptionOutOfRange)
+{
     const auto good = SamplePattern();
     auto ragged = good;
     ragged[2].pop_back();
@@ -164,9 +168,9 @@ TEST(Picture, RejectsWhatIsNotASymbolOrAnOptionOutOfRange) {
     }
 }
 
-TEST(Picture, WritesFilesAndNamesAPathItCannotWrite) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("glyphcoder_image_" + std::to_string(::getpid()));
+TEST(Picture, WritesFilesAndNamesAPathItCannotWrite)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("glyphcoder_image_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string png = (dir / "a.png").string(), svg = (dir / "a.svg").string();
     WritePng(png, SamplePattern());

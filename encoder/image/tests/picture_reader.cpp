@@ -13,7 +13,8 @@
 
 namespace glyphcoder::testing {
 
-Raster ReadPng(const std::vector<std::uint8_t>& png) {
+Raster ReadPng(const std::vector<std::uint8_t>& png)
+{
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
@@ -28,14 +29,16 @@ Raster ReadPng(const std::vector<std::uint8_t>& png) {
     return r;
 }
 
-Raster ReadPngFile(const std::string& path) {
+Raster ReadPngFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + path);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     return ReadPng(bytes);
 }
 
-std::string ReadTextFile(const std::string& path) {
+std::string ReadTextFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + path);
     std::ostringstream s;
@@ -47,7 +50,8 @@ namespace {
 
 // Plain string search: std::regex recurses per character and overflows the stack on the
 // long path data of a large symbol.
-std::string Attribute(const std::string& element, const std::string& name) {
+std::string Attribute(const std::string& element, const std::string& name)
+{
     const std::string key = " " + name + "=\"";
     const std::size_t at = element.find(key);
     if (at == std::string::npos) throw std::runtime_error("no attribute " + name);
@@ -56,18 +60,19 @@ std::string Attribute(const std::string& element, const std::string& name) {
     return element.substr(from, to - from);
 }
 
-std::string OnlyElement(const std::string& svg, const std::string& tag) {
+std::string OnlyElement(const std::string& svg, const std::string& tag)
+{
     const std::string open = "<" + tag + " ";
     const std::size_t at = svg.find(open);
     if (at == std::string::npos) throw std::runtime_error("no <" + tag + ">");
-    if (svg.find(open, at + 1) != std::string::npos)
-        throw std::runtime_error("more than one <" + tag + ">");
+    if (svg.find(open, at + 1) != std::string::npos) throw std::runtime_error("more than one <" + tag + ">");
     const std::size_t end = svg.find('>', at);
     if (end == std::string::npos) throw std::runtime_error("unterminated <" + tag + ">");
     return svg.substr(at, end - at + 1);
 }
 
-int ParseInt(const std::string& s, std::size_t& pos) {
+int ParseInt(const std::string& s, std::size_t& pos)
+{
     std::size_t used = 0;
     const int v = std::stoi(s.substr(pos), &used);
     pos += used;
@@ -76,7 +81,8 @@ int ParseInt(const std::string& s, std::size_t& pos) {
 
 }  // namespace
 
-Raster RasterizeSvg(const std::string& svg, int scale, SvgInfo* info) {
+Raster RasterizeSvg(const std::string& svg, int scale, SvgInfo* info)
+{
     const std::string root = OnlyElement(svg, "svg");
     const std::string rect = OnlyElement(svg, "rect");
     const std::string path = OnlyElement(svg, "path");
@@ -92,8 +98,8 @@ Raster RasterizeSvg(const std::string& svg, int scale, SvgInfo* info) {
     int x0, y0, vw, vh;
     if (!(vb >> x0 >> y0 >> vw >> vh) || x0 != 0 || y0 != 0 || vw <= 0 || vh <= 0)
         throw std::runtime_error("unexpected viewBox");
-    if (Attribute(rect, "width") != std::to_string(vw) ||
-        Attribute(rect, "height") != std::to_string(vh) || Attribute(rect, "fill") != "#fff")
+    if (Attribute(rect, "width") != std::to_string(vw) || Attribute(rect, "height") != std::to_string(vh) ||
+        Attribute(rect, "fill") != "#fff")
         throw std::runtime_error("background does not cover the view box");
     if (Attribute(path, "fill") != "#000") throw std::runtime_error("bars are not black");
     if (info) *info = {Attribute(root, "width"), Attribute(root, "height"), vw, vh};
@@ -135,9 +141,9 @@ Raster RasterizeSvg(const std::string& svg, int scale, SvgInfo* info) {
     return r;
 }
 
-std::optional<std::string> DecodePdf417(const Raster& picture) {
-    const readback::Reading r =
-        readback::ReadOne({picture.pixels.data(), picture.width, picture.height, 0});
+std::optional<std::string> DecodePdf417(const Raster& picture)
+{
+    const readback::Reading r = readback::ReadOne({picture.pixels.data(), picture.width, picture.height, 0});
     if (!r.ok) return std::nullopt;
     return r.bytes;
 }

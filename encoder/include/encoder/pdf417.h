@@ -109,8 +109,7 @@ Codewords ComputeErrorCorrection(std::span<const std::uint16_t> dataRegion, std:
 std::int16_t ChooseColumnCount(std::int16_t columns, std::int16_t total);
 // Length descriptor, data codewords and pads.
 Codewords CompleteDataRegion(const Codewords& data, std::int16_t level, std::int16_t columns);
-std::u16string BuildCodeString(std::span<const std::uint16_t> sequence, std::int16_t level,
-                               std::int16_t columns);
+std::u16string BuildCodeString(std::span<const std::uint16_t> sequence, std::int16_t level, std::int16_t columns);
 // The three-letter group of codeword w (0..928) in cluster table 0, 1 or 2 (clusters 0, 3, 6).
 std::string_view GlyphGroup(int table, int codeword);
 
@@ -125,25 +124,23 @@ struct Symbol {
 
 // Everything up to the code string, on a byte view. Returns the error code (0, 1, 2, 3 or 10);
 // out is filled for 0 and 10. securityLevel and columns are written back as EncodePdf417 does.
-std::int16_t EncodeSymbol(ByteView bytes, std::int16_t& securityLevel, std::int16_t& columns,
-                          Symbol& out, Compaction compaction = Compaction::Standard);
+std::int16_t EncodeSymbol(ByteView bytes, std::int16_t& securityLevel, std::int16_t& columns, Symbol& out,
+                          Compaction compaction = Compaction::Standard);
 
 // The code string of a byte view.
-std::u16string EncodePdf417Bytes(ByteView bytes, std::int16_t& securityLevel,
-                                  std::int16_t& columns, std::int16_t& errorCode,
-                                  Compaction compaction = Compaction::Standard);
+std::u16string EncodePdf417Bytes(ByteView bytes, std::int16_t& securityLevel, std::int16_t& columns,
+                                 std::int16_t& errorCode, Compaction compaction = Compaction::Standard);
 
 // The encoder's entry: text read as bytes of codePage (default Windows-1251).
-std::u16string EncodePdf417(std::u16string_view text, std::int16_t& securityLevel,
-                            std::int16_t& columns, std::int16_t& errorCode, int codePage = 1251);
+std::u16string EncodePdf417(std::u16string_view text, std::int16_t& securityLevel, std::int16_t& columns,
+                            std::int16_t& errorCode, int codePage = 1251);
 
 // A caller's own reading of a text as bytes, for a code page the encoder has no table for: one
 // byte per character (a surrogate pair is one character), '?' for what the code page lacks.
 using TextToBytes = std::function<std::string(std::u16string_view text)>;
 // The entry with the caller's reading; the text is checked as by the entry above before
 // toBytes sees it (an empty text is error 1, a text too long Pdf417Overflow).
-std::u16string EncodePdf417(std::u16string_view text, std::int16_t& securityLevel,
-                            std::int16_t& columns, std::int16_t& errorCode,
-                            const TextToBytes& toBytes);
+std::u16string EncodePdf417(std::u16string_view text, std::int16_t& securityLevel, std::int16_t& columns,
+                            std::int16_t& errorCode, const TextToBytes& toBytes);
 
 }  // namespace glyphcoder

@@ -14,18 +14,73 @@ struct Src {
     std::function<void(VARIANT&)> fill;
 };
 
-Src I1(std::int8_t v) { return {[v](VARIANT& x) { x.vt = VT_I1; x.cVal = v; }}; }
-Src I2(std::int16_t v) { return {[v](VARIANT& x) { x.vt = VT_I2; x.iVal = v; }}; }
-Src I4(std::int32_t v) { return {[v](VARIANT& x) { x.vt = VT_I4; x.lVal = v; }}; }
-Src UI1(std::uint8_t v) { return {[v](VARIANT& x) { x.vt = VT_UI1; x.bVal = v; }}; }
-Src R8(double v) { return {[v](VARIANT& x) { x.vt = VT_R8; x.dblVal = v; }}; }
-Src R4(float v) { return {[v](VARIANT& x) { x.vt = VT_R4; x.fltVal = v; }}; }
-Src Bool(bool v) { return {[v](VARIANT& x) { x.vt = VT_BOOL; x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE; }}; }
-Src Text(std::u16string v) { return {[v](VARIANT& x) { x.vt = VT_BSTR; x.bstrVal = AllocBstr(v); }}; }
-Src Null() { return {[](VARIANT& x) { x.vt = VT_NULL; }}; }
-Src Empty() { return {[](VARIANT& x) { x.vt = VT_EMPTY; }}; }
+Src I1(std::int8_t v)
+{
+    return {[v](VARIANT& x) {
+        x.vt = VT_I1;
+        x.cVal = v;
+    }};
+}
+Src I2(std::int16_t v)
+{
+    return {[v](VARIANT& x) {
+        x.vt = VT_I2;
+        x.iVal = v;
+    }};
+}
+Src I4(std::int32_t v)
+{
+    return {[v](VARIANT& x) {
+        x.vt = VT_I4;
+        x.lVal = v;
+    }};
+}
+Src UI1(std::uint8_t v)
+{
+    return {[v](VARIANT& x) {
+        x.vt = VT_UI1;
+        x.bVal = v;
+    }};
+}
+Src R8(double v)
+{
+    return {[v](VARIANT& x) {
+        x.vt = VT_R8;
+        x.dblVal = v;
+    }};
+}
+Src R4(float v)
+{
+    return {[v](VARIANT& x) {
+        x.vt = VT_R4;
+        x.fltVal = v;
+    }};
+}
+Src Bool(bool v)
+{
+    return {[v](VARIANT& x) {
+        x.vt = VT_BOOL;
+        x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+    }};
+}
+Src Text(std::u16string v)
+{
+    return {[v](VARIANT& x) {
+        x.vt = VT_BSTR;
+        x.bstrVal = AllocBstr(v);
+    }};
+}
+Src Null()
+{
+    return {[](VARIANT& x) { x.vt = VT_NULL; }};
+}
+Src Empty()
+{
+    return {[](VARIANT& x) { x.vt = VT_EMPTY; }};
+}
 
-std::string Render(const VARIANT& v) {
+std::string Render(const VARIANT& v)
+{
     switch (v.vt) {
     case VT_EMPTY: return "empty";
     case VT_NULL: return "null";
@@ -35,8 +90,16 @@ std::string Render(const VARIANT& v) {
     case VT_I4: return "i4:" + std::to_string(v.lVal);
     case VT_UI4: return "ui4:" + std::to_string(v.ulVal);
     case VT_I8: return "i8:" + std::to_string(v.llVal);
-    case VT_R8: { char b[64]; std::snprintf(b, sizeof b, "r8:%.17g", v.dblVal); return b; }
-    case VT_R4: { char b[64]; std::snprintf(b, sizeof b, "r4:%.9g", double(v.fltVal)); return b; }
+    case VT_R8: {
+        char b[64];
+        std::snprintf(b, sizeof b, "r8:%.17g", v.dblVal);
+        return b;
+    }
+    case VT_R4: {
+        char b[64];
+        std::snprintf(b, sizeof b, "r4:%.9g", double(v.fltVal));
+        return b;
+    }
     case VT_BOOL: return "bool:" + std::to_string(v.boolVal);
     case VT_BSTR: return "bstr:" + ToUtf8(BstrView(v.bstrVal));
     default: return "vt" + std::to_string(v.vt);
@@ -53,7 +116,8 @@ struct Case {
 
 }  // namespace
 
-TEST(VariantChangeType, FollowsTheLateBindingRules) {
+TEST(VariantChangeType, FollowsTheLateBindingRules)
+{
     const LCID en = LCID_EN_US, ru = LCID_RU_RU;
     const Case cases[] = {
         // Numbers between each other; floating point to integer rounds half to even.
@@ -137,7 +201,8 @@ TEST(VariantChangeType, FollowsTheLateBindingRules) {
     }
 }
 
-TEST(VariantChangeType, ReadsThroughReferencesAndConvertsInPlace) {
+TEST(VariantChangeType, ReadsThroughReferencesAndConvertsInPlace)
+{
     std::int16_t level = 7;
     Variant ref;
     ref.vt = VT_I2 | VT_BYREF;
@@ -164,7 +229,8 @@ TEST(VariantChangeType, ReadsThroughReferencesAndConvertsInPlace) {
     EXPECT_EQ(keep.lVal, 9);
 }
 
-TEST(LanguageConversions, StringFormAndNull) {
+TEST(LanguageConversions, StringFormAndNull)
+{
     std::u16string text;
     Variant null;
     null.vt = VT_NULL;
@@ -194,7 +260,8 @@ TEST(LanguageConversions, StringFormAndNull) {
 
 // The user's locale is the environment's (LC_ALL / LC_NUMERIC / LANG). CTest runs this test in
 // C.UTF-8 and again in a generated ru_RU.UTF-8, telling it the separator to expect.
-TEST(UserLocale, DecimalSeparatorOfTheEnvironment) {
+TEST(UserLocale, DecimalSeparatorOfTheEnvironment)
+{
     const char* expected = std::getenv("AUTOMATION_TEST_DECIMAL_SEPARATOR");
     const std::u16string sep = FromUtf8(expected ? expected : ".");
     ASSERT_EQ(DecimalSeparator(LOCALE_USER_DEFAULT), sep);
@@ -215,7 +282,8 @@ TEST(UserLocale, DecimalSeparatorOfTheEnvironment) {
     EXPECT_EQ(text, u"2" + sep + u"5");
 }
 
-TEST(AssignThroughRef, StoresIntoTheCallersVariableConvertedToItsType) {
+TEST(AssignThroughRef, StoresIntoTheCallersVariableConvertedToItsType)
+{
     Variant value;
     value.vt = VT_BSTR;
     value.bstrVal = AllocBstr(u"123");

@@ -26,14 +26,11 @@ constexpr MemberDesc kMembers[] = {
     {u"Length", 0x16, kLengthParams, VT_BSTR},
 };
 
-HRESULT Call(void*, std::size_t index, DispArg* a, DispResult* r) {
+HRESULT Call(void*, std::size_t index, DispArg* a, DispResult* r)
+{
     switch (index) {
-    case 0:
-        r->bstr = AllocBstr(FromUtf8(std::to_string(std::int64_t{a[0].i4} + a[1].i4)));
-        return S_OK;
-    case 1:
-        *a[0].pi4 += 1;
-        return S_OK;
+    case 0: r->bstr = AllocBstr(FromUtf8(std::to_string(std::int64_t{a[0].i4} + a[1].i4))); return S_OK;
+    case 1: *a[0].pi4 += 1; return S_OK;
     case 2: {
         std::u16string s(BstrView(*a[0].pbstr));
         s += u"!";
@@ -43,8 +40,7 @@ HRESULT Call(void*, std::size_t index, DispArg* a, DispResult* r) {
         v.bstrVal = AllocBstr(u"77");
         return AssignThroughRef(a[1].pvar, v);
     }
-    case 3:
-        return RaiseError(DISP_E_BADINDEX, u"Test", u"Subscript out of range");
+    case 3: return RaiseError(DISP_E_BADINDEX, u"Test", u"Subscript out of range");
     case 4: {
         if (!*a[0].pparray) return RaiseError(DISP_E_BADINDEX, u"Test", u"Subscript out of range");
         LONG lo, hi;
@@ -53,12 +49,8 @@ HRESULT Call(void*, std::size_t index, DispArg* a, DispResult* r) {
         r->bstr = AllocBstr(FromUtf8(std::to_string(hi - lo + 1)));
         return S_OK;
     }
-    case 5:
-        r->bstr = AllocBstr(a[0].disp ? u"yes" : u"no");
-        return S_OK;
-    case 6:
-        r->bstr = AllocBstr(FromUtf8(std::to_string(SysStringLen(a[0].bstr))));
-        return S_OK;
+    case 5: r->bstr = AllocBstr(a[0].disp ? u"yes" : u"no"); return S_OK;
+    case 6: r->bstr = AllocBstr(FromUtf8(std::to_string(SysStringLen(a[0].bstr)))); return S_OK;
     }
     return E_UNEXPECTED;
 }
@@ -73,27 +65,53 @@ struct Invocation {
 
 // args in call order; they are reversed into DISPPARAMS as a caller must.
 void Invoke(Invocation& out, DISPID id, std::vector<VARIANT> args, WORD flags = DISPATCH_METHOD,
-            std::vector<DISPID> named = {}) {
+            std::vector<DISPID> named = {})
+{
     std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-    DISPPARAMS dp{reversed.data(), named.data(), static_cast<UINT>(reversed.size()),
-                  static_cast<UINT>(named.size())};
-    out.hr = DispInvoke(kMembers, nullptr, Call, id, LCID_EN_US, flags, &dp, &out.result, &out.ei,
-                        &out.argErr);
+    DISPPARAMS dp{reversed.data(), named.data(), static_cast<UINT>(reversed.size()), static_cast<UINT>(named.size())};
+    out.hr = DispInvoke(kMembers, nullptr, Call, id, LCID_EN_US, flags, &dp, &out.result, &out.ei, &out.argErr);
 }
 
-VARIANT I1(std::int8_t v) { VARIANT x; VariantInit(&x); x.vt = VT_I1; x.cVal = v; return x; }
-VARIANT I4(std::int32_t v) { VARIANT x; VariantInit(&x); x.vt = VT_I4; x.lVal = v; return x; }
-VARIANT Ref(VARTYPE vt, void* p) { VARIANT x; VariantInit(&x); x.vt = vt | VT_BYREF; x.byref = p; return x; }
+VARIANT I1(std::int8_t v)
+{
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_I1;
+    x.cVal = v;
+    return x;
+}
+VARIANT I4(std::int32_t v)
+{
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_I4;
+    x.lVal = v;
+    return x;
+}
+VARIANT Ref(VARTYPE vt, void* p)
+{
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = vt | VT_BYREF;
+    x.byref = p;
+    return x;
+}
 // A string argument; the BSTRs live until the end of the test program, like a caller's variables.
-VARIANT Text(std::u16string_view text) {
+VARIANT Text(std::u16string_view text)
+{
     static std::vector<Bstr> keep;
     keep.emplace_back(text);
-    VARIANT x; VariantInit(&x); x.vt = VT_BSTR; x.bstrVal = keep.back().get(); return x;
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_BSTR;
+    x.bstrVal = keep.back().get();
+    return x;
 }
 
 }  // namespace
 
-TEST(DispGetIDsOfNames, CaseInsensitiveNamesAndParameterNames) {
+TEST(DispGetIDsOfNames, CaseInsensitiveNamesAndParameterNames)
+{
     Bstr sum(u"sUM"), b(u"B"), nope(u"nope"), dec(u"DECORATE");
     LPOLESTR names[] = {sum.get(), b.get()};
     DISPID ids[2];
@@ -111,7 +129,8 @@ TEST(DispGetIDsOfNames, CaseInsensitiveNamesAndParameterNames) {
     EXPECT_EQ(ids[1], DISPID_UNKNOWN);
 }
 
-TEST(DispInvoke, ConvertsArgumentsToDeclaredTypes) {
+TEST(DispInvoke, ConvertsArgumentsToDeclaredTypes)
+{
     struct Case {
         std::vector<VARIANT> args;
         HRESULT hr;
@@ -122,7 +141,7 @@ TEST(DispInvoke, ConvertsArgumentsToDeclaredTypes) {
         {{I1(2), I4(3)}, S_OK, u"5", 12345},
         {{Text(u" 5 "), I1(-1)}, S_OK, u"4", 12345},
         {{Text(u"2.5"), I4(0)}, S_OK, u"2", 12345},
-        {{Text(u"x"), I4(0)}, DISP_E_TYPEMISMATCH, nullptr, 1},   // rgvarg index of "a"
+        {{Text(u"x"), I4(0)}, DISP_E_TYPEMISMATCH, nullptr, 1},  // rgvarg index of "a"
         {{I4(0), Text(u"")}, DISP_E_TYPEMISMATCH, nullptr, 0},
         {{I4(1)}, DISP_E_BADPARAMCOUNT, nullptr, 12345},
         {{I4(1), I4(2), I4(3)}, DISP_E_BADPARAMCOUNT, nullptr, 12345},
@@ -148,7 +167,8 @@ TEST(DispInvoke, ConvertsArgumentsToDeclaredTypes) {
     EXPECT_EQ(inv.hr, DISP_E_TYPEMISMATCH);
 }
 
-TEST(DispInvoke, MembersAreMethodsOnly) {
+TEST(DispInvoke, MembersAreMethodsOnly)
+{
     for (WORD flags : {WORD(DISPATCH_PROPERTYGET), WORD(DISPATCH_PROPERTYPUT)}) {
         Invocation inv;
         Invoke(inv, 0x10, {I4(1), I4(2)}, flags);
@@ -162,7 +182,8 @@ TEST(DispInvoke, MembersAreMethodsOnly) {
     EXPECT_EQ(unknown.hr, DISP_E_MEMBERNOTFOUND);
 }
 
-TEST(DispInvoke, NamedArguments) {
+TEST(DispInvoke, NamedArguments)
+{
     // Sum(b:=7, a:=1): named arguments come first in rgvarg, matched by parameter index.
     VARIANT args[2] = {I4(7), I4(1)};
     DISPID named[2] = {1, 0};
@@ -183,7 +204,8 @@ TEST(DispInvoke, NamedArguments) {
               DISP_E_PARAMNOTOPTIONAL);
 }
 
-TEST(DispInvoke, ByReferenceArgumentsOfOtherTypesAreWrittenBackConverted) {
+TEST(DispInvoke, ByReferenceArgumentsOfOtherTypesAreWrittenBackConverted)
+{
     // Exactly the declared type: the member works on the caller's variable itself.
     std::int32_t n4 = 1;
     Invocation a;
@@ -225,7 +247,8 @@ TEST(DispInvoke, ByReferenceArgumentsOfOtherTypesAreWrittenBackConverted) {
     EXPECT_EQ(f.hr, S_OK);
 }
 
-TEST(DispInvoke, VariantReferenceParametersAssignThroughTheCallersReference) {
+TEST(DispInvoke, VariantReferenceParametersAssignThroughTheCallersReference)
+{
     BSTR s = AllocBstr(u"hi");
     std::int32_t target = 0;
     Invocation inv;
@@ -246,7 +269,8 @@ TEST(DispInvoke, VariantReferenceParametersAssignThroughTheCallersReference) {
     EXPECT_EQ(out.vt, VT_BSTR);
 }
 
-TEST(DispInvoke, FailingMemberGivesExceptionInfoAndTouchesNothing) {
+TEST(DispInvoke, FailingMemberGivesExceptionInfoAndTouchesNothing)
+{
     std::int16_t n = 3;
     BSTR s = AllocBstr(u"keep");
     Invocation inv;
@@ -261,7 +285,8 @@ TEST(DispInvoke, FailingMemberGivesExceptionInfoAndTouchesNothing) {
     SysFreeString(s);
 }
 
-TEST(DispInvoke, ArrayParameters) {
+TEST(DispInvoke, ArrayParameters)
+{
     SAFEARRAYBOUND b{3, 1};
     SAFEARRAY* arr = SafeArrayCreate(VT_VARIANT, 1, &b);
     struct Case {
@@ -300,7 +325,8 @@ TEST(DispInvoke, ArrayParameters) {
     SafeArrayDestroy(strings);
 }
 
-TEST(DispInvoke, ObjectAndStringByValue) {
+TEST(DispInvoke, ObjectAndStringByValue)
+{
     IDispatch* obj = SimpleDispatchBuilder().Create();
     VARIANT d;
     VariantInit(&d);

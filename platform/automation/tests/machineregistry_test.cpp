@@ -21,7 +21,8 @@ namespace {
 // restored afterwards.
 class MachineRegistry : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", kRegistryEnvironmentVariable}) {
             const char* v = std::getenv(name);
             saved_.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
@@ -33,7 +34,8 @@ protected:
         ::setenv("XDG_CONFIG_DIRS", dirs.c_str(), 1);
         SetRegistryPath({});
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         for (const auto& [name, value] : saved_) {
             if (value)
                 ::setenv(name, value->c_str(), 1);
@@ -43,7 +45,8 @@ protected:
         SetRegistryPath({});
     }
     std::string File(const char* layer) const { return (reg_.dir() / layer / "barlog" / "automation.reg").string(); }
-    void Write(const char* layer, const std::string& text) {
+    void Write(const char* layer, const std::string& text)
+    {
         std::filesystem::create_directories(reg_.dir() / layer / "barlog");
         std::ofstream(File(layer), std::ios::trunc) << text;
         ::chmod(File(layer).c_str(), 0644);
@@ -56,7 +59,8 @@ protected:
 
 }  // namespace
 
-TEST_F(MachineRegistry, PathsFollowTheConfigDirs) {
+TEST_F(MachineRegistry, PathsFollowTheConfigDirs)
+{
     EXPECT_EQ(MachineRegistryPaths(), (std::vector<std::string>{File("m1"), File("m2")}));
     EXPECT_EQ(MachineRegistryPath(), File("m1"));
     for (const char* unset : {"", "relative:also/relative"}) {
@@ -66,7 +70,8 @@ TEST_F(MachineRegistry, PathsFollowTheConfigDirs) {
     EXPECT_EQ(RegistryPath(), File("user"));
 }
 
-TEST_F(MachineRegistry, UserThenMachineFilesInOrderEachKeyFromTheFirstThatHasIt) {
+TEST_F(MachineRegistry, UserThenMachineFilesInOrderEachKeyFromTheFirstThatHasIt)
+{
     Write("m2", "[A.Prog\\CLSID]\n@=\"{machine2}\"\n[Only.Two\\CLSID]\n@=\"{two}\"\n"
                 "[Software\\glyphcoder]\n\"CodePage\"=\"866\"\n");
     Write("m1", "[A.Prog\\CLSID]\n@=\"{machine1}\"\n[Software\\glyphcoder]\n\"Other\"=\"x\"\n");
@@ -76,17 +81,26 @@ TEST_F(MachineRegistry, UserThenMachineFilesInOrderEachKeyFromTheFirstThatHasIt)
     EXPECT_FALSE(RegQueryValue("Software\\glyphcoder", "CodePage"));
 
     // Registering for oneself writes the user's file only, and wins.
-    ASSERT_EQ(RegEdit([](RegistryData& d) { d.SetValue("A.Prog\\CLSID", "", "{user}"); return S_OK; }), S_OK);
+    ASSERT_EQ(RegEdit([](RegistryData& d) {
+                  d.SetValue("A.Prog\\CLSID", "", "{user}");
+                  return S_OK;
+              }),
+              S_OK);
     EXPECT_EQ(RegQueryValue("A.Prog\\CLSID"), "{user}");
     std::ifstream m1(File("m1"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(m1), {}).find("{user}"), std::string::npos);
     // Unregistering for oneself uncovers the machine's registration again.
-    ASSERT_EQ(RegEdit([](RegistryData& d) { d.DeleteTree("A.Prog"); return S_OK; }), S_OK);
+    ASSERT_EQ(RegEdit([](RegistryData& d) {
+                  d.DeleteTree("A.Prog");
+                  return S_OK;
+              }),
+              S_OK);
     EXPECT_EQ(RegQueryValue("A.Prog\\CLSID"), "{machine1}");
     EXPECT_EQ(RegistryProblem(), "");
 }
 
-TEST_F(MachineRegistry, ANamedRegistryIsReadAlone) {
+TEST_F(MachineRegistry, ANamedRegistryIsReadAlone)
+{
     Write("m1", "[A.Prog\\CLSID]\n@=\"{machine1}\"\n");
     ASSERT_EQ(RegQueryValue("A.Prog\\CLSID"), "{machine1}");
     ::setenv(kRegistryEnvironmentVariable, (reg_.dir() / "alone.reg").c_str(), 1);
@@ -99,7 +113,8 @@ TEST_F(MachineRegistry, ANamedRegistryIsReadAlone) {
 
 // A machine-wide file names code that every user loads: one that others may change is not read;
 // a damaged one is reported and does not hide the other files.
-TEST_F(MachineRegistry, UntrustedOrDamagedMachineFiles) {
+TEST_F(MachineRegistry, UntrustedOrDamagedMachineFiles)
+{
     Write("m1", "[A.Prog\\CLSID]\n@=\"{machine1}\"\n");
     Write("m2", "[B.Prog\\CLSID]\n@=\"{machine2}\"\n");
     for (mode_t mode : {0664, 0646}) {
@@ -117,7 +132,8 @@ TEST_F(MachineRegistry, UntrustedOrDamagedMachineFiles) {
 // Whoever may change a folder above the file can put a file of theirs in its place, and a link in
 // the file's place leads wherever its maker chose: neither is read. A sticky folder (as /tmp is)
 // lets no one replace what is not theirs.
-TEST_F(MachineRegistry, FoldersAboveAndLinksCountToo) {
+TEST_F(MachineRegistry, FoldersAboveAndLinksCountToo)
+{
     namespace fs = std::filesystem;
     Write("m1", "[A.Prog\\CLSID]\n@=\"{machine1}\"\n");
     const std::string folder = (reg_.dir() / "m1" / "barlog").string();

@@ -13,7 +13,8 @@
 
 using namespace automation;
 
-TEST(RegistryData, KeysAreCaseInsensitiveAndTreesDeleteWhole) {
+TEST(RegistryData, KeysAreCaseInsensitiveAndTreesDeleteWhole)
+{
     RegistryData d;
     d.SetValue("AddIn.PDF417\\CLSID", "", "{X}");
     d.SetValue("CLSID\\{X}\\InprocServer32", "", "/lib/x.so");
@@ -33,7 +34,8 @@ TEST(RegistryData, KeysAreCaseInsensitiveAndTreesDeleteWhole) {
     EXPECT_FALSE(d.DeleteTree("CLSID\\{X}"));
 }
 
-TEST(RegistryData, TextFormRoundTripsAndRejectsGarbage) {
+TEST(RegistryData, TextFormRoundTripsAndRejectsGarbage)
+{
     RegistryData d;
     d.SetValue("A\\B", "", "path with \"quotes\" and \\ backslash");
     d.SetValue("A\\B", "Name", "line1\nline2");
@@ -52,12 +54,17 @@ TEST(RegistryData, TextFormRoundTripsAndRejectsGarbage) {
     }
 }
 
-TEST(RegistryFile, EditsAreSeenByQueriesAndByOtherWriters) {
+TEST(RegistryFile, EditsAreSeenByQueriesAndByOtherWriters)
+{
     TempRegistry reg;
     EXPECT_EQ(RegistryPath(), reg.path());
     EXPECT_FALSE(RegQueryValue("X\\CLSID"));  // no file yet: nothing registered
 
-    ASSERT_EQ(RegEdit([](RegistryData& d) { d.SetValue("X\\CLSID", "", "one"); return S_OK; }), S_OK);
+    ASSERT_EQ(RegEdit([](RegistryData& d) {
+                  d.SetValue("X\\CLSID", "", "one");
+                  return S_OK;
+              }),
+              S_OK);
     EXPECT_EQ(RegQueryValue("x\\clsid"), "one");
 
     // Another process rewrites the file: the cached copy is refreshed.
@@ -70,14 +77,21 @@ TEST(RegistryFile, EditsAreSeenByQueriesAndByOtherWriters) {
     EXPECT_EQ(RegQueryValue("X\\CLSID"), "two");
 
     // A failing edit writes nothing.
-    EXPECT_EQ(RegEdit([](RegistryData& d) { d.DeleteTree("X"); return E_FAIL; }), E_FAIL);
+    EXPECT_EQ(RegEdit([](RegistryData& d) {
+                  d.DeleteTree("X");
+                  return E_FAIL;
+              }),
+              E_FAIL);
     EXPECT_EQ(RegQueryValue("X\\CLSID"), "two");
 
     // Concurrent writers each keep their entry.
     std::vector<std::thread> writers;
     for (int i = 0; i < 4; ++i)
         writers.emplace_back([i] {
-            RegEdit([i](RegistryData& d) { d.SetValue("W" + std::to_string(i), "", "v"); return S_OK; });
+            RegEdit([i](RegistryData& d) {
+                d.SetValue("W" + std::to_string(i), "", "v");
+                return S_OK;
+            });
         });
     for (auto& t : writers) t.join();
     for (int i = 0; i < 4; ++i) EXPECT_EQ(RegQueryValue("W" + std::to_string(i)), "v") << i;
@@ -89,7 +103,8 @@ TEST(RegistryFile, EditsAreSeenByQueriesAndByOtherWriters) {
     EXPECT_EQ(RegQueryValue("X\\CLSID"), "two");
 }
 
-TEST(RegistryFile, MalformedFileIsAReadError) {
+TEST(RegistryFile, MalformedFileIsAReadError)
+{
     TempRegistry reg;
     std::ofstream(reg.path()) << "not a registry\n";
     EXPECT_FALSE(RegQueryValue("X"));
@@ -100,14 +115,16 @@ TEST(RegistryFile, MalformedFileIsAReadError) {
 
 namespace {
 
-std::string Description() {
+std::string Description()
+{
     ErrorRecord rec;
     return TakeErrorInfo(rec) ? ToUtf8(rec.description) : std::string();
 }
 
 }  // namespace
 
-TEST(RegistryFile, ByteOrderMarkIsAcceptedAndADamagedLineIsNamed) {
+TEST(RegistryFile, ByteOrderMarkIsAcceptedAndADamagedLineIsNamed)
+{
     TempRegistry reg;
     constexpr CLSID known = MakeGuid("{11111111-2222-3333-4444-555555555555}");
     const std::string entry = "[Some.Class\\CLSID]\r\n@=\"" + GuidToString(known) + "\"\r\n";
@@ -136,7 +153,8 @@ TEST(RegistryFile, ByteOrderMarkIsAcceptedAndADamagedLineIsNamed) {
 
 // Only a regular file of sane size is read: a FIFO would block, a device or a huge file would
 // fill memory. Each answers at once with a problem naming the file.
-TEST(RegistryFile, OnlyRegularFilesOfSaneSizeAreRead) {
+TEST(RegistryFile, OnlyRegularFilesOfSaneSizeAreRead)
+{
     TempRegistry reg;
     const std::string fifo = (reg.dir() / "fifo.reg").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -160,7 +178,8 @@ TEST(RegistryFile, OnlyRegularFilesOfSaneSizeAreRead) {
 
 // Without HOME the default is still the user's own folder, from the password database; never a
 // folder that others can write to.
-TEST(RegistryFile, DefaultLocationWithoutHomeIsTheUsersOwn) {
+TEST(RegistryFile, DefaultLocationWithoutHomeIsTheUsersOwn)
+{
     struct Saved {
         const char* name;
         std::optional<std::string> value;
@@ -189,7 +208,8 @@ TEST(RegistryFile, DefaultLocationWithoutHomeIsTheUsersOwn) {
 
 // A library named without its folder would be searched for on the library path or from the
 // current folder, where anyone may have put one.
-TEST(Creation, RelativeServerPathIsRefused) {
+TEST(Creation, RelativeServerPathIsRefused)
+{
     TempRegistry reg;
     constexpr CLSID bare = MakeGuid("{11111111-2222-3333-4444-888888888888}");
     constexpr CLSID relative = MakeGuid("{11111111-2222-3333-4444-999999999999}");
@@ -212,7 +232,8 @@ TEST(Creation, RelativeServerPathIsRefused) {
     CoUninitialize();
 }
 
-TEST(Creation, ApartmentInitialisationCounts) {
+TEST(Creation, ApartmentInitialisationCounts)
+{
     std::thread([] {
         EXPECT_EQ(CoInitialize(nullptr), S_OK);
         EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
@@ -224,7 +245,8 @@ TEST(Creation, ApartmentInitialisationCounts) {
     }).join();
 }
 
-TEST(Creation, FailuresBeforeAnyLibraryRuns) {
+TEST(Creation, FailuresBeforeAnyLibraryRuns)
+{
     TempRegistry reg;
     constexpr CLSID known = MakeGuid("{11111111-2222-3333-4444-555555555555}");
     constexpr CLSID missingLib = MakeGuid("{11111111-2222-3333-4444-666666666666}");

@@ -12,7 +12,8 @@
 
 class TempRegistry {
 public:
-    TempRegistry() {
+    TempRegistry()
+    {
         namespace fs = std::filesystem;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "x";
@@ -23,7 +24,8 @@ public:
         ::setenv(automation::kRegistryEnvironmentVariable, path_.c_str(), 1);
         automation::SetRegistryPath({});
     }
-    ~TempRegistry() {
+    ~TempRegistry()
+    {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }

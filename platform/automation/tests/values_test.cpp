@@ -5,7 +5,8 @@
 
 using namespace automation;
 
-TEST(Bstr, KeepsLengthPrefixEmbeddedNulAndTerminator) {
+TEST(Bstr, KeepsLengthPrefixEmbeddedNulAndTerminator)
+{
     const char16_t text[] = u"ab\0cd";
     BSTR s = SysAllocStringLen(text, 5);
     ASSERT_NE(s, nullptr);
@@ -29,16 +30,21 @@ TEST(Bstr, KeepsLengthPrefixEmbeddedNulAndTerminator) {
     EXPECT_EQ(SysAllocString(nullptr), nullptr);
 }
 
-TEST(Bstr, Utf8RoundTripAndIllFormedInput) {
+TEST(Bstr, Utf8RoundTripAndIllFormedInput)
+{
     const std::u16string text = u"Создать \U0001F600 x";
     EXPECT_EQ(FromUtf8(ToUtf8(text)), text);
     EXPECT_EQ(ToUtf8(u"Ё"), "\xD0\x81");
-    EXPECT_EQ(FromUtf8("a\xFF" "b"), u"a\xFFFD" "b");
+    EXPECT_EQ(FromUtf8("a\xFF"
+                       "b"),
+              u"a\xFFFD"
+              "b");
     EXPECT_EQ(FromUtf8("\xC0\xAF"), u"\xFFFD\xFFFD");  // overlong form
     EXPECT_EQ(ToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
 }
 
-TEST(Guid, RegistryFormRoundTrip) {
+TEST(Guid, RegistryFormRoundTrip)
+{
     constexpr GUID g = MakeGuid("{AB634001-F13D-11D0-A459-004095E1DAEA}");
     static_assert(g.Data1 == 0xAB634001 && g.Data2 == 0xF13D && g.Data4[7] == 0xEA);
     EXPECT_EQ(GuidToString(g), "{AB634001-F13D-11D0-A459-004095E1DAEA}");
@@ -48,7 +54,8 @@ TEST(Guid, RegistryFormRoundTrip) {
         EXPECT_FALSE(GuidFromString(bad)) << bad;
 }
 
-TEST(SafeArray, BoundsAndIndexingOfSeveralDimensions) {
+TEST(SafeArray, BoundsAndIndexingOfSeveralDimensions)
+{
     // Dimension 1 is 1..3, dimension 2 is -1..0.
     SAFEARRAYBOUND b[2] = {{3, 1}, {2, -1}};
     SAFEARRAY* psa = SafeArrayCreate(VT_VARIANT, 2, b);
@@ -105,7 +112,8 @@ TEST(SafeArray, BoundsAndIndexingOfSeveralDimensions) {
     EXPECT_EQ(SafeArrayDestroy(copy), S_OK);
 }
 
-TEST(SafeArray, EmptyVectorAndElementTypes) {
+TEST(SafeArray, EmptyVectorAndElementTypes)
+{
     SAFEARRAY* empty = SafeArrayCreateVector(VT_VARIANT, 5, 0);
     ASSERT_NE(empty, nullptr);
     LONG lo, hi;
@@ -136,7 +144,8 @@ TEST(SafeArray, EmptyVectorAndElementTypes) {
     EXPECT_EQ(SafeArrayCreate(VT_VARIANT, 0, nullptr), nullptr);
 }
 
-TEST(Variant, CopyIsDeepAndClearFreesOwnedValuesOnly) {
+TEST(Variant, CopyIsDeepAndClearFreesOwnedValuesOnly)
+{
     SAFEARRAY* arr = SafeArrayCreateVector(VT_VARIANT, 0, 1);
     Variant original;
     original.vt = VT_ARRAY | VT_VARIANT;
@@ -169,7 +178,8 @@ TEST(Variant, CopyIsDeepAndClearFreesOwnedValuesOnly) {
     SysFreeString(s);
 }
 
-TEST(Hresult, NamesAndHex) {
+TEST(Hresult, NamesAndHex)
+{
     EXPECT_EQ(HresultName(DISP_E_EXCEPTION), "DISP_E_EXCEPTION");
     EXPECT_EQ(HresultName(REGDB_E_CLASSNOTREG), "REGDB_E_CLASSNOTREG");
     EXPECT_EQ(HresultName(MakeHresult(0x800A0009)), "0x800A0009");
@@ -178,7 +188,8 @@ TEST(Hresult, NamesAndHex) {
 
 // The text table is shared with the Windows build and holds the codes as plain numbers: each row
 // here reaches it through the layer's named constant, so a mistyped number shows.
-TEST(Hresult, ErrorTextOfEveryNamedCode) {
+TEST(Hresult, ErrorTextOfEveryNamedCode)
+{
     const struct {
         HRESULT code;
         std::u16string_view text;

@@ -97,7 +97,7 @@ TEST(AtomicFile, EachFailingCallLeavesTheOldFileAndNothingElse)
         {"pwrite", 3, EDQUOT, "превышена дисковая квота"},
         {"short-write", 2, ENOSPC, "нет места на диске"},  // part of a write taken, then none
         {"fchmod", 1, EPERM, "операция не разрешена"},
-        {"fsync", 1, EIO, "ошибка ввода-вывода"},  // the disk says so only when flushing
+        {"fsync", 1, EIO, "ошибка ввода-вывода"},    // the disk says so only when flushing
         {"close", 1, ENOSPC, "нет места на диске"},  // network file systems report it at close
         {"rename", 1, EXDEV, "файл нельзя перенести на другой диск"},
         {"pwrite", 1, 4095, "системная ошибка 4095"},  // a code without a text of its own
@@ -123,7 +123,8 @@ TEST(AtomicFile, EachFailingCallLeavesTheOldFileAndNothingElse)
             file.Commit();
             ADD_FAILURE() << "no failure";
         } catch (const WriteError& e) {
-            const QString expected = QStringLiteral("не удалось записать файл настроек: %1").arg(QString::fromUtf8(row.cause));
+            const QString expected =
+                QStringLiteral("не удалось записать файл настроек: %1").arg(QString::fromUtf8(row.cause));
             const QString text = QString::fromUtf8(e.what());
             EXPECT_TRUE(text.startsWith(expected)) << e.what();
             EXPECT_TRUE(text.endsWith(QStringLiteral(": ") + QDir::toNativeSeparators(dir.path()))) << e.what();

@@ -60,8 +60,7 @@ TEST(LayoutNames, GroupsFromSymbolsName)
 {
     EXPECT_EQ(ParseXkbSymbolsName("pc+us+ru:2+inet(evdev)+group(alt_shift_toggle)"),
               (std::vector<XkbGroup>{{"us", ""}, {"ru", ""}}));
-    EXPECT_EQ(ParseXkbSymbolsName("pc+ru(phonetic)+us:2"),
-              (std::vector<XkbGroup>{{"ru", "phonetic"}, {"us", ""}}));
+    EXPECT_EQ(ParseXkbSymbolsName("pc+ru(phonetic)+us:2"), (std::vector<XkbGroup>{{"ru", "phonetic"}, {"us", ""}}));
     EXPECT_TRUE(ParseXkbSymbolsName("pc+inet(evdev)").empty());
 }
 
@@ -86,17 +85,13 @@ TEST(Inactive, ReportsNothingAndSwitchesNothing)
     EXPECT_FALSE(layout->IsRussianActive());
 }
 
-TEST(X11, NoServerGivesNoService)
-{
-    EXPECT_EQ(CreateX11KeyboardLayout(":65000"), nullptr);
-}
+TEST(X11, NoServerGivesNoService) { EXPECT_EQ(CreateX11KeyboardLayout(":65000"), nullptr); }
 
 class X11Layout : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!server_.Running())
-            GTEST_SKIP() << "Xvfb could not be started";
+        if (!server_.Running()) GTEST_SKIP() << "Xvfb could not be started";
         ASSERT_TRUE(server_.SetLayouts("us,ru"));
         layout_ = CreateX11KeyboardLayout(server_.DisplayName().c_str());
         ASSERT_NE(layout_, nullptr);
@@ -105,8 +100,7 @@ protected:
     }
     void TearDown() override
     {
-        if (probe_ != nullptr)
-            XCloseDisplay(probe_);
+        if (probe_ != nullptr) XCloseDisplay(probe_);
     }
 
     // The locked group as another client of the server sees it.
@@ -187,13 +181,13 @@ TEST_F(X11Layout, KeysReadThroughTheUsGroupWhateverIsLocked)
     const Case cases[] = {
         {XK_p, 0, U'p'},
         {XK_p, ShiftMask, U'P'},
-        {XK_p, LockMask, U'P'},                 // Caps Lock as the US layout applies it
-        {XK_p, ControlMask, U'p'},              // Control is the caller's to apply
-        {XK_bracketright, 0, U']'},             // "ъ" in the Russian group
-        {XK_6, ShiftMask, U'^'},                // "," in the Russian group
+        {XK_p, LockMask, U'P'},      // Caps Lock as the US layout applies it
+        {XK_p, ControlMask, U'p'},   // Control is the caller's to apply
+        {XK_bracketright, 0, U']'},  // "ъ" in the Russian group
+        {XK_6, ShiftMask, U'^'},     // "," in the Russian group
         {XK_bracketleft, ShiftMask, U'{'},
         {XK_grave, ShiftMask, U'~'},
-        {XK_slash, 0, U'/'},                    // "." in the Russian group
+        {XK_slash, 0, U'/'},  // "." in the Russian group
         {XK_Return, 0, 0},
         {XK_F1, 0, 0},
     };
@@ -223,8 +217,8 @@ TEST(LayoutNames, AsciiOfKeysyms)
     const auto ascii = [](std::uint32_t keysym) { return static_cast<std::uint32_t>(AsciiOfKeysym(keysym)); };
     EXPECT_EQ(ascii(0x20), std::uint32_t{' '});
     EXPECT_EQ(ascii(0x7E), std::uint32_t{'~'});
-    EXPECT_EQ(ascii(0x7F), 0u);           // Delete types nothing
+    EXPECT_EQ(ascii(0x7F), 0u);                    // Delete types nothing
     EXPECT_EQ(ascii(0xFFB7), std::uint32_t{'7'});  // keypad 7
     EXPECT_EQ(ascii(0xFFAB), std::uint32_t{'+'});
-    EXPECT_EQ(ascii(0x6C1), 0u);          // Cyrillic_a: not ASCII
+    EXPECT_EQ(ascii(0x6C1), 0u);  // Cyrillic_a: not ASCII
 }

@@ -43,8 +43,7 @@ public:
     SaveAnswer AskSaveChanges(QWidget* parent, const QString& documentName) override
     {
         const auto answer = QMessageBox::question(
-            parent, QStringLiteral("Дизайнер отчёта"),
-            QStringLiteral("Сохранить изменения в «%1»?").arg(documentName),
+            parent, QStringLiteral("Дизайнер отчёта"), QStringLiteral("Сохранить изменения в «%1»?").arg(documentName),
             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
         if (answer == QMessageBox::Save) return SaveAnswer::Save;
         if (answer == QMessageBox::Discard) return SaveAnswer::Discard;
@@ -96,10 +95,8 @@ std::shared_ptr<DesignerPrompts> SetDesignerPrompts(std::shared_ptr<DesignerProm
 }
 
 DesignerWindow::DesignerWindow(Report& report, QWidget* parent)
-    : QDialog(parent),
-      report_(report),
-      prompts_(GlobalPrompts() ? GlobalPrompts() : std::make_shared<DefaultPrompts>()),
-      doc_(new DesignDocument(this))
+    : QDialog(parent), report_(report),
+      prompts_(GlobalPrompts() ? GlobalPrompts() : std::make_shared<DefaultPrompts>()), doc_(new DesignDocument(this))
 {
     setObjectName(QStringLiteral("designer"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
@@ -212,16 +209,19 @@ QAction* DesignerWindow::AddAction(const QString& name, const QString& text, con
 void DesignerWindow::BuildActions()
 {
     QStyle* st = style();
-    AddAction(QStringLiteral("new"), QStringLiteral("Новый"), QKeySequence::New, [this] { NewReport(); })
-        ->setIcon(st->standardIcon(QStyle::SP_FileIcon));
-    AddAction(QStringLiteral("open"), QStringLiteral("Открыть…"), QKeySequence::Open, [this] { OpenReport(); })
-        ->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
-    AddAction(QStringLiteral("save"), QStringLiteral("Сохранить"), QKeySequence::Save, [this] { Save(); })
-        ->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    AddAction(QStringLiteral("new"), QStringLiteral("Новый"), QKeySequence::New, [this] {
+        NewReport();
+    })->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+    AddAction(QStringLiteral("open"), QStringLiteral("Открыть…"), QKeySequence::Open, [this] {
+        OpenReport();
+    })->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+    AddAction(QStringLiteral("save"), QStringLiteral("Сохранить"), QKeySequence::Save, [this] {
+        Save();
+    })->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
     AddAction(QStringLiteral("saveAs"), QStringLiteral("Сохранить как…"), QKeySequence::SaveAs, [this] { SaveAs(); });
-    AddAction(QStringLiteral("preview"), QStringLiteral("Просмотр"), QKeySequence(Qt::CTRL | Qt::Key_P),
-              [this] { Preview(); })
-        ->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+    AddAction(QStringLiteral("preview"), QStringLiteral("Просмотр"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
+        Preview();
+    })->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
     AddAction(QStringLiteral("pageSetup"), QStringLiteral("Параметры страницы…"), {}, [this] { PageSetup(); });
     AddAction(QStringLiteral("close"), QStringLiteral("Закрыть"), {}, [this] { reject(); });
 
@@ -243,8 +243,9 @@ void DesignerWindow::BuildActions()
     AddAction(QStringLiteral("paste"), QStringLiteral("Вставить"), QKeySequence::Paste, [this] { Paste(); });
     AddAction(QStringLiteral("duplicate"), QStringLiteral("Дублировать"), QKeySequence(Qt::CTRL | Qt::Key_D),
               [this] { Duplicate(); });
-    AddAction(QStringLiteral("delete"), QStringLiteral("Удалить"), QKeySequence::Delete, [this] { Delete(); })
-        ->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
+    AddAction(QStringLiteral("delete"), QStringLiteral("Удалить"), QKeySequence::Delete, [this] {
+        Delete();
+    })->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
     AddAction(QStringLiteral("selectAll"), QStringLiteral("Выделить всё"), QKeySequence::SelectAll,
               [this] { SelectAll(); });
     AddAction(QStringLiteral("editExpression"), QStringLiteral("Выражение…"), QKeySequence(Qt::Key_F2),
@@ -255,9 +256,12 @@ void DesignerWindow::BuildActions()
         const char* text;
         AlignMode mode;
     } aligns[] = {
-        {"alignLeft", "По левому краю", AlignMode::Left},     {"alignHCenter", "По центру (гориз.)", AlignMode::HCenter},
-        {"alignRight", "По правому краю", AlignMode::Right},  {"alignTop", "По верхнему краю", AlignMode::Top},
-        {"alignVCenter", "По центру (верт.)", AlignMode::VCenter}, {"alignBottom", "По нижнему краю", AlignMode::Bottom},
+        {"alignLeft", "По левому краю", AlignMode::Left},
+        {"alignHCenter", "По центру (гориз.)", AlignMode::HCenter},
+        {"alignRight", "По правому краю", AlignMode::Right},
+        {"alignTop", "По верхнему краю", AlignMode::Top},
+        {"alignVCenter", "По центру (верт.)", AlignMode::VCenter},
+        {"alignBottom", "По нижнему краю", AlignMode::Bottom},
     };
     for (const auto& a : aligns) {
         const AlignMode mode = a.mode;
@@ -281,12 +285,13 @@ void DesignerWindow::BuildActions()
     auto restack = [this](bool front) {
         ReportTemplate after = doc_->Template();
         const Selection sel = Restack(after, doc_->CurrentSelection(), front);
-        doc_->Change(front ? QStringLiteral("На передний план") : QStringLiteral("На задний план"), std::move(after), sel);
+        doc_->Change(front ? QStringLiteral("На передний план") : QStringLiteral("На задний план"), std::move(after),
+                     sel);
     };
-    AddAction(QStringLiteral("bringToFront"), QStringLiteral("На передний план"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
-              [restack] { restack(true); });
-    AddAction(QStringLiteral("sendToBack"), QStringLiteral("На задний план"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
-              [restack] { restack(false); });
+    AddAction(QStringLiteral("bringToFront"), QStringLiteral("На передний план"),
+              QKeySequence(Qt::CTRL | Qt::Key_BracketRight), [restack] { restack(true); });
+    AddAction(QStringLiteral("sendToBack"), QStringLiteral("На задний план"),
+              QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), [restack] { restack(false); });
 
     for (BandKind kind : kBandOrder) {
         QAction* a = AddAction(QStringLiteral("band") + BandKindName(kind), BandTitle(kind), {}, {});
@@ -300,7 +305,8 @@ void DesignerWindow::BuildActions()
             } else {
                 after.RemoveBand(kind);
             }
-            doc_->Change(on ? QStringLiteral("Добавление полосы") : QStringLiteral("Удаление полосы"), std::move(after), sel);
+            doc_->Change(on ? QStringLiteral("Добавление полосы") : QStringLiteral("Удаление полосы"), std::move(after),
+                         sel);
         });
     }
 
@@ -358,7 +364,8 @@ void DesignerWindow::BuildMenus()
     tools->addWidget(new QLabel(QStringLiteral(" Масштаб "), tools));
     zoomBox_ = new QComboBox(tools);
     zoomBox_->setObjectName(QStringLiteral("zoom"));
-    for (int percent : {50, 75, 100, 125, 150, 200, 300}) zoomBox_->addItem(QStringLiteral("%1 %").arg(percent), percent / 100.0);
+    for (int percent : {50, 75, 100, 125, 150, 200, 300})
+        zoomBox_->addItem(QStringLiteral("%1 %").arg(percent), percent / 100.0);
     zoomBox_->addItem(QStringLiteral("По ширине"), 0.0);
     zoomBox_->setCurrentIndex(2);
     connect(zoomBox_, &QComboBox::activated, this, [this](int i) {
@@ -372,7 +379,8 @@ void DesignerWindow::BuildMenus()
     tools->addWidget(new QLabel(QStringLiteral("  Сетка "), tools));
     gridBox_ = new QComboBox(tools);
     gridBox_->setObjectName(QStringLiteral("grid"));
-    for (double step : {0.5, 1.0, 2.0, 2.5, 5.0}) gridBox_->addItem(QStringLiteral("%1 мм").arg(QLocale().toString(step)), step);
+    for (double step : {0.5, 1.0, 2.0, 2.5, 5.0})
+        gridBox_->addItem(QStringLiteral("%1 мм").arg(QLocale().toString(step)), step);
     gridBox_->setCurrentIndex(1);
     connect(gridBox_, &QComboBox::activated, this,
             [this](int i) { scene_->SetGrid(gridBox_->itemData(i).toDouble(), scene_->SnapOn()); });
@@ -386,8 +394,8 @@ void DesignerWindow::BuildMenus()
     const struct {
         const char* name;
         const char* label;
-    } shortLabels[] = {{"alignLeft", "⇤"},   {"alignHCenter", "↔"}, {"alignRight", "⇥"}, {"alignTop", "⤒"},
-                       {"alignVCenter", "↕"}, {"alignBottom", "⤓"}, {"sameWidth", "▭ш"}, {"sameHeight", "▭в"},
+    } shortLabels[] = {{"alignLeft", "⇤"},    {"alignHCenter", "↔"}, {"alignRight", "⇥"}, {"alignTop", "⤒"},
+                       {"alignVCenter", "↕"}, {"alignBottom", "⤓"},  {"sameWidth", "▭ш"}, {"sameHeight", "▭в"},
                        {"bringToFront", "▲"}, {"sendToBack", "▼"}};
     for (const auto& s : shortLabels) {
         QAction* a = Action(QLatin1String(s.name));
@@ -407,7 +415,8 @@ QMenu* DesignerWindow::ContextMenu()
     if (!contextMenu_) {
         contextMenu_ = new QMenu(this);
         contextMenu_->setObjectName(QStringLiteral("pageMenu"));
-        for (const char* n : {"cut", "copy", "paste", "duplicate", "delete"}) contextMenu_->addAction(Action(QLatin1String(n)));
+        for (const char* n : {"cut", "copy", "paste", "duplicate", "delete"})
+            contextMenu_->addAction(Action(QLatin1String(n)));
         contextMenu_->addSeparator();
         contextMenu_->addAction(Action(QStringLiteral("editExpression")));
         QMenu* align = contextMenu_->addMenu(QStringLiteral("Выровнять"));
@@ -500,7 +509,8 @@ void DesignerWindow::CollectNames()
 
 void DesignerWindow::UpdateTitle()
 {
-    const QString name = doc_->FileName().isEmpty() ? QStringLiteral("Новый отчёт") : QFileInfo(doc_->FileName()).fileName();
+    const QString name =
+        doc_->FileName().isEmpty() ? QStringLiteral("Новый отчёт") : QFileInfo(doc_->FileName()).fileName();
     setWindowTitle(QStringLiteral("%1[*] — Дизайнер отчёта").arg(name));
     setWindowModified(doc_->IsModified());
 }
@@ -511,7 +521,8 @@ void DesignerWindow::UpdateActions()
     const ReportTemplate& tpl = doc_->Template();
     const bool objects = !sel.objects.empty();
     const bool several = sel.objects.size() > 1;
-    for (const char* n : {"cut", "copy", "duplicate", "bringToFront", "sendToBack"}) Action(QLatin1String(n))->setEnabled(objects);
+    for (const char* n : {"cut", "copy", "duplicate", "bringToFront", "sendToBack"})
+        Action(QLatin1String(n))->setEnabled(objects);
     Action(QStringLiteral("delete"))->setEnabled(objects || sel.band.has_value());
     for (const char* n : {"alignLeft", "alignHCenter", "alignRight", "alignTop", "alignVCenter", "alignBottom",
                           "sameWidth", "sameHeight", "sameSize"})
@@ -520,7 +531,8 @@ void DesignerWindow::UpdateActions()
     for (const ObjectRef& r : sel.objects)
         if (const ReportObject* o = FindObject(tpl, r)) text |= o->kind == ObjectKind::Text;
     Action(QStringLiteral("editExpression"))->setEnabled(text);
-    for (BandKind kind : kBandOrder) Action(QStringLiteral("band") + BandKindName(kind))->setChecked(tpl.FindBand(kind));
+    for (BandKind kind : kBandOrder)
+        Action(QStringLiteral("band") + BandKindName(kind))->setChecked(tpl.FindBand(kind));
 }
 
 void DesignerWindow::ChangeTemplate(const QString& what, const std::function<void(ReportTemplate&)>& fn)
@@ -533,7 +545,8 @@ void DesignerWindow::ChangeTemplate(const QString& what, const std::function<voi
 bool DesignerWindow::MaybeSave()
 {
     if (!doc_->IsModified()) return true;
-    const QString name = doc_->FileName().isEmpty() ? QStringLiteral("Новый отчёт") : QFileInfo(doc_->FileName()).fileName();
+    const QString name =
+        doc_->FileName().isEmpty() ? QStringLiteral("Новый отчёт") : QFileInfo(doc_->FileName()).fileName();
     switch (prompts_->AskSaveChanges(this, name)) {
     case DesignerPrompts::SaveAnswer::Save: return Save();
     case DesignerPrompts::SaveAnswer::Discard: return true;
@@ -561,7 +574,8 @@ void DesignerWindow::OpenReport()
     const QString path = prompts_->AskOpenFileName(this, folder);
     if (path.isEmpty()) return;
     try {
-        if (!QFileInfo::exists(path)) throw std::runtime_error(QStringLiteral("%1: нет такого файла").arg(path).toStdString());
+        if (!QFileInfo::exists(path))
+            throw std::runtime_error(QStringLiteral("%1: нет такого файла").arg(path).toStdString());
         doc_->Reset(LoadTemplate(path), path);
     } catch (const std::exception& e) {
         prompts_->ShowError(this, QString::fromStdString(e.what()));

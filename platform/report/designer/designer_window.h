@@ -82,8 +82,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QAction* AddAction(const QString& name, const QString& text, const QKeySequence& key,
-                       std::function<void()> fn);
+    QAction* AddAction(const QString& name, const QString& text, const QKeySequence& key, std::function<void()> fn);
     void BuildActions();
     void BuildMenus();
     void UpdateTitle();

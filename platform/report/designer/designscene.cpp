@@ -112,10 +112,7 @@ ObjectItem* DesignScene::ItemFor(ObjectRef ref) const
     return nullptr;
 }
 
-std::vector<ObjectItem*> DesignScene::ObjectItems() const
-{
-    return items_;
-}
+std::vector<ObjectItem*> DesignScene::ObjectItems() const { return items_; }
 
 void DesignScene::Rebuild()
 {
@@ -274,10 +271,7 @@ void DesignScene::dragEnterEvent(QGraphicsSceneDragDropEvent* e)
         e->ignore();
 }
 
-void DesignScene::dragMoveEvent(QGraphicsSceneDragDropEvent* e)
-{
-    dragEnterEvent(e);
-}
+void DesignScene::dragMoveEvent(QGraphicsSceneDragDropEvent* e) { dragEnterEvent(e); }
 
 void DesignScene::dropEvent(QGraphicsSceneDragDropEvent* e)
 {

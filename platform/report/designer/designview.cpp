@@ -85,12 +85,12 @@ void DesignView::mouseMoveEvent(QMouseEvent* e)
     const QPointF p = mapToScene(e->position().toPoint());
     if (const BandGeometry* band = scene_->Geometry().BandAt(p.y())) {
         const QPointF local = p - band->area.topLeft();
-        emit pointerMoved(QStringLiteral("%1: %2; %3 мм")
-                              .arg(BandTitle(band->kind), QString::number(local.x(), 'f', 1),
-                                   QString::number(local.y(), 'f', 1)));
+        emit pointerMoved(
+            QStringLiteral("%1: %2; %3 мм")
+                .arg(BandTitle(band->kind), QString::number(local.x(), 'f', 1), QString::number(local.y(), 'f', 1)));
     } else {
-        emit pointerMoved(QStringLiteral("Страница: %1; %2 мм")
-                              .arg(QString::number(p.x(), 'f', 1), QString::number(p.y(), 'f', 1)));
+        emit pointerMoved(
+            QStringLiteral("Страница: %1; %2 мм").arg(QString::number(p.x(), 'f', 1), QString::number(p.y(), 'f', 1)));
     }
 }
 

@@ -17,15 +17,9 @@ class SnapshotCommand : public QUndoCommand {
 public:
     SnapshotCommand(DesignDocument* doc, const QString& text, ReportTemplate before, Selection selBefore,
                     ReportTemplate after, Selection selAfter, QString mergeKey)
-        : QUndoCommand(text),
-          doc_(doc),
-          before_(std::move(before)),
-          after_(std::move(after)),
-          selBefore_(std::move(selBefore)),
-          selAfter_(std::move(selAfter)),
-          mergeKey_(std::move(mergeKey))
-    {
-    }
+        : QUndoCommand(text), doc_(doc), before_(std::move(before)), after_(std::move(after)),
+          selBefore_(std::move(selBefore)), selAfter_(std::move(selAfter)), mergeKey_(std::move(mergeKey))
+    {}
 
     void undo() override { doc_->Apply(before_, selBefore_); }
     void redo() override { doc_->Apply(after_, selAfter_); }
@@ -142,10 +136,7 @@ QRectF RoundRect(const QRectF& r)
     return QRectF(RoundMm(r.x()), RoundMm(r.y()), RoundMm(r.width()), RoundMm(r.height()));
 }
 
-QRectF BoundsOf(const ReportObject& obj)
-{
-    return obj.rect.normalized();
-}
+QRectF BoundsOf(const ReportObject& obj) { return obj.rect.normalized(); }
 
 QString BandTitle(BandKind kind)
 {
@@ -445,15 +436,9 @@ void DesignDocument::Select(Selection selection)
     emit selectionChanged();
 }
 
-bool DesignDocument::IsModified() const
-{
-    return !undo_->isClean();
-}
+bool DesignDocument::IsModified() const { return !undo_->isClean(); }
 
-void DesignDocument::MarkSaved()
-{
-    undo_->setClean();
-}
+void DesignDocument::MarkSaved() { undo_->setClean(); }
 
 void DesignDocument::Apply(const ReportTemplate& tpl, const Selection& sel)
 {

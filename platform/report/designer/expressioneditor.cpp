@@ -67,10 +67,7 @@ ExpressionEditor::ExpressionEditor(const QString& text, const NameLists& names, 
     resize(560, 320);
 }
 
-QString ExpressionEditor::Text() const
-{
-    return edit_->toPlainText();
-}
+QString ExpressionEditor::Text() const { return edit_->toPlainText(); }
 
 void ExpressionEditor::InsertName(const QString& name)
 {

@@ -31,9 +31,9 @@ void PaintText(QPainter* p, const ReportObject& obj, const QRectF& r)
     p->setFont(font);
     p->setPen(Qt::black);
     int flags = Qt::AlignTop;
-    flags |= obj.alignment == Alignment::Center ? Qt::AlignHCenter
+    flags |= obj.alignment == Alignment::Center  ? Qt::AlignHCenter
              : obj.alignment == Alignment::Right ? Qt::AlignRight
-                                                  : Qt::AlignLeft;
+                                                 : Qt::AlignLeft;
     if (obj.wordWrap) flags |= Qt::TextWordWrap;
     const QRectF scaled(r.x() * kTextUnits, r.y() * kTextUnits, r.width() * kTextUnits, r.height() * kTextUnits);
     p->drawText(scaled, flags, obj.text);
@@ -56,10 +56,7 @@ ObjectItem::ObjectItem(DesignScene* scene, ObjectRef ref, const ReportObject& ob
     setToolTip(tip);
 }
 
-QRectF ObjectItem::PageRect() const
-{
-    return obj_.rect.normalized().translated(pos());
-}
+QRectF ObjectItem::PageRect() const { return obj_.rect.normalized().translated(pos()); }
 
 QRectF ObjectItem::boundingRect() const
 {
@@ -147,7 +144,7 @@ std::vector<QPointF> ObjectItem::Handles() const
     const QRectF r = obj_.rect.normalized();
     const double cx = r.center().x();
     const double cy = r.center().y();
-    return {r.topLeft(), {cx, r.top()},    r.topRight(),   {r.right(), cy},
+    return {r.topLeft(),     {cx, r.top()},    r.topRight(),   {r.right(), cy},
             r.bottomRight(), {cx, r.bottom()}, r.bottomLeft(), {r.left(), cy}};
 }
 
@@ -163,10 +160,7 @@ int ObjectItem::HandleAt(QPointF bandPos) const
     return -1;
 }
 
-QPointF ObjectItem::HandlePagePos(int i) const
-{
-    return Handles().at(size_t(i)) + pos();
-}
+QPointF ObjectItem::HandlePagePos(int i) const { return Handles().at(size_t(i)) + pos(); }
 
 QRectF ObjectItem::ResizedRect(int handle, QPointF bandPos) const
 {
@@ -256,7 +250,7 @@ void ObjectItem::hoverMoveEvent(QGraphicsSceneHoverEvent* e)
         if (obj_.kind == ObjectKind::Line && h >= 0) {
             shape = Qt::CrossCursor;
         } else if (h >= 0) {
-            static const Qt::CursorShape kShapes[] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
+            static const Qt::CursorShape kShapes[] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor,   Qt::SizeBDiagCursor,
                                                       Qt::SizeHorCursor,   Qt::SizeFDiagCursor, Qt::SizeVerCursor,
                                                       Qt::SizeBDiagCursor, Qt::SizeHorCursor};
             shape = kShapes[h];

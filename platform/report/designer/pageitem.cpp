@@ -12,10 +12,7 @@ PageItem::PageItem(const ReportTemplate& tpl) : geo_(LayOut(tpl)), empty_(tpl.Is
     setAcceptedMouseButtons(Qt::NoButton);
 }
 
-QRectF PageItem::boundingRect() const
-{
-    return geo_.sheet.adjusted(0, 0, 3, 3);
-}
+QRectF PageItem::boundingRect() const { return geo_.sheet.adjusted(0, 0, 3, 3); }
 
 void PageItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
 {

@@ -23,7 +23,8 @@ PageSetupDialog::PageSetupDialog(const PageSetup& page, const QString& title, QW
     form->addRow(QStringLiteral("Заголовок"), title_);
     paper_ = new QComboBox(this);
     paper_->setObjectName(QStringLiteral("paper"));
-    for (const char* name : {"A4", "A5", "A3", "Letter", "Legal"}) paper_->addItem(QLatin1String(name), QLatin1String(name));
+    for (const char* name : {"A4", "A5", "A3", "Letter", "Legal"})
+        paper_->addItem(QLatin1String(name), QLatin1String(name));
     paper_->addItem(QStringLiteral("Другой"), QStringLiteral("Custom"));
     form->addRow(QStringLiteral("Формат"), paper_);
     auto box = [this](const QString& name, double min) {
@@ -108,10 +109,7 @@ PageSetup PageSetupDialog::Page() const
     return page;
 }
 
-QString PageSetupDialog::Title() const
-{
-    return title_->text();
-}
+QString PageSetupDialog::Title() const { return title_->text(); }
 
 void PageSetupDialog::accept()
 {

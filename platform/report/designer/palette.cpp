@@ -107,9 +107,6 @@ QMimeData* Palette::mimeData(const QList<QTreeWidgetItem*>& items) const
     return MimeFor(PayloadOf(items.front()));
 }
 
-QStringList Palette::mimeTypes() const
-{
-    return {QLatin1String(kItemMime)};
-}
+QStringList Palette::mimeTypes() const { return {QLatin1String(kItemMime)}; }
 
 }  // namespace report::designer

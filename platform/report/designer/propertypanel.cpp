@@ -185,12 +185,10 @@ void PropertyPanel::ConnectObjectEdits()
     };
     geometry(x_, QStringLiteral("x"), [](QRectF& r, double v, bool) { r.moveLeft(v); });
     geometry(y_, QStringLiteral("y"), [](QRectF& r, double v, bool) { r.moveTop(v); });
-    geometry(width_, QStringLiteral("width"), [](QRectF& r, double v, bool line) {
-        r.setWidth(line ? v : std::max(0.0, v));
-    });
-    geometry(height_, QStringLiteral("height"), [](QRectF& r, double v, bool line) {
-        r.setHeight(line ? v : std::max(0.0, v));
-    });
+    geometry(width_, QStringLiteral("width"),
+             [](QRectF& r, double v, bool line) { r.setWidth(line ? v : std::max(0.0, v)); });
+    geometry(height_, QStringLiteral("height"),
+             [](QRectF& r, double v, bool line) { r.setHeight(line ? v : std::max(0.0, v)); });
     auto textOnly = [](const std::function<void(ReportObject&)>& fn) {
         return [fn](ReportObject& o) {
             if (o.kind == ObjectKind::Text) fn(o);
@@ -236,9 +234,12 @@ void PropertyPanel::ConnectObjectEdits()
     connect(field_->lineEdit(), &QLineEdit::editingFinished, this, setField);
     connect(lineWidth_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
         if (updating_) return;
-        ForEachSelected(QStringLiteral("Толщина линии"), [&](ReportObject& o) {
-            if (o.kind != ObjectKind::Picture) o.lineWidthMm = v;
-        }, QStringLiteral("lineWidth"));
+        ForEachSelected(
+            QStringLiteral("Толщина линии"),
+            [&](ReportObject& o) {
+                if (o.kind != ObjectKind::Picture) o.lineWidthMm = v;
+            },
+            QStringLiteral("lineWidth"));
     });
 }
 
@@ -299,9 +300,10 @@ void PropertyPanel::Refresh()
             anyPicture |= k == ObjectKind::Picture;
             anyLine |= k == ObjectKind::Line;
         }
-        caption_->setText(sel.objects.size() == 1
-                              ? QStringLiteral("Объект «%1»").arg(o.name)
-                              : QStringLiteral("Выбрано объектов: %1 (образец — «%2»)").arg(sel.objects.size()).arg(o.name));
+        caption_->setText(
+            sel.objects.size() == 1
+                ? QStringLiteral("Объект «%1»").arg(o.name)
+                : QStringLiteral("Выбрано объектов: %1 (образец — «%2»)").arg(sel.objects.size()).arg(o.name));
         pages_->setCurrentWidget(objectPage_);
         name_->setText(o.name);
         name_->setEnabled(sel.objects.size() == 1);
@@ -333,8 +335,9 @@ void PropertyPanel::Refresh()
             wordWrap_->setChecked(t->wordWrap);
             stretch_->setChecked(t->stretch);
             const bool multiline = t->text.contains(u'\n') || t->text.contains(u'\r');
-            text_->setText(multiline ? QString(t->text).replace(QStringLiteral("\r\n"), QStringLiteral(" ⏎ "))
-                                                 .replace(u'\n', QStringLiteral(" ⏎ "))
+            text_->setText(multiline ? QString(t->text)
+                                           .replace(QStringLiteral("\r\n"), QStringLiteral(" ⏎ "))
+                                           .replace(u'\n', QStringLiteral(" ⏎ "))
                                      : t->text);
             text_->setReadOnly(multiline);
             text_->setToolTip(multiline ? QStringLiteral("Многострочный текст: правьте его в редакторе выражения")

@@ -30,7 +30,8 @@ TEST(TextParts, SplitsLiteralsFromNamesAndKnowsTheBuiltIns)
         {"plain", {{K::Literal, "plain"}}},
         {"№ [LINE]", {{K::Literal, "№ "}, {K::Line, {}}}},
         // Built-ins in any letter case; other names trimmed, their case kept for the program.
-        {"[page]/[Pages] [ marka ]", {{K::Page, {}}, {K::Literal, "/"}, {K::Pages, {}}, {K::Literal, " "}, {K::Name, "marka"}}},
+        {"[page]/[Pages] [ marka ]",
+         {{K::Page, {}}, {K::Literal, "/"}, {K::Pages, {}}, {K::Literal, " "}, {K::Name, "marka"}}},
         {"[DATE][TIME]", {{K::Date, {}}, {K::Time, {}}}},
         // A "[" without a "]" after it is literal to the end; a second "[" inside a name is part of it.
         {"a [b", {{K::Literal, "a [b"}}},
@@ -43,7 +44,8 @@ TEST(TextParts, SplitsLiteralsFromNamesAndKnowsTheBuiltIns)
 TEST(LineBreaker, SimpleTextIsWhatShapingCannotChange)
 {
     EXPECT_TRUE(LineBreaker::Simple(u"Накладная — № 12, «Сканер» €5 ±1 → ok"));
-    for (const char16_t* text : {u"a\tb", u"e\u0301", u"\u05D0\u05D1", u"\u0627\u0644", u"x\u00ADy", u"\U0001F600", u"a\u200Bb"})
+    for (const char16_t* text :
+         {u"a\tb", u"e\u0301", u"\u05D0\u05D1", u"\u0627\u0644", u"x\u00ADy", u"\U0001F600", u"a\u200Bb"})
         EXPECT_FALSE(LineBreaker::Simple(text)) << QString::fromUtf16(text).toStdString();
 }
 

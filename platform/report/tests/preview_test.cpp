@@ -345,4 +345,3 @@ TEST(PageView, ViewsNoPagesAndTheCurrentPageFollowsTheScrollBar)
 
 }  // namespace
 }  // namespace report
-

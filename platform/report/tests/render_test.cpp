@@ -118,8 +118,7 @@ TEST(Render, SymbolRowsMeetWithoutLightSeamsOnScreen)
             int best = 255;
             for (int x = int(item.rect.left() * pxPerMm); x < int((item.rect.left() + 2) * pxPerMm); ++x) {
                 int lightest = 0;
-                for (int y = top; y <= bottom; ++y)
-                    lightest = std::max(lightest, int(qGray(image.pixel(x, y))));
+                for (int y = top; y <= bottom; ++y) lightest = std::max(lightest, int(qGray(image.pixel(x, y))));
                 best = std::min(best, lightest);
             }
             EXPECT_LT(best, 64) << "a light seam between rows at " << dpi << " dpi";
@@ -197,7 +196,7 @@ TEST(Render, ShippedTemplatesPrintEveryRecordWithAScannableSymbol)
         SCOPED_TRACE(name);
         MemoryDataSource source = test::ThreeRecords();
         DataLink link(QLatin1String(name) == u"template.lrf" ? QStringLiteral("frDBDataSet1")
-                                                              : QStringLiteral("frDBDataSet2"));
+                                                             : QStringLiteral("frDBDataSet2"));
         link.SetDataSet(&source);
         Report report;
         report.SetDataLink(&link);

@@ -126,7 +126,8 @@ TEST(TemplateFile, BadFilesFailWithFileLineAndReason)
          2, "unknown element <b>"},
         {"truncated", "<lrf version=\"1\">\n<band type=\"MasterData\" height=\"10\">\n", 3, ""},
         {"second master band",
-         "<lrf version=\"1\">\n<band type=\"MasterData\" height=\"1\"/>\n<band type=\"MasterData\" height=\"1\"/>\n</lrf>",
+         "<lrf version=\"1\">\n<band type=\"MasterData\" height=\"1\"/>\n<band type=\"MasterData\" "
+         "height=\"1\"/>\n</lrf>",
          3, "a second MasterData band"},
     };
     for (const auto& c : cases) {

@@ -20,16 +20,15 @@ QString CodeString(const QString& text)
 
 MemoryDataSource ThreeRecords()
 {
-    return MemoryDataSource(
-        {"fid", "fmarka", "fshkod", "fmarka_image", "fdescr", "fdatetime"},
-        {
-            {1, QStringLiteral("0104601234567890215abcDEF123"), QStringLiteral("4601234567890"), QByteArray(),
-             QStringLiteral("Сканер А"), QStringLiteral("2026-12-01 10:00:00")},
-            {2, QStringLiteral("Накладная №17 от 02.12.2026"), QStringLiteral("2000000000015"), QByteArray(),
-             QStringLiteral("Сканер Б"), QStringLiteral("2026-12-02 11:30:00")},
-            {3, QStringLiteral("HTTPS://EXAMPLE.ORG/0123456789"), QStringLiteral("12345670"), QByteArray(),
-             QStringLiteral("Сканер В"), QStringLiteral("2026-12-03 23:55:15")},
-        });
+    return MemoryDataSource({"fid", "fmarka", "fshkod", "fmarka_image", "fdescr", "fdatetime"},
+                            {
+                                {1, QStringLiteral("0104601234567890215abcDEF123"), QStringLiteral("4601234567890"),
+                                 QByteArray(), QStringLiteral("Сканер А"), QStringLiteral("2026-12-01 10:00:00")},
+                                {2, QStringLiteral("Накладная №17 от 02.12.2026"), QStringLiteral("2000000000015"),
+                                 QByteArray(), QStringLiteral("Сканер Б"), QStringLiteral("2026-12-02 11:30:00")},
+                                {3, QStringLiteral("HTTPS://EXAMPLE.ORG/0123456789"), QStringLiteral("12345670"),
+                                 QByteArray(), QStringLiteral("Сканер В"), QStringLiteral("2026-12-03 23:55:15")},
+                            });
 }
 
 ReportTemplate SymbolTemplate()
@@ -58,8 +57,8 @@ std::vector<QString> DecodeAll(const QImage& source)
 {
     const QImage gray = source.convertToFormat(QImage::Format_Grayscale8);
     std::vector<QString> texts;
-    for (const std::string& raw : readback::ReadAll(
-             {gray.constBits(), gray.width(), gray.height(), int(gray.bytesPerLine())})) {
+    for (const std::string& raw :
+         readback::ReadAll({gray.constBits(), gray.width(), gray.height(), int(gray.bytesPerLine())})) {
         const QString text = QString::fromStdU16String(glyphcoder::FromCodePageBytes(raw, 1251));
         if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
     }

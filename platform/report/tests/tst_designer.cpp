@@ -98,10 +98,7 @@ void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button
     QApplication::sendEvent(w, &e);
 }
 
-QPoint ToView(DesignerWindow& w, QPointF pagePos)
-{
-    return w.View()->mapFromScene(pagePos);
-}
+QPoint ToView(DesignerWindow& w, QPointF pagePos) { return w.View()->mapFromScene(pagePos); }
 
 // A press, a drag in small steps and a release, in page millimetres.
 void Drag(DesignerWindow& w, QPointF fromMm, QPointF toMm, Qt::KeyboardModifiers mods = {})
@@ -160,8 +157,7 @@ ObjectRef RefByName(const ReportTemplate& tpl, const QString& name)
     return ObjectRef{BandKind::MasterData, -1};
 }
 
-template <typename T>
-T* Child(QWidget* w, const char* name)
+template <typename T> T* Child(QWidget* w, const char* name)
 {
     T* child = w->findChild<T*>(QLatin1String(name));
     if (!child) qWarning("no child %s", name);
@@ -331,7 +327,8 @@ private slots:
         // The designer's preview places the symbols where the fresh load does.
         std::vector<QRectF> previewSymbols;
         for (const PreparedItem& item : fromDesigner.pages.front().items)
-            if (item.kind == PreparedItem::Kind::Text && item.fontName == test::kCodeFont) previewSymbols.push_back(item.rect);
+            if (item.kind == PreparedItem::Kind::Text && item.fontName == test::kCodeFont)
+                previewSymbols.push_back(item.rect);
         QCOMPARE(previewSymbols, symbols);
 
         const double dpi = 300;
@@ -384,7 +381,8 @@ private slots:
         w.show();
         if (source.isEmpty()) {
             Trigger(w, "bandReportTitle");
-            Drop(w, QStringLiteral("text"), w.Scene()->Geometry().Find(BandKind::ReportTitle)->area.topLeft() + QPointF(5, 5));
+            Drop(w, QStringLiteral("text"),
+                 w.Scene()->Geometry().Find(BandKind::ReportTitle)->area.topLeft() + QPointF(5, 5));
             Trigger(w, "bandMasterData");
             const QPointF data = w.Scene()->Geometry().Find(BandKind::MasterData)->area.topLeft();
             Drop(w, QStringLiteral("field:fdescr"), data + QPointF(0, 2));
@@ -553,9 +551,15 @@ private slots:
             {"send to back", {C}, act("sendToBack"), order({"C", "A", "B"})},
             {"delete", {B}, act("delete"), order({"A", "C"})},
             {"duplicate", {A}, act("duplicate"), copyOf(A, "Text1", {12, 7})},
-            {"copy and paste", {A}, [](DesignerWindow& w) { Trigger(w, "copy"); Trigger(w, "paste"); },
+            {"copy and paste",
+             {A},
+             [](DesignerWindow& w) {
+                 Trigger(w, "copy");
+                 Trigger(w, "paste");
+             },
              copyOf(A, "Text1", {12, 7})},
-            {"cut and paste", {A},
+            {"cut and paste",
+             {A},
              [](DesignerWindow& w) {
                  Trigger(w, "cut");
                  Trigger(w, "paste");
@@ -567,18 +571,25 @@ private slots:
                  objects.push_back(a);
              },
              2},
-            {"nudge right by the grid", {A, B}, key(Qt::Key_Right),
+            {"nudge right by the grid",
+             {A, B},
+             key(Qt::Key_Right),
              [&](ReportTemplate& t) {
                  rect(A, {11, 5, 30, 6})(t);
                  rect(B, {51, 12, 20, 10})(t);
              }},
             {"fine nudge up", {A}, key(Qt::Key_Up, Qt::ControlModifier), rect(A, {10, 4.9, 30, 6})},
             {"grow with shift", {A}, key(Qt::Key_Down, Qt::ShiftModifier), rect(A, {10, 5, 30, 7})},
-            {"band off with its objects", {}, act("bandPageHeader"),
+            {"band off with its objects",
+             {},
+             act("bandPageHeader"),
              [](ReportTemplate& t) { t.RemoveBand(BandKind::PageHeader); }},
-            {"band on", {}, act("bandReportTitle"),
+            {"band on",
+             {},
+             act("bandReportTitle"),
              [](ReportTemplate& t) { t.EnsureBand(BandKind::ReportTitle).heightMm = 20; }},
-            {"nudges join into one step", {A},
+            {"nudges join into one step",
+             {A},
              [](DesignerWindow& w) {
                  for (int i = 0; i < 3; ++i) QTest::keyClick(w.View(), Qt::Key_Left);
              },
@@ -603,11 +614,14 @@ private slots:
             QVERIFY2(w.Document().Template() == before, c.name);
             for (int i = 0; i < c.steps; ++i) Trigger(w, "redo");
             QVERIFY2(w.Document().Template() == expected, c.name);
-            QVERIFY2(w.Scene()->ObjectItems().size() == [&] {
-                size_t n = 0;
-                for (const Band& b : expected.bands) n += b.objects.size();
-                return n;
-            }(), c.name);
+            QVERIFY2(
+                w.Scene()->ObjectItems().size() ==
+                    [&] {
+                        size_t n = 0;
+                        for (const Band& b : expected.bands) n += b.objects.size();
+                        return n;
+                    }(),
+                c.name);
         }
     }
 

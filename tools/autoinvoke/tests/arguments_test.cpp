@@ -9,13 +9,15 @@ using namespace autoinvoke;
 
 namespace {
 
-std::string Nested(int depth, const std::string& inside = "i4:1") {
+std::string Nested(int depth, const std::string& inside = "i4:1")
+{
     return "array:" + std::string(static_cast<std::size_t>(depth), '[') + inside +
            std::string(static_cast<std::size_t>(depth), ']');
 }
 
 // The usage error's text, or "" when the argument was read.
-std::string Refusal(const std::string& text) {
+std::string Refusal(const std::string& text)
+{
     Argument a;
     try {
         ParseArgument(text, a);
@@ -27,7 +29,8 @@ std::string Refusal(const std::string& text) {
 
 }  // namespace
 
-TEST(AutoinvokeArguments, NestingIsBounded) {
+TEST(AutoinvokeArguments, NestingIsBounded)
+{
     const std::string tooDeep = "arrays nest deeper than 60 levels";
     struct Row {
         std::string text;
@@ -54,6 +57,5 @@ TEST(AutoinvokeArguments, NestingIsBounded) {
         {"bstr:" + std::string(1000, '['), ""},
         {"var&:" + Nested(100000), tooDeep},
     };
-    for (const Row& row : rows)
-        EXPECT_EQ(Refusal(row.text), row.refusal) << row.text.substr(0, 80);
+    for (const Row& row : rows) EXPECT_EQ(Refusal(row.text), row.refusal) << row.text.substr(0, 80);
 }

@@ -27,7 +27,8 @@ struct ToolRun {
     std::string out, err;
 };
 
-std::string Slurp(const fs::path& p) {
+std::string Slurp(const fs::path& p)
+{
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
@@ -39,7 +40,8 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs the tool without a shell, so every argument reaches it exactly as written.
-    ToolRun Run(std::vector<std::string> args) {
+    ToolRun Run(std::vector<std::string> args)
+    {
         args.insert(args.begin(), PDF417ENC);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -63,31 +65,35 @@ protected:
         return r;
     }
 
-    std::string BytesFile(const std::string& bytes) {
+    std::string BytesFile(const std::string& bytes)
+    {
         const fs::path p = dir / "input.bin";
         std::ofstream(p, std::ios::binary) << bytes;
         return p.string();
     }
 };
 
-std::string Bytes(std::initializer_list<int> values) {
+std::string Bytes(std::initializer_list<int> values)
+{
     std::string s;
     for (int v : values) s += static_cast<char>(v);
     return s;
 }
 
-std::string AllBytes() {
+std::string AllBytes()
+{
     std::string s;
     for (int b = 0; b < 256; ++b) s += static_cast<char>(b);
     return s;
 }
 
-TEST_F(PictureFiles, PngAndSvgDecodeToTheTextForEachTestText) {
+TEST_F(PictureFiles, PngAndSvgDecodeToTheTextForEachTestText)
+{
     struct Case {
         std::vector<std::string> input;  // TEXT, or --bytes with the file written from `bytes`
         std::string bytes;               // what the symbol must carry
         std::vector<std::string> options;
-        int svg_scale = 2;               // pixels per SVG unit when it is drawn for the decoder
+        int svg_scale = 2;  // pixels per SVG unit when it is drawn for the decoder
     };
     const std::vector<Case> cases = {
         {{"PDF417"}, "PDF417", {}},
@@ -101,8 +107,10 @@ TEST_F(PictureFiles, PngAndSvgDecodeToTheTextForEachTestText) {
         {{"--bytes"}, Bytes({207, 240, 232, 226, 229, 242, 32, 236, 232, 240}), {}},
         {{"--bytes"}, AllBytes(), {"--columns", "0"}},
         // picture options: the thinnest modules, tall rows and a wide margin, large modules
-        {{"0104601234567890215Ab7!kR%2x9Lq"}, "0104601234567890215Ab7!kR%2x9Lq",
-         {"--module-px", "1", "--row-height", "3", "--quiet", "2"}, 1},
+        {{"0104601234567890215Ab7!kR%2x9Lq"},
+         "0104601234567890215Ab7!kR%2x9Lq",
+         {"--module-px", "1", "--row-height", "3", "--quiet", "2"},
+         1},
         {{"PDF417"}, "PDF417", {"--module-px", "4", "--row-height", "6", "--quiet", "5"}, 4},
         {{"PDF417"}, "PDF417", {"--level", "5", "--columns", "3", "--module-mm", "0.33"}, 2},
     };
@@ -123,14 +131,13 @@ TEST_F(PictureFiles, PngAndSvgDecodeToTheTextForEachTestText) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "") << "a picture run prints nothing";
         EXPECT_EQ(testing::DecodePdf417(testing::ReadPngFile(png)), c.bytes) << "PNG";
-        EXPECT_EQ(testing::DecodePdf417(
-                      testing::RasterizeSvg(testing::ReadTextFile(svg), c.svg_scale)),
-                  c.bytes)
+        EXPECT_EQ(testing::DecodePdf417(testing::RasterizeSvg(testing::ReadTextFile(svg), c.svg_scale)), c.bytes)
             << "SVG";
     }
 }
 
-TEST_F(PictureFiles, SvgSizeFollowsModuleMillimetres) {
+TEST_F(PictureFiles, SvgSizeFollowsModuleMillimetres)
+{
     const std::string svg = (dir / "out.svg").string();
     // "PDF417" at 5 columns: 154 + 4 modules wide, 3 rows of 3 modules + 4 high
     ASSERT_EQ(Run({"--svg", svg, "--module-mm", "0.5", "PDF417"}).status, 0);
@@ -144,14 +151,16 @@ TEST_F(PictureFiles, SvgSizeFollowsModuleMillimetres) {
     EXPECT_EQ(info.height, "39");
 }
 
-TEST_F(PictureFiles, CodewordsStillPrintBesideAPicture) {
+TEST_F(PictureFiles, CodewordsStillPrintBesideAPicture)
+{
     const ToolRun r = Run({"--png", (dir / "a.png").string(), "--codewords", "ABACAD"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "7 1 2 3 900 900 900 29 222 120 791 319 292 655 513\n");
     EXPECT_TRUE(fs::exists(dir / "a.png"));
 }
 
-TEST_F(PictureFiles, RefusesBadPictureOptionsAndUnwritablePaths) {
+TEST_F(PictureFiles, RefusesBadPictureOptionsAndUnwritablePaths)
+{
     const std::string png = (dir / "a.png").string(), svg = (dir / "a.svg").string();
     const std::string missing = (dir / "no" / "such" / "dir.png").string();
     const struct {

@@ -38,15 +38,30 @@ public:
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
     Bstr(Bstr&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
-    Bstr& operator=(Bstr&& o) noexcept {
-        if (this != &o) { SysFreeString(s_); s_ = o.s_; o.s_ = nullptr; }
+    Bstr& operator=(Bstr&& o) noexcept
+    {
+        if (this != &o) {
+            SysFreeString(s_);
+            s_ = o.s_;
+            o.s_ = nullptr;
+        }
         return *this;
     }
     ~Bstr() { SysFreeString(s_); }
 
     BSTR get() const { return s_; }
-    BSTR* out() { SysFreeString(s_); s_ = nullptr; return &s_; }  // for an out parameter
-    BSTR release() { BSTR s = s_; s_ = nullptr; return s; }
+    BSTR* out()
+    {
+        SysFreeString(s_);
+        s_ = nullptr;
+        return &s_;
+    }  // for an out parameter
+    BSTR release()
+    {
+        BSTR s = s_;
+        s_ = nullptr;
+        return s;
+    }
     std::u16string_view view() const { return BstrView(s_); }
     std::u16string str() const { return std::u16string(view()); }
 

@@ -49,7 +49,6 @@ int LoadedServerLibraryCount();
 
 // Loads a server library, calls its DllRegisterServer (or DllUnregisterServer) and unloads it
 // again, as the registration tool does. message receives a sentence for the user.
-HRESULT RegisterServerLibrary(const std::string& libraryPath, bool unregister,
-                              std::string* message = nullptr);
+HRESULT RegisterServerLibrary(const std::string& libraryPath, bool unregister, std::string* message = nullptr);
 
 }  // namespace automation

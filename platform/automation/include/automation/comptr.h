@@ -7,28 +7,53 @@
 
 namespace automation {
 
-template <class T>
-class ComPtr {
+template <class T> class ComPtr {
 public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
     // Takes over a reference the caller already owns.
-    static ComPtr Attach(T* p) { ComPtr c; c.p_ = p; return c; }
+    static ComPtr Attach(T* p)
+    {
+        ComPtr c;
+        c.p_ = p;
+        return c;
+    }
     // Adds a reference of its own.
-    static ComPtr Share(T* p) { if (p) p->AddRef(); return Attach(p); }
+    static ComPtr Share(T* p)
+    {
+        if (p) p->AddRef();
+        return Attach(p);
+    }
 
-    ComPtr(const ComPtr& o) : p_(o.p_) { if (p_) p_->AddRef(); }
+    ComPtr(const ComPtr& o) : p_(o.p_)
+    {
+        if (p_) p_->AddRef();
+    }
     ComPtr(ComPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-    ComPtr& operator=(ComPtr o) noexcept { std::swap(p_, o.p_); return *this; }
-    ~ComPtr() { if (p_) p_->Release(); }
+    ComPtr& operator=(ComPtr o) noexcept
+    {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    ~ComPtr()
+    {
+        if (p_) p_->Release();
+    }
 
     T* get() const { return p_; }
     T* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
-    T** out() { reset(); return &p_; }
+    T** out()
+    {
+        reset();
+        return &p_;
+    }
     void** outVoid() { return reinterpret_cast<void**>(out()); }
     T* detach() { return std::exchange(p_, nullptr); }
-    void reset() { if (T* p = std::exchange(p_, nullptr)) p->Release(); }
+    void reset()
+    {
+        if (T* p = std::exchange(p_, nullptr)) p->Release();
+    }
 
 private:
     T* p_ = nullptr;

@@ -7,22 +7,24 @@
 
 namespace automation::detail {
 
-consteval unsigned HexDigit(char c) {
+consteval unsigned HexDigit(char c)
+{
     if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
     if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
     if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
     throw "not a hex digit";  // a compile-time error for a malformed literal
 }
 
-consteval unsigned long HexField(const char* s, int from, int count) {
+consteval unsigned long HexField(const char* s, int from, int count)
+{
     unsigned long v = 0;
     for (int i = 0; i < count; ++i) v = v * 16 + HexDigit(s[from + i]);
     return v;
 }
 
 // The GUID of the registry form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (either letter case).
-template <class Guid>
-consteval Guid ParseGuidLiteral(const char (&s)[39]) {
+template <class Guid> consteval Guid ParseGuidLiteral(const char (&s)[39])
+{
     if (s[0] != '{' || s[9] != '-' || s[14] != '-' || s[19] != '-' || s[24] != '-' || s[37] != '}')
         throw "malformed GUID literal";
     Guid g{};

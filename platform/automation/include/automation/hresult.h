@@ -66,8 +66,8 @@ inline constexpr HRESULT CO_E_DLLNOTFOUND = MakeHresult(0x800401F8);
 inline constexpr HRESULT CO_E_ERRORINDLL = MakeHresult(0x800401F9);
 
 // Run-time errors of the automation language (facility "control"): they have no DISP_E_ code.
-inline constexpr HRESULT CTL_E_OBJECTNOTSET = MakeHresult(0x800A005B);       // error 91
-inline constexpr HRESULT CTL_E_INVALIDUSEOFNULL = MakeHresult(0x800A005E);   // error 94
+inline constexpr HRESULT CTL_E_OBJECTNOTSET = MakeHresult(0x800A005B);         // error 91
+inline constexpr HRESULT CTL_E_INVALIDUSEOFNULL = MakeHresult(0x800A005E);     // error 94
 inline constexpr HRESULT CTL_E_OBJECTDOESNTSUPPORT = MakeHresult(0x800A01B6);  // error 438
 
 // The constant's name for a known code ("DISP_E_EXCEPTION"), else "0x800A0009"-style hex.

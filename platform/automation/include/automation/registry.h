@@ -72,7 +72,7 @@ private:
         std::string data;
     };
     struct Key {
-        std::string path;                     // as first written
+        std::string path;                                 // as first written
         std::map<std::string, Value, NoCaseLess> values;  // by lower-cased name
     };
     std::map<std::string, Key, NoCaseLess> keys_;  // by lower-cased path

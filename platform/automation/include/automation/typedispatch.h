@@ -46,10 +46,8 @@ struct DispResult {
 // Calls member `index` of desc on the object with the prepared arguments.
 using DispCall = HRESULT (*)(void* object, std::size_t index, DispArg* args, DispResult* result);
 
-HRESULT DispGetIDsOfNames(std::span<const MemberDesc> members, LPOLESTR* names, UINT count,
-                          DISPID* ids);
-HRESULT DispInvoke(std::span<const MemberDesc> members, void* object, DispCall call,
-                   DISPID dispid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO* excepInfo, UINT* argErr);
+HRESULT DispGetIDsOfNames(std::span<const MemberDesc> members, LPOLESTR* names, UINT count, DISPID* ids);
+HRESULT DispInvoke(std::span<const MemberDesc> members, void* object, DispCall call, DISPID dispid, LCID lcid,
+                   WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr);
 
 }  // namespace automation

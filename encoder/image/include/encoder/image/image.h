@@ -14,10 +14,10 @@
 namespace glyphcoder {
 
 struct ImageOptions {
-    int module_px = 2;      // width (and height unit) of one module in pixels, 1..100
-    int row_height = 3;     // height of a symbol row in modules, 1..100; 3 is the usual minimum
-    int quiet_zone = 2;     // light margin on every side, in modules, 0..100
-    double module_mm = 0;   // SVG only: printed size of a module in mm (0.05..10); 0 = pixel size
+    int module_px = 2;     // width (and height unit) of one module in pixels, 1..100
+    int row_height = 3;    // height of a symbol row in modules, 1..100; 3 is the usual minimum
+    int quiet_zone = 2;    // light margin on every side, in modules, 0..100
+    double module_mm = 0;  // SVG only: printed size of a module in mm (0.05..10); 0 = pixel size
 };
 
 // An 8-bit grey picture, row after row without padding: 0 = bar (dark), 255 = space (light).
@@ -33,16 +33,13 @@ struct Raster {
 Raster RasterizeModules(const std::vector<ModuleRow>& rows, const ImageOptions& options = {});
 
 // PNG file bytes: a two-colour palette image, one bit per pixel (deflated with zlib).
-std::vector<std::uint8_t> EncodePng(const std::vector<ModuleRow>& rows,
-                                    const ImageOptions& options = {});
+std::vector<std::uint8_t> EncodePng(const std::vector<ModuleRow>& rows, const ImageOptions& options = {});
 // SVG document text. The view box counts modules, so every bar lies on whole units; width and
 // height are in mm when module_mm is set, else in pixels (module_px per module).
 std::string EncodeSvg(const std::vector<ModuleRow>& rows, const ImageOptions& options = {});
 
 // Write the file; throw std::runtime_error naming the path when it cannot be written.
-void WritePng(const std::string& path, const std::vector<ModuleRow>& rows,
-              const ImageOptions& options = {});
-void WriteSvg(const std::string& path, const std::vector<ModuleRow>& rows,
-              const ImageOptions& options = {});
+void WritePng(const std::string& path, const std::vector<ModuleRow>& rows, const ImageOptions& options = {});
+void WriteSvg(const std::string& path, const std::vector<ModuleRow>& rows, const ImageOptions& options = {});
 
 }  // namespace glyphcoder
