@@ -20,7 +20,7 @@ PKGS=(
     libpng-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libzxing-dev libzint-dev zint hyperfine
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     xvfb xauth imagemagick poppler-utils
     lintian xdotool
     mingw-w64 mingw-w64-tools wine wine64 wine32:i386 wixl msitools
