@@ -6,6 +6,7 @@
 #include "gridcolumns.h"
 #include "griddelegate.h"
 #include "recordfield.h"
+#include "rowcountlabel.h"
 #include "valueformat.h"
 
 #include <QDateTimeEdit>
@@ -33,7 +34,6 @@ constexpr GridColumn kDBGrid1Columns[] = {
     {"Штрихкод", "FSHKOD", 68}, {"2D-код", "FMARKA", 51},
 };
 
-const QString kPictureField = QStringLiteral("FMarka_image");
 // The bold labels' width in the design; they grow from it to fit the current row's text.
 constexpr int kDBTextWidth = 50;
 // The local selection's extra column: the grid does not show it.
@@ -58,6 +58,8 @@ void TForm1::SetUpBrowsing()
 {
     DBGrid1->setItemDelegate(new GridDelegate(&TForm1::GridText, DBGrid1));
     DBGrid2->setItemDelegate(new GridDelegate(&TForm1::GridText, DBGrid2));
+    new RowCountLabel(DBGrid1, SQLQuery2);
+    new RowCountLabel(DBGrid2, SQLQuery5);
 
     // After every run of a query (selection, refresh, a report opening it) the grid lays out its
     // columns again and, as a data set does after opening, the first row is current.
@@ -144,11 +146,8 @@ void TForm1::BitBtn5Click()
 
 void TForm1::LoadRowPicture(const QueryModel* query, const QTableView* grid, QLabel* picture)
 {
-    const int row = grid->currentIndex().row();
-    const QSqlRecord record = query->record();
-    if (FieldIndex(record, kPictureField) < 0)
-        throw BarlogError(QStringLiteral("Field not found: \"%1\"").arg(kPictureField));
-    const QByteArray bytes = FieldValue(query, row, kPictureField).toByteArray();
+    // Read now, not with the rows: the grid keeps no pictures.
+    const QByteArray bytes = query->Picture(grid->currentIndex().row());
     QImage image;
     // The format comes from the bytes; the page keeps its picture when they are not an image.
     if (bytes.isEmpty() || !image.loadFromData(bytes)) throw BarlogError(QStringLiteral("Unrecognised picture format"));

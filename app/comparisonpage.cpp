@@ -3,6 +3,7 @@
 #include "atomicfile.h"
 
 #include "comparisoncsv.h"
+#include "comparisonjob.h"
 #include "comparisonreport.h"
 #include "comparisonstore.h"
 #include "sectiontyping.h"
@@ -17,12 +18,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -86,6 +90,18 @@ ComparisonPage::ComparisonPage(QWidget* parent) : QWidget(parent)
     range->addWidget(To);
     CompareButton = new QPushButton(QStringLiteral("Сравнить"), this);
     range->addWidget(CompareButton);
+    Working = new QProgressBar(this);
+    Working->setFormat(QStringLiteral("%v из %m"));
+    Working->setMaximumWidth(180);
+    Working->hide();
+    range->addWidget(Working);
+    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    CancelButton->hide();
+    range->addWidget(CancelButton);
+    OutdatedNote = new QLabel(this);
+    OutdatedNote->setStyleSheet(QStringLiteral("color: #a04000"));
+    OutdatedNote->hide();
+    range->addWidget(OutdatedNote);
     range->addStretch();
     layout->addLayout(range);
 
@@ -157,6 +173,7 @@ ComparisonPage::ComparisonPage(QWidget* parent) : QWidget(parent)
         connect(b, &QPushButton::clicked, this, [this, handler] { Run([&] { (this->*handler)(); }); });
     };
     on(CompareButton, &ComparisonPage::CompareClick);
+    on(CancelButton, &ComparisonPage::CancelClick);
     on(MarkButton, &ComparisonPage::MarkClick);
     on(UnmarkButton, &ComparisonPage::UnmarkClick);
     on(CsvButton, &ComparisonPage::CsvClick);
@@ -166,10 +183,29 @@ ComparisonPage::ComparisonPage(QWidget* parent) : QWidget(parent)
     connect(Diff, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         if (url.scheme() == QLatin1String("pick")) Run([&] { PickText(url.path().toInt()); });
     });
+
+    job_ = new ComparisonJob(this);
+    job_->OnProgress = [this](int read) { Working->setValue(std::min(read, Working->maximum())); };
+    job_->OnDone = [this](std::shared_ptr<ComparisonJob::Result> result) {
+        scans_ = std::move(result->scans);
+        marks_ = std::move(result->marks);
+        comparison_ = std::move(result->comparison);
+        EndWork({});
+        Fill();
+    };
+    job_->OnCancelled = [this] {
+        EndWork(QStringLiteral("Устарело: сравнение %1 отменено, показано прежнее").arg(asked_));
+    };
+    job_->OnFailed = [this](std::exception_ptr error) {
+        EndWork(QStringLiteral("Устарело: сравнение %1 не удалось, показано прежнее").arg(asked_));
+        Run([error] { std::rethrow_exception(error); });
+    };
     UpdateButtons();
 }
 
 ComparisonPage::~ComparisonPage() = default;
+
+bool ComparisonPage::Comparing() const { return job_->Running(); }
 
 int ComparisonPage::ScannerOf(int column) const
 {
@@ -180,14 +216,63 @@ int ComparisonPage::ScannerOf(int column) const
 void ComparisonPage::CompareClick()
 {
     QSqlDatabase& db = Database();
-    scans_ = ComparisonStore::ReadScans(db, From->dateTime(), AfterLastMinute(To->dateTime()));
+    const QDateTime from = From->dateTime();
+    const QDateTime until = AfterLastMinute(To->dateTime());
+    // Counting is one index search; a small range is compared before the operator could tell.
+    const int records = ComparisonStore::CountScans(db, from, until);
+    if (records > BackgroundScans || job_->Running()) {
+        StartBackground(records, from, until);
+        return;
+    }
+    scans_ = ComparisonStore::ReadScans(db, from, until);
     marks_ = ComparisonStore::ReadMarks(db);
+    if (outdated_) EndWork({});
     Show();
+}
+
+void ComparisonPage::StartBackground(int records, const QDateTime& from, const QDateTime& until)
+{
+    asked_ = QStringLiteral("с %1 по %2")
+                 .arg(From->dateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")),
+                      To->dateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    outdated_ = true;
+    // The old result stays in sight, greyed, until the new one replaces it.
+    Table->setEnabled(false);
+    Stats->setEnabled(false);
+    OutdatedNote->setText(QStringLiteral("Устарело: идёт сравнение %1").arg(asked_));
+    OutdatedNote->show();
+    Working->setRange(0, std::max(records, 1));
+    Working->setValue(0);
+    Working->show();
+    CancelButton->show();
+    CompareButton->setEnabled(false);
+    UpdateButtons();
+    job_->Start(Database(), from, until);
+}
+
+void ComparisonPage::CancelClick() { job_->Cancel(); }
+
+void ComparisonPage::EndWork(const QString& note)
+{
+    outdated_ = !note.isEmpty();
+    Table->setEnabled(true);
+    Stats->setEnabled(true);
+    OutdatedNote->setText(note);
+    OutdatedNote->setVisible(outdated_);
+    Working->hide();
+    CancelButton->hide();
+    CompareButton->setEnabled(true);
+    UpdateButtons();
 }
 
 void ComparisonPage::Show()
 {
     comparison_ = compare::Compare(scans_, marks_);
+    Fill();
+}
+
+void ComparisonPage::Fill()
+{
     const compare::Comparison& c = comparison_;
     Table->clear();
     Table->setRowCount(static_cast<int>(c.rows.size()));
@@ -348,15 +433,16 @@ void ComparisonPage::UpdateButtons()
     const bool hasRow = row >= 0 && row < static_cast<int>(comparison_.rows.size());
     const bool marked =
         hasRow && comparison_.rows[static_cast<size_t>(row)].reference.source == compare::ReferenceSource::Operator;
-    UnmarkButton->setEnabled(marked);
+    const bool working = job_ != nullptr && job_->Running();
+    UnmarkButton->setEnabled(marked && !working);
     const bool one = SelectedScanText().has_value();
-    MarkButton->setEnabled(one);
+    MarkButton->setEnabled(one && !working);
     MarkButton->setToolTip(
         one ? QStringLiteral("Текст скана выбранной ячейки становится эталоном образца и запоминается")
             : QStringLiteral("Выберите ячейку сканера с одним текстом; из нескольких текстов "
                              "выберите в окне сравнения ниже"));
-    CsvButton->setEnabled(!comparison_.rows.empty() || !comparison_.stats.empty());
-    PrintButton->setEnabled(!comparison_.rows.empty() || !comparison_.stats.empty());
+    CsvButton->setEnabled(!working && (!comparison_.rows.empty() || !comparison_.stats.empty()));
+    PrintButton->setEnabled(!working && (!comparison_.rows.empty() || !comparison_.stats.empty()));
 }
 
 void ComparisonPage::CsvClick()

@@ -17,8 +17,10 @@
 #include <optional>
 #include <vector>
 
+class ComparisonJob;
 class QDateTimeEdit;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QSqlDatabase;
 class QTableWidget;
@@ -49,6 +51,9 @@ public:
     QDateTimeEdit* From = nullptr;
     QDateTimeEdit* To = nullptr;
     QPushButton* CompareButton = nullptr;  // "Сравнить"
+    QProgressBar* Working = nullptr;       // the scans read so far of those in the range
+    QPushButton* CancelButton = nullptr;   // "Отмена" of the comparison being worked out
+    QLabel* OutdatedNote = nullptr;        // says that the table is not of the range asked last
     QTableWidget* Table = nullptr;         // samples x scanners
     QTextBrowser* Diff = nullptr;          // the clicked cell against the reference
     QTableWidget* Stats = nullptr;         // one row per scanner
@@ -59,8 +64,12 @@ public:
     QPushButton* PrintButton = nullptr;   // "Печать"
     QLabel* Summary = nullptr;
 
+    // A range of more records than this is compared off the window's thread; a smaller one at once.
+    int BackgroundScans = 5000;
+
     // --- handlers ---
     void CompareClick();
+    void CancelClick();
     void CellClick(int row, int column);
     void MarkClick();
     // The operator picks the index-th text the difference view lists ("сделать эталоном").
@@ -70,11 +79,21 @@ public:
     void PrintClick();
 
     const compare::Comparison& Result() const { return comparison_; }
+    // A comparison is being worked out off the window's thread.
+    bool Comparing() const;
+    // The table shown is not the comparison of the range asked last (one is being worked out, or
+    // was cancelled or failed).
+    bool Outdated() const { return outdated_; }
     // The report as PrintClick shows it (template loaded, data bound); for tests and the designer.
     report::Report& Report();
 
 private:
     void Show();
+    // Fills the tables from comparison_.
+    void Fill();
+    void StartBackground(int records, const QDateTime& from, const QDateTime& until);
+    // Back to the idle look; note: why the table is outdated (empty: it is not).
+    void EndWork(const QString& note);
     void Mark(int row, const QString& text);
     void UpdateButtons();
     // The text of the selected scanner cell when that scanner sent exactly one text.
@@ -89,4 +108,7 @@ private:
     std::unique_ptr<report::Report> report_;
     std::unique_ptr<report::MemoryDataSource> reportData_;
     std::unique_ptr<report::DataLink> reportLink_;
+    ComparisonJob* job_ = nullptr;
+    bool outdated_ = false;
+    QString asked_;  // the range being compared, as the note names it
 };

@@ -39,33 +39,48 @@ template <class F> void InTransaction(QSqlDatabase& db, F&& writes)
 
 void ComparisonStore::EnsureMarks(QSqlDatabase& db) { ScanTable::EnsureSideTable(db, QStringLiteral("TMARKA_REF")); }
 
-std::vector<compare::Scan> ComparisonStore::ReadScans(QSqlDatabase& db, const QDateTime& from, const QDateTime& until)
+QString ComparisonStore::RangeCondition(bool firebird)
+{
+    if (firebird)
+        return QStringLiteral("(a.FDATE > ? OR (a.FDATE = ? AND a.FTIME >= ?)) AND "
+                              "(a.FDATE < ? OR (a.FDATE = ? AND a.FTIME < ?))");
+    return QStringLiteral("datetime(a.fdatetime) >= ? AND datetime(a.fdatetime) < ?");
+}
+
+QVariantList ComparisonStore::RangeParams(bool firebird, const QDateTime& from, const QDateTime& until)
+{
+    if (firebird) return {from.date(), from.date(), from.time(), until.date(), until.date(), until.time()};
+    // datetime() drops the fraction of a second, so a scan late in the last second before
+    // `until` still falls before it.
+    return {FormatSqlDateTime(from), FormatSqlDateTime(until)};
+}
+
+int ComparisonStore::CountScans(QSqlDatabase& db, const QDateTime& from, const QDateTime& until)
+{
+    const bool firebird = ScanTable::IsFirebird(db);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT count(*) FROM tmarka_a a WHERE ") + RangeCondition(firebird)))
+        Fail(q.lastError());
+    for (const QVariant& v : RangeParams(firebird, from, until)) q.addBindValue(v);
+    Exec(q);
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+std::vector<compare::Scan> ComparisonStore::ReadScans(QSqlDatabase& db, const QDateTime& from, const QDateTime& until,
+                                                      const std::function<bool(int read)>& read)
 {
     ScanTable::Ensure(db);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     const bool firebird = ScanTable::IsFirebird(db);
-    if (firebird) {
-        if (!q.prepare(QStringLiteral(
-                "SELECT a.FID, a.FSHKOD, a.FDESCR, a.FMARKA, a.FDATE, a.FTIME, s.FSCAN_MS, s.FSCAN_CHARS "
-                "FROM tmarka_a a LEFT JOIN tmarka_scan s ON s.FID = a.FID "
-                "WHERE (a.FDATE > ? OR (a.FDATE = ? AND a.FTIME >= ?)) AND (a.FDATE < ? OR (a.FDATE = ? AND a.FTIME < "
-                "?))")))
-            Fail(q.lastError());
-        for (const QVariant& v : {QVariant(from.date()), QVariant(from.date()), QVariant(from.time()),
-                                  QVariant(until.date()), QVariant(until.date()), QVariant(until.time())})
-            q.addBindValue(v);
-    } else {
-        if (!q.prepare(
-                QStringLiteral("SELECT a.fid, a.fshkod, a.fdescr, a.fmarka, a.fdatetime, s.fscan_ms, s.fscan_chars "
-                               "FROM tmarka_a a LEFT JOIN tmarka_scan s ON s.fid = a.fid "
-                               "WHERE datetime(a.fdatetime) >= ? AND datetime(a.fdatetime) < ?")))
-            Fail(q.lastError());
-        // datetime() drops the fraction of a second, so a scan late in the last second before
-        // `until` still falls before it.
-        q.addBindValue(FormatSqlDateTime(from));
-        q.addBindValue(FormatSqlDateTime(until));
-    }
+    const QString columns =
+        firebird ? QStringLiteral("a.FID, a.FSHKOD, a.FDESCR, a.FMARKA, a.FDATE, a.FTIME, s.FSCAN_MS, s.FSCAN_CHARS")
+                 : QStringLiteral("a.fid, a.fshkod, a.fdescr, a.fmarka, a.fdatetime, s.fscan_ms, s.fscan_chars");
+    if (!q.prepare(QStringLiteral("SELECT %1 FROM tmarka_a a LEFT JOIN tmarka_scan s ON s.fid = a.fid WHERE %2")
+                       .arg(columns, RangeCondition(firebird))))
+        Fail(q.lastError());
+    for (const QVariant& v : RangeParams(firebird, from, until)) q.addBindValue(v);
     Exec(q);
     std::vector<compare::Scan> scans;
     while (q.next()) {
@@ -85,6 +100,7 @@ std::vector<compare::Scan> ComparisonStore::ReadScans(QSqlDatabase& db, const QD
         if (!q.value(next).isNull() && !q.value(next + 1).isNull())
             s.timing = compare::ScanTiming{q.value(next).toLongLong(), q.value(next + 1).toInt()};
         scans.push_back(std::move(s));
+        if (read && scans.size() % 500 == 0 && !read(static_cast<int>(scans.size()))) break;
     }
     return scans;
 }

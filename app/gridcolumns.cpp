@@ -5,8 +5,9 @@
 
 void FitGridColumns(QTableView* grid)
 {
-    grid->resizeColumnsToContents();
     QHeaderView* header = grid->horizontalHeader();
+    header->setResizeContentsPrecision(kFittedRows);
+    grid->resizeColumnsToContents();
     for (int c = 0; c < header->count(); ++c)
         if (header->sectionSize(c) > kMaxGridColumnWidth) header->resizeSection(c, kMaxGridColumnWidth);
 }

@@ -2,22 +2,12 @@
 
 #include "barlogerror.h"
 #include "databasefailure.h"
+#include "pagedsql.h"
 #include "recordfield.h"
 #include "valueformat.h"
 
 #include <QSqlError>
 #include <QTableView>
-
-namespace {
-
-QString Statement(const QString& sql)
-{
-    QString s = sql.trimmed();
-    while (s.endsWith(u';')) s.chop(1);
-    return s;
-}
-
-}  // namespace
 
 TfrDBDataSet::TfrDBDataSet(const QString& name) : Link(name) { Link.SetDataSet(this); }
 
@@ -42,14 +32,13 @@ int TfrDBDataSet::RowCount()
     inReport_ = true;
     QSqlQuery count(DataSet->Database());
     count.setForwardOnly(true);
-    // Both back ends take a derived table; its alias is what Firebird's grammar asks for.
-    ExecBound(count, QStringLiteral("select count(*) from (%1) counted").arg(Statement(DataSet->SQL)), DataSet->Params);
+    ExecBound(count, pagedsql::Count(DataSet->SQL), DataSet->Params);
     if (!count.next()) throw DatabaseFailure(count.lastError());
     total_ = count.value(0).toInt();
     count.finish();
     StartReader();
     QTableView* view = ViewOf ? ViewOf(DataSet) : nullptr;
-    follow_ = view != nullptr && !DataSet->canFetchMore() && DataSet->rowCount() == total_;
+    follow_ = view != nullptr && DataSet->HoldsAllRows() && DataSet->rowCount() == total_;
     return total_;
 }
 
@@ -58,7 +47,7 @@ void TfrDBDataSet::StartReader()
     reader_ = std::make_unique<QSqlQuery>(DataSet->Database());
     // Forward-only: a row is dropped once the next is read.
     reader_->setForwardOnly(true);
-    ExecBound(*reader_, Statement(DataSet->SQL), DataSet->Params);
+    ExecBound(*reader_, pagedsql::Inner(DataSet->SQL), DataSet->Params);
     row_ = -1;
     record_ = reader_->record();
     columns_.clear();

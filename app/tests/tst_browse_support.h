@@ -94,7 +94,7 @@ inline void InsertNetwork(const FirebirdServer& server, const QString& database,
 // The ids of a query's rows, in its order.
 template <class Model> QList<qint64> Ids(Model* model, const QString& field)
 {
-    while (model->canFetchMore()) model->fetchMore();
+    while (model->canFetchMore(QModelIndex())) model->fetchMore(QModelIndex());
     QList<qint64> ids;
     for (int row = 0; row < model->rowCount(); ++row) ids << model->record(row).value(field).toLongLong();
     return ids;

@@ -186,8 +186,8 @@ private slots:
         QCOMPARE(decoded, sortedSelected);
     }
 
-    // Over more records than the grid fetches at once, the report reads them all through its own
-    // reader; the grid keeps its first rows and the operator's current row.
+    // Over more records than the grid holds at once, the report reads them all through its own
+    // reader; the grid keeps the rows it holds and the operator's current row.
     void aLargeSelectionLeavesTheGridWhereTheOperatorHadIt()
     {
         QList<TestRecord> many;
@@ -196,7 +196,8 @@ private slots:
         Local env(many);
         env.Select();
         TForm1& f = *env.form;
-        const int fetched = f.SQLQuery5->rowCount();
+        QCOMPARE(f.SQLQuery5->rowCount(), many.size());
+        const int fetched = f.SQLQuery5->HeldRows();
         QVERIFY(fetched < many.size());
         f.DBGrid2->setCurrentIndex(f.SQLQuery5->index(7, 1));
         Windows windows;
@@ -206,7 +207,7 @@ private slots:
         const QStringList symbols = Symbols(windows.previews.front());
         QCOMPARE(symbols.size(), many.size());
         QCOMPARE(symbols.back(), AsPrinted(Encoded(many.back().marka)));
-        QCOMPARE(f.SQLQuery5->rowCount(), fetched);
+        QVERIFY(f.SQLQuery5->HeldRows() <= fetched);
         QCOMPARE(f.DBGrid2->currentIndex().row(), 7);
         QCOMPARE(env.asked.size(), many.size());
     }

@@ -1,0 +1,95 @@
+#include "comparisonjob.h"
+
+#include "comparisonstore.h"
+#include "databasefailure.h"
+
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QThread>
+
+// What the work and the window share: the stop flag, and the outcome handed over at the end.
+struct ComparisonJob::Shared {
+    std::atomic<bool> stop{false};
+    std::shared_ptr<Result> result;
+    std::exception_ptr error;
+};
+
+ComparisonJob::ComparisonJob(QObject* parent) : QObject(parent) {}
+
+ComparisonJob::~ComparisonJob()
+{
+    if (thread_ == nullptr) return;
+    shared_->stop = true;
+    thread_->wait();
+    delete thread_;
+}
+
+void ComparisonJob::Cancel()
+{
+    if (shared_) shared_->stop = true;
+}
+
+void ComparisonJob::Start(const QSqlDatabase& db, const QDateTime& from, const QDateTime& until)
+{
+    if (thread_ != nullptr) {
+        shared_->stop = true;
+        thread_->wait();
+        delete thread_;
+        thread_ = nullptr;
+        // The cancelled work's outcome is dropped with its state.
+    }
+    auto shared = std::make_shared<Shared>();
+    shared_ = shared;
+    const QString source = db.connectionName();
+    const QString name = QStringLiteral("comparison-%1").arg(reinterpret_cast<quintptr>(shared.get()));
+    QPointer<ComparisonJob> self(this);
+    thread_ = QThread::create([shared, source, name, from, until, self] {
+        try {
+            {
+                QSqlDatabase own = QSqlDatabase::cloneDatabase(source, name);
+                if (!own.open()) throw DatabaseFailure(own.lastError());
+                auto result = std::make_shared<Result>();
+                result->scans = ComparisonStore::ReadScans(own, from, until, [&](int read) {
+                    QMetaObject::invokeMethod(
+                        self,
+                        [self, shared, read] {
+                            if (self && self->shared_ == shared && !shared->stop && self->OnProgress)
+                                self->OnProgress(read);
+                        },
+                        Qt::QueuedConnection);
+                    return !shared->stop.load();
+                });
+                if (!shared->stop) result->marks = ComparisonStore::ReadMarks(own);
+                own.close();
+                if (!shared->stop) {
+                    result->comparison = compare::Compare(result->scans, result->marks);
+                    shared->result = std::move(result);
+                }
+            }
+            QSqlDatabase::removeDatabase(name);
+        } catch (...) {
+            if (QSqlDatabase::contains(name)) QSqlDatabase::removeDatabase(name);
+            shared->error = std::current_exception();
+        }
+    });
+    connect(thread_, &QThread::finished, this, [this, shared] {
+        // Only the outcome of the work that is still the current one counts.
+        if (shared_ == shared) Finish();
+    });
+    thread_->start();
+}
+
+void ComparisonJob::Finish()
+{
+    thread_->wait();
+    delete thread_;
+    thread_ = nullptr;
+    const std::shared_ptr<Shared> shared = shared_;
+    if (shared->stop) {
+        if (OnCancelled) OnCancelled();
+    } else if (shared->error) {
+        if (OnFailed) OnFailed(shared->error);
+    } else if (OnDone) {
+        OnDone(shared->result);
+    }
+}

@@ -1,0 +1,64 @@
+// largedb: makes a large local database to try the program and the benchmarks on.
+//
+//   largedb FILE [--records N] [--days D] [--start YYYY-MM-DD] [--seed S]
+//
+// FILE is created with the program's schema when it does not exist; the records are appended
+// after the ones it holds. Copy it into the program's folder as barlog.db to browse it.
+
+#include "largedb.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Writes a large collection into a local Barlog database."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("the SQLite file (created when missing)"));
+    const QCommandLineOption records(QStringLiteral("records"), QStringLiteral("records to write (100000)"),
+                                     QStringLiteral("n"), QStringLiteral("100000"));
+    const QCommandLineOption days(QStringLiteral("days"), QStringLiteral("days they spread over (30)"),
+                                  QStringLiteral("d"), QStringLiteral("30"));
+    const QCommandLineOption start(QStringLiteral("start"),
+                                   QStringLiteral("first day, YYYY-MM-DD (the last day is today)"),
+                                   QStringLiteral("date"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("seed of the texts (26)"), QStringLiteral("s"),
+                                  QStringLiteral("26"));
+    parser.addOptions({records, days, start, seed});
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1) parser.showHelp(2);
+
+    largedb::Spec spec;
+    bool ok = true;
+    spec.records = parser.value(records).toInt(&ok);
+    if (!ok || spec.records < 0) parser.showHelp(2);
+    spec.days = parser.value(days).toInt(&ok);
+    if (!ok || spec.days < 1) parser.showHelp(2);
+    spec.seed = parser.value(seed).toUInt(&ok);
+    if (!ok) parser.showHelp(2);
+    const QDate first = parser.isSet(start) ? QDate::fromString(parser.value(start), Qt::ISODate)
+                                            : QDate::currentDate().addDays(1 - spec.days);
+    if (!first.isValid()) parser.showHelp(2);
+    spec.start = QDateTime(first, QTime(0, 0));
+
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        const int written = largedb::WriteLocalFile(parser.positionalArguments().front(), spec, [](int n) {
+            std::fprintf(stderr, "\r%d", n);
+            return true;
+        });
+        std::fprintf(stderr, "\r%d records over %d days from %s in %.1f s\n", written, spec.days,
+                     qPrintable(first.toString(Qt::ISODate)), double(timer.elapsed()) / 1000.0);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "\nlargedb: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
