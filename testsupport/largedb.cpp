@@ -184,11 +184,13 @@ int WriteLocalFile(const QString& file, const Spec& spec, const Progress& progre
         db.setDatabaseName(file);
         if (!db.open()) Fail(file, db.lastError());
         try {
-            ShareLocalDatabase(db);
             EnsureLocalSchema(db);
-            // A file being made from nothing needs no protection against a power cut.
+            // Test data needs no protection against a power cut; with the journal in memory the
+            // pages are written once instead of into the log first and the file later.
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=MEMORY"));
             QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=OFF"));
             written = Write(db, spec, progress);
+            ShareLocalDatabase(db);
         } catch (...) {
             db.close();
             db = QSqlDatabase();

@@ -51,14 +51,13 @@ QList<qint64> StatementIds(const QSqlDatabase& db, const QueryModel& query, cons
     return ids;
 }
 
-// The grid's row header lies on its row, and says its number.
+// The grid's row header at the row's place is the row's, and says its number.
 void CheckRowHeader(QTableView* grid, int row)
 {
     QHeaderView* rows = grid->verticalHeader();
-    QCOMPARE(rows->sectionViewportPosition(row), grid->rowViewportPosition(row));
-    QCOMPARE(rows->sectionSize(row), grid->rowHeight(row));
+    QCOMPARE(rows->logicalIndexAt(grid->rowViewportPosition(row) + 1), row);
+    QCOMPARE(rows->logicalIndexAt(grid->rowViewportPosition(row) + grid->rowHeight(row) - 1), row);
     QCOMPARE(grid->model()->headerData(row, Qt::Vertical).toInt(), row + 1);
-    QCOMPARE(rows->logicalIndexAt(rows->sectionViewportPosition(row) + 1), row);
 }
 
 // What the grid of a page must do over a selection of `total` records whose statement order
@@ -84,6 +83,9 @@ void CheckGrid(TForm1& f, QTableView* grid, QueryModel* query, QLabel* picture, 
     QCOMPARE(query->record(total - 1).value(idField).toLongLong(), ids.back());
     QCoreApplication::processEvents();
     QVERIFY(grid->verticalScrollBar()->value() == grid->verticalScrollBar()->maximum());
+    // The last row is wholly in sight, its number beside it.
+    QVERIFY(grid->rowViewportPosition(total - 1) >= 0);
+    QVERIFY(grid->rowViewportPosition(total - 1) + grid->rowHeight(total - 1) <= grid->viewport()->height());
     CheckRowHeader(grid, total - 1);
 
     // The thumb dragged to the middle and let go: the rows shown and their numbers agree.
@@ -94,6 +96,10 @@ void CheckGrid(TForm1& f, QTableView* grid, QueryModel* query, QLabel* picture, 
     QCoreApplication::processEvents();
     const int top = grid->rowAt(0);
     QVERIFY(top > 0);
+    // Whole rows from the top, the one the thumb points at first: nothing sits half a row off.
+    QCOMPARE(top, bar->value());
+    QCOMPARE(grid->rowViewportPosition(top), 0);
+    QCOMPARE(grid->verticalHeader()->sectionViewportPosition(top), 0);
     CheckRowHeader(grid, top);
     QCOMPARE(query->record(top).value(idField).toLongLong(), ids[top]);
 

@@ -89,15 +89,17 @@ private slots:
         int gridRows = 0;
         bool reading = true;
         report::PreparedReport prepared = t.report.Prepare([&](int done, int total) {
-            gridRows = std::max(gridRows, t.query->rowCount());
+            gridRows = std::max(gridRows, t.query->HeldRows());
             reading = reading && t.source.Reading() == (done < total);
             return true;
         });
         QCOMPARE(t.printed, Range(1, kRows));
-        // The report opened the closed query for the grid, which holds only its first batch.
+        // The report opened the closed query for the grid, which knows the total and holds no
+        // more rows than it read before.
         QVERIFY(t.query->Active());
-        QVERIFY2(gridRows > 0 && gridRows < 300, qPrintable(QString::number(gridRows)));
-        QCOMPARE(t.query->rowCount(), gridRows);
+        QCOMPARE(t.query->rowCount(), kRows);
+        QVERIFY2(gridRows < 300, qPrintable(QString::number(gridRows)));
+        QVERIFY(t.query->HeldRows() <= gridRows);
         // The reader lets the table go with the last row, which stays readable.
         QVERIFY(reading);
         QVERIFY(t.Writable());

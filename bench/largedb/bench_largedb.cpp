@@ -5,6 +5,8 @@
 // DIR holds barlog.db (written by largedb when missing; without --folder a temporary folder).
 // Figures, one per line:
 //   select_ms        the local selection of the whole range (count and first rows)
+//   end_ms           Ctrl+End from the first row until the last one is painted
+//   last_picture_ms  the last row's picture read and shown
 //   rss_start_MB     resident memory once the selection is shown
 //   rss_end_MB       after walking the grid page by page to its last row, a picture shown every
 //                    1,000 rows, then Ctrl+End
@@ -29,6 +31,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest>
 
 #include <climits>
 #include <cstdio>
@@ -98,7 +101,8 @@ int main(int argc, char** argv)
     spec.days = Option(args, QStringLiteral("days"), QStringLiteral("30")).toInt();
     spec.start = QDateTime(QDate(2026, 11, 1), QTime(0, 0));
     QTemporaryDir temporary;
-    QString folder = Option(args, QStringLiteral("folder"), temporary.path());
+    // Absolute: the window runs in a current folder of its own.
+    QString folder = QFileInfo(Option(args, QStringLiteral("folder"), temporary.path())).absoluteFilePath();
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     const QString file = folder + QStringLiteral("barlog.db");
     try {
@@ -134,8 +138,20 @@ int main(int argc, char** argv)
     ResetPeakRss();
     std::printf("rss_start_MB %.1f\n", start);
 
-    timer.restart();
     QTableView* grid = form.DBGrid2;
+    // From the first row to the last and its picture, as Ctrl+End and a click do it.
+    grid->setFocus();
+    timer.restart();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    app.processEvents();
+    std::printf("end_ms %lld\n", timer.elapsed());
+    timer.restart();
+    form.Guarded([&] { form.DBGrid2CellClick(); });
+    std::printf("last_picture_ms %lld\n", timer.elapsed());
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    app.processEvents();
+
+    timer.restart();
     QScrollBar* bar = grid->verticalScrollBar();
     int nextPicture = 0;
     while (bar->value() < bar->maximum()) {
