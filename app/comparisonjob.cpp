@@ -31,44 +31,71 @@ void ComparisonJob::Cancel()
 
 void ComparisonJob::Start(const QSqlDatabase& db, const QDateTime& from, const QDateTime& until)
 {
-    if (thread_ != nullptr) {
-        shared_->stop = true;
-        thread_->wait();
-        delete thread_;
-        thread_ = nullptr;
-        // The cancelled work's outcome is dropped with its state.
-    }
-    auto shared = std::make_shared<Shared>();
-    shared_ = shared;
     const QString source = db.connectionName();
-    const QString name = QStringLiteral("comparison-%1").arg(reinterpret_cast<quintptr>(shared.get()));
-    QPointer<ComparisonJob> self(this);
-    thread_ = QThread::create([shared, source, name, from, until, self] {
+    Run([this, source, from, until](Shared& shared) {
+        const QString name = QStringLiteral("comparison-%1").arg(reinterpret_cast<quintptr>(&shared));
         try {
             {
                 QSqlDatabase own = QSqlDatabase::cloneDatabase(source, name);
                 if (!own.open()) throw DatabaseFailure(own.lastError());
                 auto result = std::make_shared<Result>();
                 result->scans = ComparisonStore::ReadScans(own, from, until, [&](int read) {
-                    QMetaObject::invokeMethod(
-                        self,
-                        [self, shared, read] {
-                            if (self && self->shared_ == shared && !shared->stop && self->OnProgress)
-                                self->OnProgress(read);
-                        },
-                        Qt::QueuedConnection);
-                    return !shared->stop.load();
+                    Report(shared, read);
+                    return !shared.stop.load();
                 });
-                if (!shared->stop) result->marks = ComparisonStore::ReadMarks(own);
+                if (!shared.stop) result->marks = ComparisonStore::ReadMarks(own);
                 own.close();
-                if (!shared->stop) {
+                if (!shared.stop) {
                     result->comparison = compare::Compare(result->scans, result->marks);
-                    shared->result = std::move(result);
+                    shared.result = std::move(result);
                 }
             }
             QSqlDatabase::removeDatabase(name);
         } catch (...) {
             if (QSqlDatabase::contains(name)) QSqlDatabase::removeDatabase(name);
+            throw;
+        }
+    });
+}
+
+void ComparisonJob::StartCompare(std::vector<compare::Scan> scans, QHash<QString, QString> marks)
+{
+    auto result = std::make_shared<Result>();
+    result->scans = std::move(scans);
+    result->marks = std::move(marks);
+    Run([result](Shared& shared) {
+        result->comparison = compare::Compare(result->scans, result->marks);
+        shared.result = result;
+    });
+}
+
+void ComparisonJob::Report(Shared& shared, int read)
+{
+    QPointer<ComparisonJob> self(this);
+    Shared* which = &shared;
+    QMetaObject::invokeMethod(
+        this,
+        [self, which, read] {
+            if (self && self->shared_.get() == which && !which->stop && self->OnProgress) self->OnProgress(read);
+        },
+        Qt::QueuedConnection);
+}
+
+void ComparisonJob::Run(std::function<void(Shared&)> work)
+{
+    if (thread_ != nullptr) {
+        // The cancelled work's outcome is dropped with its state.
+        shared_->stop = true;
+        thread_->wait();
+        delete thread_;
+        thread_ = nullptr;
+    }
+    auto shared = std::make_shared<Shared>();
+    shared_ = shared;
+    thread_ = QThread::create([shared, work = std::move(work)] {
+        try {
+            work(*shared);
+        } catch (...) {
             shared->error = std::current_exception();
         }
     });

@@ -41,12 +41,19 @@ public:
 
     // Starts the work over a copy of db's connection settings; a running work is cancelled first.
     void Start(const QSqlDatabase& db, const QDateTime& from, const QDateTime& until);
+    // Compares scans already read again (the operator changed a reference); no progress.
+    void StartCompare(std::vector<compare::Scan> scans, QHash<QString, QString> marks);
     // The work stops at its next check; OnCancelled follows.
     void Cancel();
     bool Running() const { return thread_ != nullptr; }
 
 private:
     struct Shared;
+    // Runs work on a thread of its own; what it leaves in Shared, or the error it raises, goes to
+    // the callbacks when it ends.
+    void Run(std::function<void(Shared&)> work);
+    // Hands the count read so far to OnProgress on the window's thread (called from the work).
+    void Report(Shared& shared, int read);
     void Finish();
 
     QThread* thread_ = nullptr;

@@ -192,12 +192,11 @@ ComparisonPage::ComparisonPage(QWidget* parent) : QWidget(parent)
         comparison_ = std::move(result->comparison);
         EndWork({});
         Fill();
+        if (reselect_.first >= 0) Table->setCurrentCell(reselect_.first, reselect_.second);
     };
-    job_->OnCancelled = [this] {
-        EndWork(QStringLiteral("Устарело: сравнение %1 отменено, показано прежнее").arg(asked_));
-    };
+    job_->OnCancelled = [this] { EndWork(cancelledNote_); };
     job_->OnFailed = [this](std::exception_ptr error) {
-        EndWork(QStringLiteral("Устарело: сравнение %1 не удалось, показано прежнее").arg(asked_));
+        EndWork(failedNote_);
         Run([error] { std::rethrow_exception(error); });
     };
     UpdateButtons();
@@ -232,22 +231,31 @@ void ComparisonPage::CompareClick()
 
 void ComparisonPage::StartBackground(int records, const QDateTime& from, const QDateTime& until)
 {
-    asked_ = QStringLiteral("с %1 по %2")
-                 .arg(From->dateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")),
-                      To->dateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    const QString asked = QStringLiteral("с %1 по %2")
+                              .arg(From->dateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")),
+                                   To->dateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    reselect_ = {-1, -1};
+    cancelledNote_ = QStringLiteral("Устарело: сравнение %1 отменено, показано прежнее").arg(asked);
+    failedNote_ = QStringLiteral("Устарело: сравнение %1 не удалось, показано прежнее").arg(asked);
+    BeginWork(QStringLiteral("Устарело: идёт сравнение %1").arg(asked), records);
+    job_->Start(Database(), from, until);
+}
+
+void ComparisonPage::BeginWork(const QString& note, int records)
+{
     outdated_ = true;
     // The old result stays in sight, greyed, until the new one replaces it.
     Table->setEnabled(false);
     Stats->setEnabled(false);
-    OutdatedNote->setText(QStringLiteral("Устарело: идёт сравнение %1").arg(asked_));
+    OutdatedNote->setText(note);
     OutdatedNote->show();
-    Working->setRange(0, std::max(records, 1));
+    // No count to show (a comparison of scans already read): the bar just moves.
+    Working->setRange(0, records);
     Working->setValue(0);
     Working->show();
     CancelButton->show();
     CompareButton->setEnabled(false);
     UpdateButtons();
-    job_->Start(Database(), from, until);
 }
 
 void ComparisonPage::CancelClick() { job_->Cancel(); }
@@ -413,8 +421,21 @@ void ComparisonPage::Mark(int row, const QString& text)
     const int column = Table->currentColumn();
     ComparisonStore::SaveMark(Database(), sample, text);
     marks_.insert(sample, text);
-    Show();
-    Table->setCurrentCell(row, column);
+    Recompare(row, column);
+}
+
+void ComparisonPage::Recompare(int row, int column)
+{
+    if (static_cast<int>(scans_.size()) <= BackgroundScans) {
+        Show();
+        if (row >= 0) Table->setCurrentCell(row, column);
+        return;
+    }
+    reselect_ = {row, column};
+    cancelledNote_ = QStringLiteral("Устарело: пересчёт по новому эталону отменён, показан прежний");
+    failedNote_ = QStringLiteral("Устарело: пересчёт по новому эталону не удался, показан прежний");
+    BeginWork(QStringLiteral("Устарело: эталон изменён, идёт пересчёт"), 0);
+    job_->StartCompare(scans_, marks_);
 }
 
 void ComparisonPage::UnmarkClick()
@@ -424,7 +445,7 @@ void ComparisonPage::UnmarkClick()
     const QString sample = comparison_.rows[static_cast<size_t>(row)].sample;
     ComparisonStore::ClearMark(Database(), sample);
     marks_.remove(sample);
-    Show();
+    Recompare(-1, -1);
 }
 
 void ComparisonPage::UpdateButtons()

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class ComparisonJob;
@@ -92,6 +93,12 @@ private:
     // Fills the tables from comparison_.
     void Fill();
     void StartBackground(int records, const QDateTime& from, const QDateTime& until);
+    // Compares the scans again after a change of the marks, off the window's thread when they are
+    // many; the cell (row, column) is selected again afterwards (row -1: none).
+    void Recompare(int row, int column);
+    // The look while a comparison is worked out: the old table greyed, the note, the count of
+    // records (0: a bar without a count) and the cancel.
+    void BeginWork(const QString& note, int records);
     // Back to the idle look; note: why the table is outdated (empty: it is not).
     void EndWork(const QString& note);
     void Mark(int row, const QString& text);
@@ -110,5 +117,7 @@ private:
     std::unique_ptr<report::DataLink> reportLink_;
     ComparisonJob* job_ = nullptr;
     bool outdated_ = false;
-    QString asked_;  // the range being compared, as the note names it
+    QString cancelledNote_;                 // what the note says when the work is cancelled
+    QString failedNote_;                    // and when it fails
+    std::pair<int, int> reselect_{-1, -1};  // the cell to select when the result arrives
 };

@@ -228,6 +228,24 @@ private slots:
         QCOMPARE(scans, 20000);
         QCOMPARE(page->Result().scanners.size(), 5);
         QCOMPARE(int(page->Result().rows.size()), 200);
+
+        // A reference marked by the operator: the 20,000 scans are compared again off the
+        // window's thread too, and the marked cell is selected again when they are.
+        int row = -1;
+        for (int r = 0; r < page->Table->rowCount() && row < 0; ++r)
+            if (page->Result().rows[size_t(r)].cells[0].texts.size() == 1) row = r;
+        QVERIFY(row >= 0);
+        page->Table->setCurrentCell(row, 2);
+        QVERIFY(page->MarkButton->isEnabled());
+        f.Guarded([&] { page->MarkButton->click(); });
+        QVERIFY(page->Comparing());
+        QVERIFY(page->Outdated());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->Comparing(), 60000);
+        QVERIFY2(w.dialogs.entries.empty(), qPrintable(w.dialogs.Errors().join("; ")));
+        QVERIFY(!page->Outdated());
+        QCOMPARE(page->Result().rows[size_t(row)].reference.source, compare::ReferenceSource::Operator);
+        QCOMPARE(page->Table->currentRow(), row);
+        QCOMPARE(page->Table->currentColumn(), 2);
     }
 
     void comparisonFailureInTheBackgroundIsShownAndKeepsTheOldResult()
