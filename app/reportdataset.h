@@ -2,12 +2,12 @@
 // A selection query as a report reads it. The report reads the rows through a reader of its own:
 // the query's statement and bound values run again forward-only, one row held at a time, with a
 // count(*) of the same statement for the total ([PAGES] and progress need it). The grid's query
-// keeps only the rows it has fetched for the operator, so a report over a million records with
+// keeps only a few windows of rows for the operator, so a report over a million records with
 // their pictures costs the memory of one record, not of the table.
 //
-// The grid follows the record being printed when it holds every row of the report (then the
-// operator sees each record go by, as with any small selection); over a larger selection it
-// stays where the operator left it rather than jump through the few rows it has.
+// The grid follows the record being printed when its one window holds every row of the report
+// (then the operator sees each record go by, as with any small selection); over a larger
+// selection it stays where the operator left it rather than read window after window.
 
 #include "datalink.h"
 #include "querymodel.h"
