@@ -5,13 +5,23 @@
 #include <QStyle>
 #include <QToolTip>
 
-ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {}
+#include <algorithm>
 
-QString ElidedLabel::ShownText() const
+ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent)
 {
-    const int width = contentsRect().width() - 2 * margin() - 2 * std::max(indent(), 0);
-    return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(width, 0));
+    // The parent's width decides where the text is cut: a narrower window moves the "…".
+    if (parent) parent->installEventFilter(this);
 }
+
+int ElidedLabel::TextWidth() const
+{
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    int width = area.width();
+    if (const QWidget* parent = parentWidget()) width = std::min(width, parent->width() - x() - area.left());
+    return std::max(width, 0);
+}
+
+QString ElidedLabel::ShownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, TextWidth()); }
 
 bool ElidedLabel::event(QEvent* event)
 {
@@ -27,11 +37,18 @@ bool ElidedLabel::event(QEvent* event)
     return QLabel::event(event);
 }
 
+bool ElidedLabel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) update();
+    return QLabel::eventFilter(watched, event);
+}
+
 void ElidedLabel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     drawFrame(&p);
-    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    area.setWidth(TextWidth());
     style()->drawItemText(&p, area, int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(), ShownText(),
                           foregroundRole());
 }
