@@ -2,6 +2,10 @@
 
 #include <exception>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace report {
 
 BackgroundJob::BackgroundJob(Work work, QObject* parent) : QObject(parent), work_(std::move(work))
@@ -69,6 +73,13 @@ void BackgroundJob::Report()
     if (done == told_) return;
     told_ = done;
     emit Advanced(done, total_);
+}
+
+void ShareHeapWithWorkers()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 }  // namespace report

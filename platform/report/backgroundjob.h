@@ -60,4 +60,10 @@ private:
     QString error_;
 };
 
+// Call once at start, before any thread is made. With glibc every thread gets its own heap, which
+// hands the memory of a freed page buffer back to the system and faults it in again for the next
+// page: a PDF export on a worker thread then took twice the time it takes on the main thread. One
+// heap for all threads keeps that memory, as the main thread's heap does.
+void ShareHeapWithWorkers();
+
 }  // namespace report
