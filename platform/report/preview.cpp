@@ -314,7 +314,8 @@ void PreviewWindow::RunInBackground(const QString& format, std::function<void(Ba
     connect(job_.get(), &BackgroundJob::Finished, this, [this, after = std::move(after)] {
         const QString error = job_->Error();
         const bool cancelled = job_->Cancelled();
-        job_.reset();
+        // It is the sender of this very signal: it goes once the signal is done with it.
+        job_.release()->deleteLater();
         HideProgress();
         progress_->setFormat(tr(kPreparingFormat));
         after(error, cancelled);
