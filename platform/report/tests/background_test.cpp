@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -126,6 +128,33 @@ TEST(BackgroundWork, ClosingThePreviewStopsTheExport)
         EXPECT_FALSE(w.Busy());
     }
     EXPECT_TRUE(FilesIn(dir.path()).isEmpty());
+}
+
+TEST(BackgroundWork, PrintingRunsOffTheWindowOnThePrinterTheDialogSetUp)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("printed.pdf"));
+    int dialogs = 0;
+    const DialogRunner previous = SetDialogRunner([&](QDialog& dialog) {
+        auto* print = qobject_cast<QPrintDialog*>(&dialog);
+        if (print == nullptr) return int(QDialog::Rejected);
+        ++dialogs;
+        print->printer()->setOutputFormat(QPrinter::PdfFormat);
+        print->printer()->setOutputFileName(out);
+        return int(QDialog::Accepted);
+    });
+    PreviewWindow w;
+    w.SetReport(Rows(300));
+    w.show();
+    w.OnPrint();
+    EXPECT_TRUE(w.Busy());
+    const bool idle = WaitIdle(w);
+    SetDialogRunner(previous);
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(dialogs, 1);
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("%PDF-"));
 }
 
 TEST(BackgroundWork, FindOnAWorkerFindsWhatTheDirectFindFinds)
