@@ -340,8 +340,8 @@ void BM_PrepareWindow(benchmark::State& state)
     if (printed != n) state.SkipWithError("the report did not cover the table");
     state.counters["pages"] = double(pages);
     state.counters["cpu_per_record"] = PerRecord(n);
-    // The rows the grid holds: its first batch, however long the report.
-    state.counters["grid_rows"] = double(form.SQLQuery5->rowCount());
+    // The rows the grid holds: the windows it looked at, however long the report.
+    state.counters["grid_rows"] = double(form.SQLQuery5->HeldRows());
     state.counters["peak_rss_MB"] = PeakRssMb();
 }
 
