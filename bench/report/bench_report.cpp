@@ -29,7 +29,7 @@
 #include "mainwindow.h"
 #include "pagerender.h"
 #include "picture.h"
-#include "schema/sqlscript.h"
+#include "sqlscript.h"
 #include "symbolrender.h"
 
 #include <QApplication>
