@@ -3,11 +3,13 @@
 
 #include "codefont.h"
 #include "automation/com.h"
+#include "backgroundjob.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    report::ShareHeapWithWorkers();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Barlog"));
     InstallQtRussian(app);

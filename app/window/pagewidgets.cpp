@@ -1,5 +1,6 @@
 #include "pagewidgets.h"
 
+#include "elidedlabel.h"
 #include "sectiontyping.h"
 
 #include "pictureview.h"
@@ -74,7 +75,8 @@ QLabel* MakePicture(QWidget* page, int x, int y, int w, int h)
 
 QLabel* MakeDBText(QWidget* page, int x, int y)
 {
-    auto* t = new QLabel(page);
+    // A record's value may be far longer than the window is wide.
+    auto* t = new ElidedLabel(page);
     t->setGeometry(x, y, 50, 20);
     QFont f(QStringLiteral("Arial Narrow"));
     f.setPixelSize(16);

@@ -5,6 +5,10 @@
 //                      symbols straight from the encoder; past its memory limit the report
 //                      spools its pages to a file
 //   BM_ExportPdf       the prepared report of BM_PrepareEngine written to a PDF file, page by page
+//   BM_ExportInPreview the same export started from the shown preview: it runs on a worker thread
+//                      while a 10 ms timer ticks on the window's thread; max_gap_ms is the longest
+//                      time between two ticks, how long the window went without answering
+//   BM_FindInPreview   the preview's find of a text that is nowhere (every page read), likewise
 //   BM_PrepareWindow   the window's local report (frReport2, template2.lrf) over a real SQLite
 //                      table: the engine opens the closed query for the grid, reads the rows
 //                      through the report's own reader, and frReport2GetValue asks codestr, which
@@ -16,7 +20,7 @@
 //                      "&amp;" (a fifth as many characters once read); also a quarter of that size,
 //                      so the rows show whether the time grows with the text's length. 57 records.
 //
-// Counters: pages, and peak_rss_MB, the peak resident memory of the process during that benchmark
+// Counters: pages, pages_per_s (wall clock), and peak_rss_MB, the peak resident memory of the process during that benchmark
 // (the peak is reset before each one where the system allows, else it is the process's so far);
 // cpu_per_record, the CPU time of one record in seconds (u: microseconds).
 //
@@ -28,6 +32,8 @@
 #include "encoder/pdf417.h"
 #include "mainwindow.h"
 #include "pagerender.h"
+#include "backgroundjob.h"
+#include "preview.h"
 #include "picture.h"
 #include "sqlscript.h"
 #include "symbolrender.h"
@@ -36,6 +42,9 @@
 #include <QSaveFile>
 #include <QTabWidget>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -185,10 +194,78 @@ void BM_ExportPdf(benchmark::State& state)
     ResetPeakRss();
     for (auto _ : state) report::ExportPdf(prepared, pdf);
     state.counters["pages"] = double(prepared.PageCount());
+    state.counters["pages_per_s"] = benchmark::Counter(double(prepared.PageCount()), benchmark::Counter::kIsRate);
     state.counters["cpu_per_page"] = PerRecord(prepared.PageCount());
     state.counters["pdf_MB"] = double(QFileInfo(pdf).size()) / (1024.0 * 1024.0);
     state.counters["peak_rss_MB"] = PeakRssMb();
     QFile::remove(pdf);
+}
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A timer ticking every 10 ms on the window's thread: the longest time between two ticks.
+class TickProbe {
+public:
+    TickProbe()
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { longestMs_ = std::max(longestMs_, since_.restart()); });
+        since_.start();
+        timer_.start();
+    }
+    double LongestGapMs() const { return double(std::max(longestMs_, since_.elapsed())); }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longestMs_ = 0;
+};
+
+// Runs one piece of the preview's background work while the window's event loop turns.
+template <class Start> void InPreview(benchmark::State& state, Start start)
+{
+    report::PreviewWindow preview;
+    preview.SetReport(PrepareEngine(state.range(0)));
+    preview.show();
+    QCoreApplication::processEvents();
+    const int pages = preview.PageCount();
+    ResetPeakRss();
+    double gap = 0;
+    const double cpuBefore = ProcessCpuSeconds();
+    for (auto _ : state) {
+        TickProbe probe;
+        start(preview);
+        // The program's own event loop, as a modal preview runs it.
+        QEventLoop loop;
+        QObject::connect(&preview, &report::PreviewWindow::WorkFinished, &loop, &QEventLoop::quit);
+        if (preview.Busy()) loop.exec();
+        gap = std::max(gap, probe.LongestGapMs());
+    }
+    state.counters["pages"] = double(pages);
+    state.counters["pages_per_s"] = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
+    state.counters["max_gap_ms"] = gap;
+    // Both threads: the worker's time is not in the benchmark's own CPU column.
+    state.counters["process_cpu_s"] = ProcessCpuSeconds() - cpuBefore;
+    state.counters["peak_rss_MB"] = PeakRssMb();
+}
+
+void BM_ExportInPreview(benchmark::State& state)
+{
+    const QString pdf = g_dir->filePath(QStringLiteral("preview.pdf"));
+    InPreview(state, [&](report::PreviewWindow& preview) { preview.StartSave(pdf); });
+    if (!QFileInfo::exists(pdf)) state.SkipWithError("the export wrote no file");
+    QFile::remove(pdf);
+}
+
+void BM_FindInPreview(benchmark::State& state)
+{
+    InPreview(state, [](report::PreviewWindow& preview) { preview.StartFind(QStringLiteral("нет такого текста")); });
 }
 
 // ---- the window's report --------------------------------------------------------------------------
@@ -369,6 +446,7 @@ int main(int argc, char** argv)
         }
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    report::ShareHeapWithWorkers();  // as the program does
     QApplication app(argc, argv);
     report::RegisterProgramFonts(QStringLiteral(BARLOG_PROGRAM_DIR));
     QTemporaryDir dir;
@@ -384,6 +462,12 @@ int main(int argc, char** argv)
         for (long long n : g_sizes) b->Arg(n);
         b->Unit(benchmark::kMillisecond)->Iterations(1);
     });
+    for (const auto& [name, fn] : {std::pair{"BM_ExportInPreview", &Reported<BM_ExportInPreview>},
+                                   std::pair{"BM_FindInPreview", &Reported<BM_FindInPreview>}})
+        benchmark::RegisterBenchmark(name, fn)->Apply([](benchmark::internal::Benchmark* b) {
+            for (long long n : g_sizes) b->Arg(n);
+            b->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+        });
     benchmark::RegisterBenchmark("BM_PrepareWindow", Reported<BM_PrepareWindow>)->Apply(Sizes);
     benchmark::RegisterBenchmark("BM_PrepareLongText", Reported<BM_PrepareLongText>)
         ->Apply([](benchmark::internal::Benchmark* b) {

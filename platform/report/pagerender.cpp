@@ -162,9 +162,15 @@ QImage RenderPageImage(const PreparedPage& page, double dpi)
     return image;
 }
 
-void ExportPdf(const PreparedReport& report, const QString& path)
+// Thread use: QPainter may paint on a QPdfWriter, a QPrinter or a QImage on any thread, one
+// thread per device at a time, and QFont, QFontMetricsF and QRawFont are reentrant, so the
+// DrawFonts made here serve this thread alone. What must stay on the GUI thread is registering
+// fonts (RegisterProgramFonts, done before a report is prepared), the print dialog and every
+// widget. Pages are read through PreparedReport::Page, which a spool serves to several threads.
+bool ExportPdf(const PreparedReport& report, const QString& path, const PageProgress& progress)
 {
-    // Written whole or not at all: a half-written PDF would open as a shorter report.
+    // Written whole or not at all: a half-written PDF would open as a shorter report, and a
+    // stopped export leaves the old file as it was.
     files::AtomicFile file(path, QStringLiteral("не удалось записать PDF-файл %1").arg(QFileInfo(path).fileName()));
     file.Begin();
     QPdfWriter writer(&file);
@@ -177,23 +183,26 @@ void ExportPdf(const PreparedReport& report, const QString& path)
         throw std::runtime_error(QStringLiteral("%1: cannot write the PDF file").arg(path).toStdString());
     const double pxPerMm = writer.resolution() / 25.4;
     DrawFonts fonts;
+    const int pages = report.PageCount();
     // One page at a time: a spooled report is read back page by page.
-    for (int i = 0; i < report.PageCount(); ++i) {
+    for (int i = 0; i < pages; ++i) {
         if (i > 0) {
             writer.setPageLayout(LayoutFor(report.PageSize(i)));
             writer.newPage();
         }
         PaintPageWith(painter, report.Page(i), pxPerMm, {}, fonts);
+        if (progress && !progress(i + 1, pages)) return false;  // the uncommitted file goes with `file`
     }
     const bool ended = painter.end();
     if (!ended && !file.Failed())
         throw std::runtime_error(QStringLiteral("%1: cannot write the PDF file").arg(path).toStdString());
     file.Commit();
+    return true;
 }
 
-void PrintReport(const PreparedReport& report, QPrinter& printer)
+bool PrintReport(const PreparedReport& report, QPrinter& printer, const PageProgress& progress)
 {
-    if (report.IsEmpty()) return;
+    if (report.IsEmpty()) return true;
     printer.setFullPage(true);
     int first = 1;
     int last = report.PageCount();
@@ -201,7 +210,7 @@ void PrintReport(const PreparedReport& report, QPrinter& printer)
         first = std::max(1, printer.fromPage());
         last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
     }
-    if (first > last) return;
+    if (first > last) return true;
     printer.setPageLayout(LayoutFor(report.PageSize(first - 1)));
     QPainter painter;
     if (!painter.begin(&printer)) throw std::runtime_error("cannot start printing");
@@ -213,8 +222,15 @@ void PrintReport(const PreparedReport& report, QPrinter& printer)
             printer.newPage();
         }
         PaintPageWith(painter, report.Page(n - 1), pxPerMm, {}, fonts);
+        if (progress && !progress(n - first + 1, last - first + 1)) {
+            // The pages sent so far are withdrawn rather than printed as a shorter report.
+            printer.abort();
+            painter.end();
+            return false;
+        }
     }
     painter.end();
+    return true;
 }
 
 QStringList RegisterProgramFonts(const QString& folder)

@@ -7,6 +7,8 @@
 #include <QPointF>
 #include <QString>
 
+#include <functional>
+
 class QPainter;
 class QPrinter;
 
@@ -19,11 +21,18 @@ void PaintPage(QPainter& painter, const PreparedPage& page, double pxPerMm, QPoi
 // The page as an image at dpi dots per inch (white background).
 QImage RenderPageImage(const PreparedPage& page, double dpi);
 
-// Writes every page into a PDF file (fonts embedded). Throws std::runtime_error on failure.
-void ExportPdf(const PreparedReport& report, const QString& path);
+// Told after each page: pages done of total; returns false to stop.
+using PageProgress = std::function<bool(int done, int total)>;
 
-// Prints every page (or the printer's page range) on an already set-up printer.
-void PrintReport(const PreparedReport& report, QPrinter& printer);
+// Writes every page into a PDF file (fonts embedded). Throws std::runtime_error on failure.
+// Returns false when progress stopped it: the file then keeps its old content (or stays absent),
+// and no temporary file is left. Both this and PrintReport may run on a worker thread (see the
+// comment at their definitions); the report must not change meanwhile.
+bool ExportPdf(const PreparedReport& report, const QString& path, const PageProgress& progress = {});
+
+// Prints every page (or the printer's page range) on an already set-up printer. Returns false
+// when progress stopped it; the print job is then aborted.
+bool PrintReport(const PreparedReport& report, QPrinter& printer, const PageProgress& progress = {});
 
 // Makes the fonts that ship with the program usable: every .ttf/.otf file of folder (by default
 // the program's folder) whose family the system lacks is registered with the application.

@@ -221,6 +221,7 @@ PageSpool::~PageSpool() { ::close(fd_); }
 
 void PageSpool::Append(const PreparedPage& page)
 {
+    const std::lock_guard lock(mutex_);
     Encode(page, raw_);
     z_stream& z = zlib_->deflater;
     if (!zlib_->deflaterReady) {
@@ -252,6 +253,7 @@ void PageSpool::Append(const PreparedPage& page)
 
 PreparedPage PageSpool::Read(int index) const
 {
+    const std::lock_guard lock(mutex_);
     for (const auto& [i, page] : recent_)
         if (i == index) return page;
     const Entry& e = entries_.at(size_t(index));

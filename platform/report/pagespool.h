@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,7 @@ public:
     int Count() const { return int(entries_.size()); }
     QSizeF Size(int index) const { return entries_.at(size_t(index)).size; }
     // The page as it was appended. Throws std::runtime_error when the file cannot be read back.
+    // Safe from several threads at once: an export or a find reads pages while the preview draws.
     PreparedPage Read(int index) const;
 
 private:
@@ -50,6 +52,8 @@ private:
     std::vector<Entry> entries_;
     // The last pages read: a preview repaints the same few pages over and over.
     mutable std::vector<std::pair<int, PreparedPage>> recent_;
+    // The file's reads and writes, the decompressor and recent_ are shared by every reader.
+    mutable std::mutex mutex_;
 };
 
 }  // namespace report

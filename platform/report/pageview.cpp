@@ -41,9 +41,20 @@ void PageView::SetSource(const PageSource* source)
 
 void PageView::SetPxPerMm(double pxPerMm)
 {
-    // The position is a page and a fraction of it, so the same place stays in view.
+    // The place being read, a third down the view, stays there: the same page, the same
+    // millimetre of it. (Keeping the top page instead would let a zoom in or out move the
+    // reading line onto a neighbouring page.)
+    const int reading = viewport()->height() / 3;
+    int anchor = -1;
+    double anchorMm = 0;
+    for (const Placed& p : Layout())
+        if (p.rect.top() - kGap <= reading) {
+            anchor = p.page;
+            anchorMm = (reading - p.rect.top()) / pxPerMm_;
+        }
     pxPerMm_ = pxPerMm;
     UpdateBars();
+    if (anchor >= 0) SetPosition(anchor, kGap + anchorMm * pxPerMm_ - reading);
     viewport()->update();
     NotePage();
 }
@@ -202,15 +213,20 @@ void PageView::paintEvent(QPaintEvent* event)
         p.fillRect(r.translated(3, 3), QColor(60, 60, 60));
         p.fillRect(r, Qt::white);
         const PreparedPage page = source_->Page(placed.page);
-        PaintPage(p, page, pxPerMm_, r.topLeft());
+        QRect hit;
         if (placed.page == hitPage_ && hitItem_ >= 0 && hitItem_ < int(page.items.size())) {
             const QRectF mm = page.items[size_t(hitItem_)].rect;
-            const QRect hit = QRectF(r.x() + mm.x() * pxPerMm_, r.y() + mm.y() * pxPerMm_, mm.width() * pxPerMm_,
-                                     mm.height() * pxPerMm_)
-                                  .toAlignedRect()
-                                  .adjusted(-2, -2, 2, 2);
+            hit = QRectF(r.x() + mm.x() * pxPerMm_, r.y() + mm.y() * pxPerMm_, mm.width() * pxPerMm_,
+                         mm.height() * pxPerMm_)
+                      .toAlignedRect()
+                      .adjusted(-2, -2, 2, 2);
+            // Marked behind the text, so the text stays as black and as readable as elsewhere.
+            p.fillRect(hit, QColor(255, 230, 0));
+        }
+        PaintPage(p, page, pxPerMm_, r.topLeft());
+        if (!hit.isNull()) {
             p.setPen(QPen(QColor(230, 120, 0), 2));
-            p.setBrush(QColor(255, 230, 0, 90));
+            p.setBrush(Qt::NoBrush);
             p.drawRect(hit);
         }
     }

@@ -1,5 +1,6 @@
 #include "preview.h"
 
+#include "backgroundjob.h"
 #include "dialogrunner.h"
 #include "pagerender.h"
 #include "pagesource.h"
@@ -25,12 +26,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace report {
 
 namespace {
 
 constexpr int kEventsEveryMs = 100;
+
+const char* const kPreparingFormat = QT_TRANSLATE_NOOP("report::PreviewWindow", "Подготовка отчёта: %v из %m");
 
 class ReportPages : public PageSource {
 public:
@@ -118,10 +122,16 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent)
     progressRow_ = new QWidget(this);
     progress_ = new QProgressBar(progressRow_);
     progress_->setObjectName(QStringLiteral("progress"));
-    progress_->setFormat(tr("Подготовка отчёта: %v из %m"));
+    progress_->setFormat(tr(kPreparingFormat));
     cancel_ = new QPushButton(tr("Отмена"), progressRow_);
     cancel_->setObjectName(QStringLiteral("cancel"));
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    // Cancel stops the work under way; while the report is prepared that closes the window.
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (job_)
+            job_->Cancel();
+        else
+            reject();
+    });
     auto* progressLayout = new QHBoxLayout(progressRow_);
     progressLayout->setContentsMargins(4, 2, 4, 2);
     progressLayout->addWidget(progress_, 1);
@@ -138,10 +148,11 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent)
     UpdateView();
 }
 
-PreviewWindow::~PreviewWindow() = default;
+PreviewWindow::~PreviewWindow() { CancelWork(); }
 
 void PreviewWindow::SetReport(PreparedReport report)
 {
+    CancelWork();  // the work reads the pages being replaced
     report_ = std::move(report);
     currentPage_ = 0;
     hit_ = {};
@@ -212,7 +223,25 @@ void PreviewWindow::SetZoom(double zoom)
     zoomSetting_ = zoom;
     const int index = zoomBox_->findData(zoom);
     if (index >= 0) zoomBox_->setCurrentIndex(index);
+    // The view keeps the place being read; a found item in view stays in view as well.
+    bool hitInView = false;
+    for (const PageView::Placed& p : view_->Layout())
+        if (p.page == hit_.page) hitInView = true;
+    const int page = currentPage_;
     UpdateView();
+    if (hitInView) view_->EnsureVisible(hit_.page, hit_.rect);
+    KeepCurrentPage(page);
+}
+
+void PreviewWindow::KeepCurrentPage(int page)
+{
+    // At the end of the report the last pages cannot come up to the reading line, so the view
+    // would name the page above them; the page the user was on stays current while it is in view.
+    for (const PageView::Placed& p : view_->Layout())
+        if (p.page == page) {
+            currentPage_ = page;
+            UpdatePageLabel();
+        }
 }
 
 double PreviewWindow::Zoom() const
@@ -258,31 +287,105 @@ void PreviewWindow::GoToPage(int page)
 bool PreviewWindow::Find(const QString& text)
 {
     if (text.isEmpty() || report_.IsEmpty()) return false;
-    if (text.compare(lastFind_, Qt::CaseInsensitive) != 0) hit_ = {currentPage_, -1};
+    if (text.compare(lastFind_, Qt::CaseInsensitive) != 0) hit_ = {currentPage_, -1, {}};
     lastFind_ = text;
-    // Flat positions after the current hit, wrapping around once.
-    std::vector<std::pair<int, int>> order;
-    const int pages = PageCount();
-    int startPage = hit_.page < 0 ? 0 : hit_.page;
-    for (int step = 0; step <= pages; ++step) {
-        const int page = (startPage + step) % pages;
-        const PreparedPage pageRead = report_.Page(page);
-        const auto& items = pageRead.items;
-        const int from = step == 0 ? hit_.item + 1 : 0;
-        const int to = step == pages ? hit_.item + 1 : int(items.size());
-        for (int i = from; i < to && i < int(items.size()); ++i) {
-            const auto& item = items[size_t(i)];
-            if (item.kind == PreparedItem::Kind::Text && item.text.contains(text, Qt::CaseInsensitive)) {
-                hit_ = {page, i};
-                view_->SetHit(page, i);
-                view_->EnsureVisible(page, item.rect);
-                currentPage_ = page;
-                UpdatePageLabel();
-                return true;
-            }
+    const Hit hit = FindText(report_, text, hit_);
+    if (!hit.Found()) return false;
+    ShowHit(hit);
+    return true;
+}
+
+void PreviewWindow::ShowHit(const Hit& hit)
+{
+    hit_ = hit;
+    view_->SetHit(hit.page, hit.item);
+    view_->EnsureVisible(hit.page, hit.rect);
+    currentPage_ = hit.page;
+    UpdatePageLabel();
+}
+
+void PreviewWindow::RunInBackground(const QString& format, std::function<void(BackgroundJob&)> work,
+                                    std::function<void(const QString&, bool)> after)
+{
+    CancelWork();
+    job_ = std::make_unique<BackgroundJob>(std::move(work));
+    progress_->setFormat(format);
+    connect(job_.get(), &BackgroundJob::Advanced, this, [this](int done, int total) { ShowProgress(done, total); });
+    connect(job_.get(), &BackgroundJob::Finished, this, [this, after = std::move(after)] {
+        const QString error = job_->Error();
+        const bool cancelled = job_->Cancelled();
+        // It is the sender of this very signal: it goes once the signal is done with it.
+        job_.release()->deleteLater();
+        HideProgress();
+        progress_->setFormat(tr(kPreparingFormat));
+        after(error, cancelled);
+        emit WorkFinished();
+    });
+    ShowProgress(0, 0);
+    job_->Start();
+}
+
+void PreviewWindow::CancelWork()
+{
+    if (!job_) return;
+    job_->Cancel();
+    job_->Wait();
+    job_.reset();
+    HideProgress();
+    progress_->setFormat(tr(kPreparingFormat));
+    emit WorkFinished();
+}
+
+void PreviewWindow::StartSave(const QString& path)
+{
+    if (QFileInfo(path).suffix().compare(u"pdf", Qt::CaseInsensitive) != 0) {
+        try {
+            SaveTo(path);
+        } catch (const std::exception& e) {
+            Warn(QString::fromUtf8(e.what()));
         }
+        return;
     }
-    return false;
+    RunInBackground(
+        tr("Выгрузка в PDF: страница %v из %m"),
+        [this, path](BackgroundJob& job) {
+            ExportPdf(report_, path, [&job](int done, int total) { return job.Step(done, total); });
+        },
+        [this](const QString& error, bool) {
+            if (!error.isEmpty()) Warn(error);
+        });
+}
+
+void PreviewWindow::StartFind(const QString& text)
+{
+    if (text.isEmpty() || report_.IsEmpty()) return;
+    // A cancelled find changes nothing: the hit and the text it was found for are set at its end.
+    const Hit after = text.compare(lastFind_, Qt::CaseInsensitive) != 0 ? Hit{currentPage_, -1, {}} : hit_;
+    auto found = std::make_shared<Hit>();
+    RunInBackground(
+        tr("Поиск: страница %v из %m"),
+        [this, text, after, found](BackgroundJob& job) {
+            *found = FindText(report_, text, after, [&job](int done, int total) { return job.Step(done, total); });
+        },
+        [this, text, found](const QString& error, bool cancelled) {
+            if (!error.isEmpty()) Warn(error);
+            if (cancelled || !error.isEmpty()) return;
+            lastFind_ = text;
+            if (found->Found()) {
+                ShowHit(*found);
+                findEdit_->setStyleSheet({});
+            } else {
+                hit_ = {};
+                view_->SetHit(-1, -1);
+                findEdit_->setStyleSheet(QStringLiteral("background: #ffd0d0"));
+            }
+        });
+}
+
+void PreviewWindow::Warn(const QString& message)
+{
+    QMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+    RunDialog(box);
 }
 
 void PreviewWindow::SaveTo(const QString& path) const
@@ -315,27 +418,29 @@ void PreviewWindow::OnSave()
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty())
         path += filter.contains(u"pdf") ? QStringLiteral(".pdf") : QStringLiteral(".lrp");
-    try {
-        SaveTo(path);
-    } catch (const std::exception& e) {
-        QMessageBox::warning(this, windowTitle(), QString::fromUtf8(e.what()));
-    }
+    StartSave(path);
 }
 
 void PreviewWindow::OnPrint()
 {
     if (report_.IsEmpty()) return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(report_.title);
-    printer.setFromTo(1, PageCount());
-    QPrintDialog dialog(&printer, this);
-    dialog.setMinMax(1, PageCount());
-    if (RunDialog(dialog) != QDialog::Accepted) return;
-    try {
-        PrintReport(report_, printer);
-    } catch (const std::exception& e) {
-        QMessageBox::warning(this, windowTitle(), QString::fromUtf8(e.what()));
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(report_.title);
+    printer->setFromTo(1, PageCount());
+    {
+        QPrintDialog dialog(printer.get(), this);
+        dialog.setMinMax(1, PageCount());
+        if (RunDialog(dialog) != QDialog::Accepted) return;
     }
+    // The dialog is on this thread; the printer, once set up, is painted on the worker alone.
+    RunInBackground(
+        tr("Печать: страница %v из %m"),
+        [this, printer](BackgroundJob& job) {
+            PrintReport(report_, *printer, [&job](int done, int total) { return job.Step(done, total); });
+        },
+        [this](const QString& error, bool) {
+            if (!error.isEmpty()) Warn(error);
+        });
 }
 
 void PreviewWindow::OnFind()
@@ -344,13 +449,7 @@ void PreviewWindow::OnFind()
         findEdit_->setFocus();
         return;
     }
-    if (!Find(findEdit_->text())) {
-        hit_ = {};
-        view_->SetHit(-1, -1);
-        findEdit_->setStyleSheet(QStringLiteral("background: #ffd0d0"));
-    } else {
-        findEdit_->setStyleSheet({});
-    }
+    StartFind(findEdit_->text());
 }
 
 void PreviewWindow::OnHelp()
@@ -378,6 +477,7 @@ void PreviewWindow::done(int result)
 {
     // Closed while the report is still being prepared: preparation stops and no preview follows.
     closeRequested_ = true;
+    CancelWork();
     QDialog::done(result);
 }
 
@@ -390,7 +490,11 @@ void PreviewWindow::closeEvent(QCloseEvent* event)
 void PreviewWindow::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    if (zoomSetting_ <= 0) UpdateView();
+    if (zoomSetting_ <= 0) {
+        const int page = currentPage_;
+        UpdateView();
+        KeepCurrentPage(page);
+    }
 }
 
 }  // namespace report

@@ -4,12 +4,14 @@
 // any length previews as fast and at the same zoom as a short one.
 #pragma once
 
+#include "findtext.h"
 #include "prepared.h"
 #include "reportview.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -22,6 +24,7 @@ class QToolBar;
 
 namespace report {
 
+class BackgroundJob;
 class PageSource;
 class PageView;
 
@@ -61,15 +64,21 @@ public:
     // Finds text (any letter case) on the pages after the current hit, wrapping around; the hit is
     // highlighted and scrolled into view. Returns false when the text is nowhere.
     bool Find(const QString& text);
-    struct Hit {
-        int page = -1;
-        int item = -1;
-    };
+    using Hit = TextHit;
     Hit CurrentHit() const { return hit_; }
 
     // File operations without dialogs (the toolbar asks for a name, then calls these).
     void SaveTo(const QString& path) const;  // ".pdf" exports a PDF, anything else a prepared report
     void LoadFrom(const QString& path);
+
+    // The same work on a worker thread, shown in the progress row with its count and Cancel; the
+    // window answers the user meanwhile. The find shows its hit when it is there; a cancelled or
+    // failed export leaves no file behind (a failure is told in a message box).
+    void StartSave(const QString& path);
+    void StartFind(const QString& text);
+    bool Busy() const { return job_ != nullptr; }
+    // Stops the running work, if any, and waits for its thread.
+    void CancelWork();
 
 public slots:
     void OnLoad();
@@ -84,7 +93,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+signals:
+    // Background work ended (done, cancelled or failed).
+    void WorkFinished();
+
 private:
+    // Runs work on a worker thread with the progress row showing format ("%v из %m"); then, back
+    // on the GUI thread, after(error, cancelled).
+    void RunInBackground(const QString& format, std::function<void(BackgroundJob&)> work,
+                         std::function<void(const QString& error, bool cancelled)> after);
+    void ShowHit(const Hit& hit);
+    void KeepCurrentPage(int page);
+    void Warn(const QString& message);
     void UpdateView();
     void UpdatePageLabel();
     void SetPreparing(bool preparing);
@@ -107,6 +127,7 @@ private:
     QPushButton* cancel_ = nullptr;
     QWidget* progressRow_ = nullptr;
     PageView* view_ = nullptr;
+    std::unique_ptr<BackgroundJob> job_;
 };
 
 }  // namespace report

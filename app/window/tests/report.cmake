@@ -4,7 +4,7 @@
 if(NOT TARGET ZXing::ZXing)
   find_package(ZXing REQUIRED)
 endif()
-foreach(name tst_browse tst_report)
+foreach(name tst_browse tst_report tst_reportwork)
   target_link_libraries(${name} PRIVATE glyphcoder_encoder ZXing::ZXing ${CMAKE_DL_LIBS})
   target_compile_definitions(${name} PRIVATE BARLOG_PROGRAM_DIR="${BARLOG_RUNTIME_DIR}")
   add_dependencies(${name} barlog_font barlog_templates)

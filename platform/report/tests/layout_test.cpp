@@ -1,4 +1,5 @@
 #include "linebreaker.h"
+#include "test_util.h"
 #include "report.h"
 #include "textparts.h"
 
@@ -166,6 +167,76 @@ TEST(Prepare, TextLinesEndAtCrLfOrCrLfAndALastLineEndAddsNoLine)
         EXPECT_EQ(item.text, c.printed) << c.text.toStdString();
         EXPECT_NEAR(item.rect.height(), c.lines ? c.lines * item.lineHeightMm : 0.1, 1e-9) << c.text.toStdString();
     }
+}
+
+}  // namespace
+}  // namespace report
+
+namespace report {
+namespace {
+
+// Records keep their order and a symbol is never split, so a page ends only where the next
+// record's band, stretched to its symbol, no longer fits: the page count follows from the band
+// heights alone (filling each page as far as it goes is the fewest pages any such layout needs),
+// and a tall symbol shares its page with whatever fits beside it.
+TEST(Layout, TallSymbolsSharePagesWhereverTheirBandFits)
+{
+    QRandomGenerator rng(7);
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < 200; ++i) {
+        // 20 to 300 letters, Cyrillic ones in byte compaction: symbols of 5 to 80 rows.
+        const int length = 20 + int(rng.bounded(281));
+        QString text;
+        for (int k = 0; k < length; ++k) text += QChar(u'а' + rng.bounded(32));
+        rows.push_back({text});
+    }
+    MemoryDataSource source({"fmarka"}, rows);
+    DataLink link;
+    link.SetDataSet(&source);
+    Report report;
+    report.SetDataLink(&link);
+    report.SetOnGetValue([&](const QString& name, QVariant& value) {
+        if (name == u"marka") value = test::CodeString(source.Value("fmarka").toString());
+    });
+    ReportTemplate tpl;
+    Band& band = tpl.EnsureBand(BandKind::MasterData);
+    band.heightMm = 10;
+    ReportObject symbol;
+    symbol.rect = QRectF(0, 2, 62, 8);
+    symbol.fontName = test::kCodeFont;
+    symbol.fontSize = 11.52;
+    symbol.stretch = true;
+    symbol.text = QStringLiteral("[marka]");
+    band.objects.push_back(symbol);
+    report.SetTemplate(tpl);
+    const PreparedReport prepared = report.Prepare();
+
+    const double room = tpl.page.BodyRectMm().height();
+    std::vector<double> heights;
+    std::vector<int> pageOf;
+    bool tallShared = false;
+    for (int p = 0; p < prepared.PageCount(); ++p) {
+        const PreparedPage page = prepared.Page(p);
+        for (const PreparedItem& item : page.items) {
+            heights.push_back(std::max(band.heightMm, 2 + item.rect.height()));
+            pageOf.push_back(p);
+        }
+        if (page.items.size() > 1)
+            for (const PreparedItem& item : page.items) tallShared |= item.rect.height() > room / 2;
+    }
+    ASSERT_EQ(heights.size(), rows.size());
+    int page = 0;
+    double y = 0;
+    for (size_t i = 0; i < heights.size(); ++i) {
+        if (y > 0 && y + heights[i] > room + 1e-6) {
+            ++page;
+            y = 0;
+        }
+        EXPECT_EQ(pageOf[i], page) << "record " << i + 1;
+        y += heights[i];
+    }
+    EXPECT_EQ(prepared.PageCount(), page + 1);
+    EXPECT_TRUE(tallShared);
 }
 
 }  // namespace

@@ -297,13 +297,14 @@ TEST(PageView, ScrollsByPageThroughAThirdOfAMillionPagesAtFullSize)
     EXPECT_EQ(end.back().page, ManyPagesSource::kPages - 1);
     EXPECT_NEAR(end.back().rect.bottom() + 1 + PageView::kGap, height, 2);
 
-    // Zooming keeps the place, in or out; at 5 % many whole pages are in view.
+    // Zooming keeps the page being read, in or out; at 5 % many whole pages are in view.
     view.ScrollToPage(123456);
+    ASSERT_EQ(view.CurrentPage(), 123456);
     view.SetPxPerMm(2 * px);
-    EXPECT_EQ(view.TopPage(), 123456);
+    EXPECT_EQ(view.CurrentPage(), 123456);
     EXPECT_EQ(view.Layout().front().rect.height(), int(std::lround(297 * 2 * px)));
     view.SetPxPerMm(0.05 * px);
-    EXPECT_EQ(view.TopPage(), 123456);
+    EXPECT_EQ(view.CurrentPage(), 123456);
     EXPECT_GE(view.Layout().size(), size_t(height / (0.05 * pageHeight + PageView::kGap)));
 
     // A rectangle near a page's foot is brought into view, the page with it.
