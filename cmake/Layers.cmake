@@ -5,33 +5,38 @@
 # not listed: they may reach across layers to look at what they test.
 #
 #   encoder/              nothing
-#   platform/automation/  nothing
+#   platform/files/read/  nothing (the bounded reader of regular files)
+#   platform/automation/  the bounded reader
 #   component/            the encoder and the automation layer
 #   platform/keyboard/    nothing
 #   platform/files/       nothing
-#   platform/report/      platform/files only (never app/)
+#   platform/report/      platform/files and its reader only (never app/)
 #   app/bridge/           the automation layer
 #   app/                  capture/, bridge/, platform/report, platform/files, platform/keyboard,
 #                         platform/automation; never the component, which it creates at run time
-#   tools/                the encoder, its image library, the automation layer
+#   tools/                the encoder, its image library, the automation layer, the bounded reader
+#
+# What the automation layer links comes along into everything that links it: its users' rows name
+# the reader as well.
 set(BARLOG_LAYERS
   "glyphcoder_encoder:"
   "glyphcoder_image:glyphcoder_encoder"
-  "automation:"
-  "glyphcoder_component:glyphcoder_encoder,automation"
-  "glyphcoder:glyphcoder_encoder,automation"
+  "barlog_fileread:"
+  "automation:barlog_fileread"
+  "glyphcoder_component:glyphcoder_encoder,automation,barlog_fileread"
+  "glyphcoder:glyphcoder_encoder,automation,barlog_fileread"
   "keyboard:"
   "barlog_files:"
-  "barlog_report:barlog_files"
+  "barlog_report:barlog_files,barlog_fileread"
   "barlog_capture:"
   "barlog_compare:"
-  "barlog_bridge:automation"
-  "barlog_app:barlog_compare,barlog_capture,barlog_report,barlog_files,barlog_bridge,keyboard,automation"
-  "Barlog:barlog_app,barlog_compare,barlog_capture,barlog_report,barlog_files,barlog_bridge,keyboard,automation"
-  "pdf417enc:glyphcoder_encoder,glyphcoder_image"
-  "regsvr:automation"
-  "autoinvoke_arguments:automation"
-  "autoinvoke:autoinvoke_arguments,automation")
+  "barlog_bridge:automation,barlog_fileread"
+  "barlog_app:barlog_compare,barlog_capture,barlog_report,barlog_files,barlog_fileread,barlog_bridge,keyboard,automation"
+  "Barlog:barlog_app,barlog_compare,barlog_capture,barlog_report,barlog_files,barlog_fileread,barlog_bridge,keyboard,automation"
+  "pdf417enc:glyphcoder_encoder,glyphcoder_image,barlog_fileread"
+  "regsvr:automation,barlog_fileread"
+  "autoinvoke_arguments:automation,barlog_fileread"
+  "autoinvoke:autoinvoke_arguments,automation,barlog_fileread")
 
 # The project libraries a target links, directly and through others.
 function(_barlog_linked_targets target out)
