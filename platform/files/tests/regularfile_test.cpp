@@ -74,8 +74,9 @@ TEST(ReadRegularFile, WhatLiesInTheFilesPlace)
     const TempDir dir;
     const std::string hundred(100, 'x');
     const Case cases[] = {
-        {"regular file", [](const TempDir& d) { return d.File("a.txt", "line\r\n\xFF\0end"); }, 100, ReadStatus::Read,
-         std::string("line\r\n\xFF\0end", 10), ""},
+        // Every byte as it stands: line ends, a byte no text encoding takes, a NUL.
+        {"regular file", [](const TempDir& d) { return d.File("a.txt", std::string("line\r\n\xFF\0end", 10)); }, 100,
+         ReadStatus::Read, std::string("line\r\n\xFF\0end", 10), ""},
         {"empty file", [](const TempDir& d) { return d.File("empty.txt", ""); }, 100, ReadStatus::Read, "", ""},
         {"exactly the limit", [&](const TempDir& d) { return d.File("100.txt", hundred); }, 100, ReadStatus::Read,
          hundred, ""},
