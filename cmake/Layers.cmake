@@ -10,44 +10,49 @@
 # reach across layers to look at what they test.
 #
 #   encoder/              nothing
-#   platform/automation/  nothing
+#   platform/files/read/  nothing (the bounded reader of regular files)
+#   platform/automation/  the bounded reader
 #   component/            the encoder and the automation layer
 #   platform/keyboard/    nothing
 #   platform/files/       nothing
-#   platform/report/      platform/files only (never app/)
+#   platform/report/      platform/files and its reader only (never app/)
 #   app/bridge/           the automation layer
 #   app/capture/          nothing
 #   app/compare/          nothing
 #   app/schema/           nothing
-#   app/state/            app/schema, platform/files
+#   app/state/            app/schema, platform/files and its reader
 #   app/records/          app/state, app/schema, app/compare, platform/report (a value prints as a
 #                         grid shows it), platform/files
 #   app/window/           app/records, app/state, app/schema, capture/, compare/, bridge/,
 #                         platform/report, platform/files, platform/keyboard, platform/automation;
 #                         never the component, which it creates at run time
 #   app/ (Barlog)         app/window and what it links
-#   tools/                the encoder, its image library, the automation layer
+#   tools/                the encoder, its image library, the automation layer, the bounded reader
+#
+# What the automation layer links comes along into everything that links it: its users' rows name
+# the reader as well.
 set(BARLOG_LAYERS
   "glyphcoder_encoder:"
   "glyphcoder_image:glyphcoder_encoder"
-  "automation:"
-  "glyphcoder_component:glyphcoder_encoder,automation"
-  "glyphcoder:glyphcoder_encoder,automation"
+  "barlog_fileread:"
+  "automation:barlog_fileread"
+  "glyphcoder_component:glyphcoder_encoder,automation,barlog_fileread"
+  "glyphcoder:glyphcoder_encoder,automation,barlog_fileread"
   "keyboard:"
   "barlog_files:"
-  "barlog_report:barlog_files"
+  "barlog_report:barlog_files,barlog_fileread"
   "barlog_capture:"
   "barlog_compare:"
-  "barlog_bridge:automation"
+  "barlog_bridge:automation,barlog_fileread"
   "barlog_schema:"
-  "barlog_state:barlog_schema,barlog_files"
-  "barlog_records:barlog_state,barlog_schema,barlog_compare,barlog_report,barlog_files"
-  "barlog_window:barlog_records,barlog_state,barlog_schema,barlog_compare,barlog_capture,barlog_report,barlog_files,barlog_bridge,keyboard,automation"
-  "Barlog:barlog_window,barlog_records,barlog_state,barlog_schema,barlog_compare,barlog_capture,barlog_report,barlog_files,barlog_bridge,keyboard,automation"
-  "pdf417enc:glyphcoder_encoder,glyphcoder_image"
-  "regsvr:automation"
-  "autoinvoke_arguments:automation"
-  "autoinvoke:autoinvoke_arguments,automation")
+  "barlog_state:barlog_schema,barlog_files,barlog_fileread"
+  "barlog_records:barlog_state,barlog_schema,barlog_compare,barlog_report,barlog_files,barlog_fileread"
+  "barlog_window:barlog_records,barlog_state,barlog_schema,barlog_compare,barlog_capture,barlog_report,barlog_files,barlog_bridge,keyboard,automation,barlog_fileread"
+  "Barlog:barlog_window,barlog_records,barlog_state,barlog_schema,barlog_compare,barlog_capture,barlog_report,barlog_files,barlog_bridge,keyboard,automation,barlog_fileread"
+  "pdf417enc:glyphcoder_encoder,glyphcoder_image,barlog_fileread"
+  "regsvr:automation,barlog_fileread"
+  "autoinvoke_arguments:automation,barlog_fileread"
+  "autoinvoke:autoinvoke_arguments,automation,barlog_fileread")
 
 # The project libraries a target links, directly and through others.
 function(_barlog_linked_targets target out)
