@@ -1,37 +1,58 @@
 # The layers of the project, checked when the build is configured: a library or program may link
 # only the project libraries named for it here, directly or through another library, and its
 # public include folders lie inside its own folder, so that its users see its headers only. Libraries from
-# outside the project (Qt, SQLite, zxing-cpp, X11) are not counted. Test and benchmark programs are
-# not listed: they may reach across layers to look at what they test.
+# outside the project (Qt, SQLite, zxing-cpp, X11) are not counted. Every library and program of
+# the project has a row; one without a row fails the configuration, so that a new target is
+# placed in a layer when it is made.
+#
+# Test, benchmark and fuzz programs and the libraries only they use are known by their folder: one
+# named tests/ anywhere, or bench/, fuzz/ or testsupport/ at the top. They have no row and may
+# reach across layers to look at what they test.
 #
 #   encoder/              nothing
-#   platform/automation/  nothing
+#   platform/files/read/  nothing (the bounded reader of regular files)
+#   platform/automation/  the bounded reader
 #   component/            the encoder and the automation layer
 #   platform/keyboard/    nothing
 #   platform/files/       nothing
-#   platform/report/      platform/files only (never app/)
+#   platform/report/      platform/files and its reader only (never app/)
 #   app/bridge/           the automation layer
-#   app/                  capture/, bridge/, platform/report, platform/files, platform/keyboard,
-#                         platform/automation; never the component, which it creates at run time
-#   tools/                the encoder, its image library, the automation layer
+#   app/capture/          nothing
+#   app/compare/          nothing
+#   app/schema/           nothing
+#   app/state/            app/schema, platform/files and its reader
+#   app/records/          app/state, app/schema, app/compare, platform/report (a value prints as a
+#                         grid shows it), platform/files
+#   app/window/           app/records, app/state, app/schema, capture/, compare/, bridge/,
+#                         platform/report, platform/files, platform/keyboard, platform/automation;
+#                         never the component, which it creates at run time
+#   app/ (Barlog)         app/window and what it links
+#   tools/                the encoder, its image library, the automation layer, the bounded reader
+#
+# What the automation layer links comes along into everything that links it: its users' rows name
+# the reader as well.
 set(BARLOG_LAYERS
   "glyphcoder_encoder:"
   "glyphcoder_image:glyphcoder_encoder"
-  "automation:"
-  "glyphcoder_component:glyphcoder_encoder,automation"
-  "glyphcoder:glyphcoder_encoder,automation"
+  "barlog_fileread:"
+  "automation:barlog_fileread"
+  "glyphcoder_component:glyphcoder_encoder,automation,barlog_fileread"
+  "glyphcoder:glyphcoder_encoder,automation,barlog_fileread"
   "keyboard:"
   "barlog_files:"
-  "barlog_report:barlog_files"
+  "barlog_report:barlog_files,barlog_fileread"
   "barlog_capture:"
   "barlog_compare:"
-  "barlog_bridge:automation"
-  "barlog_app:barlog_compare,barlog_capture,barlog_report,barlog_files,barlog_bridge,keyboard,automation"
-  "Barlog:barlog_app,barlog_compare,barlog_capture,barlog_report,barlog_files,barlog_bridge,keyboard,automation"
-  "pdf417enc:glyphcoder_encoder,glyphcoder_image"
-  "regsvr:automation"
-  "autoinvoke_arguments:automation"
-  "autoinvoke:autoinvoke_arguments,automation")
+  "barlog_bridge:automation,barlog_fileread"
+  "barlog_schema:"
+  "barlog_state:barlog_schema,barlog_files,barlog_fileread"
+  "barlog_records:barlog_state,barlog_schema,barlog_compare,barlog_report,barlog_files,barlog_fileread"
+  "barlog_window:barlog_records,barlog_state,barlog_schema,barlog_compare,barlog_capture,barlog_report,barlog_files,barlog_bridge,keyboard,automation,barlog_fileread"
+  "Barlog:barlog_window,barlog_records,barlog_state,barlog_schema,barlog_compare,barlog_capture,barlog_report,barlog_files,barlog_bridge,keyboard,automation,barlog_fileread"
+  "pdf417enc:glyphcoder_encoder,glyphcoder_image,barlog_fileread"
+  "regsvr:automation,barlog_fileread"
+  "autoinvoke_arguments:automation,barlog_fileread"
+  "autoinvoke:autoinvoke_arguments,automation,barlog_fileread")
 
 # The project libraries a target links, directly and through others.
 function(_barlog_linked_targets target out)
@@ -102,13 +123,28 @@ function(_barlog_targets_below dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# Whether a target is a test, benchmark or fuzz program or a library only they use: defined in a
+# folder named tests, or in bench/, fuzz/ or testsupport/ at the top of the project.
+function(_barlog_is_test_target target out)
+  get_target_property(dir ${target} SOURCE_DIR)
+  file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${dir})
+  if(relative MATCHES "^(bench|fuzz|testsupport)(/|$)" OR relative MATCHES "(^|/)tests(/|$)")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
 # Fails the configuration for every target that links a project library its layer does not allow,
-# or that gives its users an include folder outside its own.
+# that gives its users an include folder outside its own, or that is a library or program of the
+# project without a row.
 function(barlog_check_layers)
   set(violations "")
+  set(rows "")
   foreach(rule ${BARLOG_LAYERS})
     string(REPLACE ":" ";" parts "${rule}")
     list(GET parts 0 target)
+    list(APPEND rows ${target})
     if(NOT TARGET ${target})
       continue()
     endif()
@@ -125,10 +161,16 @@ function(barlog_check_layers)
       endif()
     endforeach()
   endforeach()
-  # Every library of the project, listed above or not (test support included).
+  # Every library and program of the project, listed above or not (test support included).
   _barlog_targets_below(${CMAKE_SOURCE_DIR} targets)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE" OR type MATCHES "_LIBRARY$")
+      _barlog_is_test_target(${target} test)
+      if(NOT test AND NOT target IN_LIST rows)
+        string(APPEND violations "\n  ${target} has no row in BARLOG_LAYERS")
+      endif()
+    endif()
     if(NOT type MATCHES "_LIBRARY$")
       continue()
     endif()

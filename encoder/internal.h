@@ -17,7 +17,8 @@ inline constexpr std::size_t kMaxTextLength = 32766;
 // ToCodePageBytes into out, which has room for text.size() bytes; returns how many.
 std::size_t WriteCodePageBytes(std::u16string_view text, int codePage, char* out);
 
-// Bytes of the segment [start, start + length) (start 0-based), checked against the text.
+// Bytes of the segment of length bytes from position start1 (1-based, as the segment walk counts),
+// checked against the text.
 std::string_view SegmentBytes(ByteView text, int start1, int length);
 
 void AppendTextSegment(std::string_view segment, Codewords& out);

@@ -44,22 +44,51 @@ constexpr bool RangesMatchTable()
 }
 static_assert(RangesMatchTable(), "the class ranges and the text compaction table disagree");
 
+// How short a run must be to give up its own mode for a neighbour's: a run shorter than the
+// figure for its place takes the neighbour's mode. The stages and the one-walk segmentation both
+// read them here.
+struct NumericThresholds {
+    int firstBeforeText;  // the first run, text after it
+    int firstBeforeByte;  // the first run, bytes after it
+    int lastAfterText;    // the last run, text before it
+    int lastAfterByte;    // the last run, bytes before it
+    int betweenBytes;     // bytes on both sides
+    int textThenByte;     // text before, bytes after
+    int betweenTexts;     // text on both sides
+};
+// With bytes before and text after, or as the only run, the digits stay numeric.
+constexpr NumericThresholds kNumeric{.firstBeforeText = 8,
+                                     .firstBeforeByte = 2,
+                                     .lastAfterText = 7,
+                                     .lastAfterByte = 2,
+                                     .betweenBytes = 4,
+                                     .textThenByte = 5,
+                                     .betweenTexts = 8};
+
+struct TextThresholds {
+    int lastAfterByte;  // the last segment, bytes before it
+    int betweenBytes;   // bytes on both sides
+    int besideOneByte;  // bytes on one side only
+};
+// A first text segment, or one without a byte neighbour, stays text.
+constexpr TextThresholds kText{.lastAfterByte = 2, .betweenBytes = 5, .besideOneByte = 3};
+
 // The mode a numeric run keeps or takes from its neighbours' classes (0: no neighbour there).
 inline std::int16_t NumericRunMode(std::int16_t prev, std::int16_t next, int len)
 {
     if (prev == 0) {
-        if (next == kModeText && len < 8) return kModeText;
-        if (next == kModeByte && len == 1) return kModeByte;
+        if (next == kModeText && len < kNumeric.firstBeforeText) return kModeText;
+        if (next == kModeByte && len < kNumeric.firstBeforeByte) return kModeByte;
         return kModeNumeric;  // also the only run of the text
     }
     if (next == 0) {
-        if (prev == kModeText && len < 7) return kModeText;
-        if (prev == kModeByte && len == 1) return kModeByte;
+        if (prev == kModeText && len < kNumeric.lastAfterText) return kModeText;
+        if (prev == kModeByte && len < kNumeric.lastAfterByte) return kModeByte;
         return kModeNumeric;
     }
-    if (prev == kModeByte && next == kModeByte) return len < 4 ? kModeByte : kModeNumeric;
-    if (prev == kModeText && next == kModeByte) return len < 5 ? kModeText : kModeNumeric;
-    if (prev == kModeText && next == kModeText) return len < 8 ? kModeText : kModeNumeric;
+    if (prev == kModeByte && next == kModeByte) return len < kNumeric.betweenBytes ? kModeByte : kModeNumeric;
+    if (prev == kModeText && next == kModeByte) return len < kNumeric.textThenByte ? kModeText : kModeNumeric;
+    if (prev == kModeText && next == kModeText) return len < kNumeric.betweenTexts ? kModeText : kModeNumeric;
     return kModeNumeric;  // byte before and text after
 }
 
@@ -69,10 +98,10 @@ inline std::int16_t TextSegmentMode(std::int16_t prev, std::int16_t next, int le
 {
     if (prev == 0) return kModeText;  // a first text segment stays text
     const bool prevByte = prev == kModeByte;
-    if (next == 0) return prevByte && len == 1 ? kModeByte : kModeText;
+    if (next == 0) return prevByte && len < kText.lastAfterByte ? kModeByte : kModeText;
     const bool nextByte = next == kModeByte;
-    if (prevByte && nextByte) return len < 5 ? kModeByte : kModeText;
-    if (prevByte || nextByte) return len < 3 ? kModeByte : kModeText;
+    if (prevByte && nextByte) return len < kText.betweenBytes ? kModeByte : kModeText;
+    if (prevByte || nextByte) return len < kText.besideOneByte ? kModeByte : kModeText;
     return kModeText;
 }
 
@@ -115,31 +144,9 @@ void ReclassifyNumericSegments(std::vector<Segment>& segments)
     for (std::size_t i = 0; i < n; ++i) {
         Segment& s = segments[i];
         if (s.Mode != kModeNumeric) continue;
-        const int len = s.Length;
-        if (i == 0) {
-            const std::int16_t next = segments[1].Mode;
-            if (next == kModeText && len < 8)
-                s.Mode = kModeText;
-            else if (next == kModeByte && len == 1)
-                s.Mode = kModeByte;
-        } else if (i == n - 1) {
-            const std::int16_t prev = segments[i - 1].Mode;
-            if (prev == kModeText && len < 7)
-                s.Mode = kModeText;
-            else if (prev == kModeByte && len == 1)
-                s.Mode = kModeByte;
-        } else {
-            const std::int16_t prev = segments[i - 1].Mode;
-            const std::int16_t next = segments[i + 1].Mode;
-            if (prev == kModeByte && next == kModeByte) {
-                if (len < 4) s.Mode = kModeByte;
-            } else if (prev == kModeText && next == kModeByte) {
-                if (len < 5) s.Mode = kModeText;
-            } else if (prev == kModeText && next == kModeText) {
-                if (len < 8) s.Mode = kModeText;
-            }
-            // byte before and text after: the digits stay numeric
-        }
+        const std::int16_t prev = i == 0 ? 0 : segments[i - 1].Mode;
+        const std::int16_t next = i == n - 1 ? 0 : segments[i + 1].Mode;
+        s.Mode = NumericRunMode(prev, next, s.Length);
     }
 }
 
@@ -149,18 +156,8 @@ void ReclassifyTextSegments(std::vector<Segment>& segments)
     for (std::size_t i = 1; i < n; ++i) {
         Segment& s = segments[i];
         if (s.Mode != kModeText) continue;
-        const int len = s.Length;
-        const bool prevByte = segments[i - 1].Mode == kModeByte;
-        if (i == n - 1) {
-            if (prevByte && len == 1) s.Mode = kModeByte;
-            continue;
-        }
-        const bool nextByte = segments[i + 1].Mode == kModeByte;
-        if (prevByte && nextByte) {
-            if (len < 5) s.Mode = kModeByte;
-        } else if (prevByte || nextByte) {
-            if (len < 3) s.Mode = kModeByte;
-        }
+        const std::int16_t next = i == n - 1 ? 0 : segments[i + 1].Mode;
+        s.Mode = TextSegmentMode(segments[i - 1].Mode, next, s.Length);
     }
 }
 

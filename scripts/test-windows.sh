@@ -164,6 +164,19 @@ run_suite() {
     "$wine" pdf417enc.exe --codepage 1251 'Привет мир' >windows-arg.txt 2>>pdf417enc.log || true
     "$LINUX_ENCODER" --codepage 1251 'Привет мир' | cmp -s - windows-arg.txt ||
         fail "$bits: pdf417enc.exe with a Cyrillic argument"
+    # A file named in Cyrillic is found; standard input keeps the text's CR LF, as on Linux; a
+    # folder is refused with its reason.
+    printf 'строка 1\r\nстрока 2' >'текст.txt'
+    "$wine" pdf417enc.exe --codepage 1251 --file 'текст.txt' >windows-name.txt 2>>pdf417enc.log || true
+    "$LINUX_ENCODER" --codepage 1251 --file 'текст.txt' | cmp -s - windows-name.txt ||
+        fail "$bits: pdf417enc.exe --file with a Cyrillic file name"
+    "$wine" pdf417enc.exe --codepage 1251 <'текст.txt' >windows-stdin.txt 2>>pdf417enc.log || true
+    "$LINUX_ENCODER" --codepage 1251 <'текст.txt' | cmp -s - windows-stdin.txt ||
+        fail "$bits: pdf417enc.exe reading CR LF from standard input"
+    local status=0
+    "$wine" pdf417enc.exe --file . >/dev/null 2>windows-folder.log || status=$?
+    [ "$status" = 66 ] && grep -q 'is a folder' windows-folder.log ||
+        fail "$bits: pdf417enc.exe --file with a folder: status $status, $(cat windows-folder.log)"
 
     "$wine" regsvr32 /s /u glyphcoder.dll || fail "$bits: regsvr32 /u glyphcoder.dll"
     for key in 'HKCR\AddIn.PDF417' "HKCR\\CLSID\\$clsid" 'HKCR\TypeLib\{95E1D8CF-3C56-4118-9B0D-22C1ED4B1113}'; do

@@ -1,5 +1,5 @@
 #include "testsupport.h"
-#include "schema/sqlscript.h"
+#include "sqlscript.h"
 
 #include <QFile>
 #include <QProcess>

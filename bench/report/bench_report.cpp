@@ -35,7 +35,7 @@
 #include "backgroundjob.h"
 #include "preview.h"
 #include "picture.h"
-#include "schema/sqlscript.h"
+#include "sqlscript.h"
 #include "symbolrender.h"
 
 #include <QApplication>

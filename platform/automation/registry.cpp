@@ -1,5 +1,7 @@
 #include "automation/registry.h"
 
+#include "regularfile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -117,8 +119,6 @@ bool SameFile(const Cache& c, const std::string& path, bool exists, const struct
 // A registry of many thousand classes stays far below this; anything larger is not one.
 constexpr std::size_t kMaxRegistrySize = 4u << 20;
 
-// Reads the file when it is a regular file of sane size. A missing file is an empty registry
-// (exists false); anything else unreadable returns false with the reason in problem.
 bool TrustedOwner(uid_t uid) { return uid == 0 || uid == ::geteuid(); }
 
 // Whether a machine-wide file may name code for every user: only when no other user than root
@@ -186,51 +186,30 @@ std::string MachineDistrust(const std::string& path)
     return why.empty() ? FileDistrust(path) : why;
 }
 
+// Reads the file when it is a regular file of sane size. A missing file is an empty registry
+// (exists false); anything else unreadable returns false with the reason in problem.
 bool ReadFile(const std::string& path, std::string& out, bool& exists, std::string& problem, bool machine = false)
 {
     exists = false;
     out.clear();
-    // O_NONBLOCK: a FIFO planted as the registry must not hang its opener. A machine-wide file is
-    // never reached through a link: its place, not a link's target, is what was checked.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (machine ? O_NOFOLLOW : 0));
-    if (fd < 0) {
-        if (errno == ENOENT) return true;
-        problem = "the class registry " + path + " cannot be read: " + std::strerror(errno);
-        return false;
+    files::ReadOptions options;
+    if (machine) {
+        // Never reached through a link: its place, not a link's target, is what was checked.
+        options.noFollow = true;
+        options.accept = TrustedMachineFile;
     }
-    struct Close {
-        int fd;
-        ~Close() { ::close(fd); }
-    } close{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        problem = "the class registry " + path + " is not a regular file";
-        return false;
-    }
-    if (machine && !TrustedMachineFile(st)) {
+    files::ReadResult read = files::ReadRegularFile(path, kMaxRegistrySize, options);
+    switch (read.status) {
+    case files::ReadStatus::Read:
+        exists = true;
+        out = std::move(read.bytes);
+        return true;
+    case files::ReadStatus::Missing: return true;
+    case files::ReadStatus::Refused:
         problem = "the machine-wide class registry " + path + " is ignored: users other than root may change it";
         return false;
+    default: problem = "the class registry " + path + " " + read.Problem(); return false;
     }
-    exists = true;
-    auto tooLarge = [&] {
-        problem = "the class registry " + path + " is larger than " + std::to_string(kMaxRegistrySize) + " bytes";
-        return false;
-    };
-    if (static_cast<std::uintmax_t>(st.st_size) > kMaxRegistrySize) return tooLarge();
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            problem = "the class registry " + path + " cannot be read: " + std::strerror(errno);
-            return false;
-        }
-        if (n == 0) break;
-        // The size can grow while it is read.
-        if (out.size() + static_cast<std::size_t>(n) > kMaxRegistrySize) return tooLarge();
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 }  // namespace

@@ -39,7 +39,6 @@ public:
     explicit DataLink(QString name = {}) : name_(std::move(name)) {}
 
     const QString& Name() const { return name_; }
-    void SetName(const QString& name) { name_ = name; }
 
     // The link does not own the source; it must outlive the link's use.
     void SetDataSet(DataSource* source) { source_ = source; }

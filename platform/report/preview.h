@@ -41,8 +41,6 @@ public:
     // Cancel button; the toolbar waits until the pages are there.
     void ShowProgress(int done, int total);
     void HideProgress();
-    // Set when the user cancelled or closed the window during preparation.
-    bool CloseRequested() const { return closeRequested_; }
 
     // ReportView: shown application-modal while preparing; Progress lets the window answer the
     // user at most every 100 ms, so that preparing stays fast.

@@ -1,6 +1,7 @@
 #include "template.h"
 
 #include "atomicfile.h"
+#include "regularfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,13 +9,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace report {
 
@@ -356,28 +351,14 @@ ReportTemplate ParseTemplate(const QByteArray& xml, const QString& fileName) { r
 ReportTemplate LoadTemplate(const QString& path)
 {
     const auto fail = [&](const QString& why) { return TemplateError(path, 0, why); };
-    // O_NONBLOCK: a FIFO in the template's place must not block the program; it is refused below.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT) return {};
-        throw fail(QStringLiteral("cannot open: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    const files::ReadResult read = files::ReadRegularFile(QFile::encodeName(path).toStdString(), kMaxTemplateBytes);
+    switch (read.status) {
+    case files::ReadStatus::Read: return ParseTemplate(QByteArray::fromStdString(read.bytes), path);
+    case files::ReadStatus::Missing: return {};
+    case files::ReadStatus::TooLarge:
+        throw fail(QStringLiteral("the file is larger than a template can be (%1 bytes)").arg(kMaxTemplateBytes));
+    default: throw fail(QStringLiteral("the file %1").arg(QString::fromLocal8Bit(read.Problem())));
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw fail(QStringLiteral("cannot open: %1").arg(file.errorString()));
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw fail(QStringLiteral("cannot open: not a regular file"));
-    const auto tooLarge = [&] {
-        return fail(QStringLiteral("the file is larger than a template can be (%1 bytes)").arg(kMaxTemplateBytes));
-    };
-    if (st.st_size > kMaxTemplateBytes) throw tooLarge();
-    // The file may grow while it is read.
-    const QByteArray xml = file.read(kMaxTemplateBytes + 1);
-    if (file.error() != QFileDevice::NoError) throw fail(QStringLiteral("cannot read: %1").arg(file.errorString()));
-    if (xml.size() > kMaxTemplateBytes) throw tooLarge();
-    return ParseTemplate(xml, path);
 }
 
 QByteArray SerializeTemplate(const ReportTemplate& tpl)

@@ -6,38 +6,22 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #include <shellapi.h>
-#else
-#include <unistd.h>
-#endif
-// Flags that only some systems know; where they are missing the open behaves the same without.
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0
-#endif
-#ifndef O_NOCTTY
-#define O_NOCTTY 0
-#endif
-#ifndef O_NONBLOCK
-#define O_NONBLOCK 0
-#endif
-#ifndef O_BINARY
-#define O_BINARY 0
 #endif
 
 #include "encoder/image/image.h"
 #include "encoder/modules.h"
 #include "encoder/pdf417.h"
+#include "regularfile.h"
 
 namespace {
 
@@ -222,38 +206,22 @@ Options ParseArguments(int argc, char** argv)
 // character is at most 4 bytes of UTF-8 (a line end is dropped as well).
 constexpr std::size_t kMaxInputBytes = 4 * 32767 + 2;
 
-// Reads at most kMaxInputBytes from fd; a longer input is refused before it fills memory.
-std::string ReadBounded(int fd, const std::string& name)
-{
-    std::string data;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw Failure{kExitNoInput, "cannot read " + name + ": " + std::strerror(errno)};
-        if (n == 0) return data;
-        if (data.size() + static_cast<std::size_t>(n) > kMaxInputBytes)
-            throw Failure{kExitOverflow, name + " is longer than " + std::to_string(kMaxInputBytes) +
-                                             " bytes, more than the encoder's 32767 characters"};
-        data.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
+// Reads the text or bytes of a file, or of standard input for "-"; a longer input than the
+// encoder could take is refused before it fills memory.
 std::string ReadAll(const std::string& path)
 {
-    if (path == "-") return ReadBounded(0, "standard input");
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) throw Failure{kExitNoInput, "cannot open " + path + ": " + std::strerror(errno)};
-    struct Close {
-        int fd;
-        ~Close() { ::close(fd); }
-    } close{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) throw Failure{kExitNoInput, "cannot read " + path + ": " + std::strerror(errno)};
+    const bool standardInput = path == "-";
+    const std::string name = standardInput ? "standard input" : path;
     // A directory, device or pipe by name is no text file (standard input takes a pipe).
-    if (!S_ISREG(st.st_mode)) throw Failure{kExitNoInput, path + " is not a regular file"};
-    return ReadBounded(fd, path);
+    files::ReadResult read =
+        standardInput ? files::ReadToEnd(0, kMaxInputBytes) : files::ReadRegularFile(path, kMaxInputBytes);
+    switch (read.status) {
+    case files::ReadStatus::Read: return std::move(read.bytes);
+    case files::ReadStatus::TooLarge:
+        throw Failure{kExitOverflow, name + " is longer than " + std::to_string(kMaxInputBytes) +
+                                         " bytes, more than the encoder's 32767 characters"};
+    default: throw Failure{kExitNoInput, name + " " + read.Problem()};
+    }
 }
 
 void DropFinalLineEnd(std::string& s)
@@ -416,8 +384,10 @@ std::vector<std::string> Utf8Arguments()
 int main(int argc, char** argv)
 {
 #ifdef _WIN32
-    // The code string ends its lines with CR LF itself: nothing may add a CR on the way out.
+    // The code string ends its lines with CR LF itself: nothing may add a CR on the way out, nor
+    // take one from the text or bytes on the way in.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
     std::vector<std::string> utf8 = Utf8Arguments();
     std::vector<char*> utf8Argv;
     for (std::string& a : utf8) utf8Argv.push_back(a.data());

@@ -18,13 +18,6 @@ public:
         c.p_ = p;
         return c;
     }
-    // Adds a reference of its own.
-    static ComPtr Share(T* p)
-    {
-        if (p) p->AddRef();
-        return Attach(p);
-    }
-
     ComPtr(const ComPtr& o) : p_(o.p_)
     {
         if (p_) p_->AddRef();
@@ -49,7 +42,6 @@ public:
         return &p_;
     }
     void** outVoid() { return reinterpret_cast<void**>(out()); }
-    T* detach() { return std::exchange(p_, nullptr); }
     void reset()
     {
         if (T* p = std::exchange(p_, nullptr)) p->Release();

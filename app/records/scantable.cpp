@@ -2,7 +2,7 @@
 
 #include "databasefailure.h"
 #include "firebird_schema.h"
-#include "schema/sqlscript.h"
+#include "sqlscript.h"
 #include "sqlite_schema.h"
 
 #include <QSqlError>

@@ -254,6 +254,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             if (click) Guarded([this] { Edit2Click(); });
             if (over) Guarded([this] { Edit2MouseUp(); });
         } else if ((watched == Image2 || watched == Image3) && me->button() == Qt::LeftButton) {
+            // Image3 (local page) runs Image2Click too, kept on purpose: the program this one
+            // replaces shared the handler, and in local mode frReport1 prints the local selection.
             auto* picture = static_cast<QWidget*>(watched);
             if (picture->rect().contains(me->position().toPoint())) Guarded([this] { Image2Click(); });
         }
@@ -339,6 +341,8 @@ void TForm1::FormCreate()
             if (!SQLite3Connection1.open()) throw BarlogError(SQLite3Connection1.lastError().text());
             ShareLocalDatabase(SQLite3Connection1);
             EnsureLocalSchema(SQLite3Connection1);
+            // frReport1's link, not frDBDataSet2, kept on purpose as the program this one replaces
+            // did: the picture click's preview (Image2Click) then prints the local selection.
             frDBDataSet1.DataSet = SQLQuery5;
         } catch (...) {
             // The "e" that ends the first word is a Latin letter, as the operators know the text.

@@ -1,14 +1,11 @@
 # The designer's tests (Qt Test under the offscreen platform) and the tool that renders its
 # screenshots for the documentation.
-if(NOT BARLOG_BUILD_TESTS)
-  return()
-endif()
 find_package(Qt6 REQUIRED COMPONENTS Test)
 if(NOT TARGET ZXing::ZXing)
   find_package(ZXing REQUIRED)
 endif()
-set(_designer_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-get_filename_component(_designer_root ${CMAKE_CURRENT_SOURCE_DIR}/../.. ABSOLUTE)
+set(_designer_tests ${CMAKE_CURRENT_SOURCE_DIR})
+get_filename_component(_designer_root ${CMAKE_CURRENT_SOURCE_DIR}/../../.. ABSOLUTE)
 
 add_executable(tst_designer ${_designer_tests}/tst_designer.cpp
   ${_designer_tests}/test_util.cpp ${_designer_tests}/test_util.h)

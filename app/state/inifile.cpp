@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "barlogerror.h"
+#include "regularfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,12 +10,9 @@
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,23 +65,40 @@ bool IsUtf8(const QByteArray& content)
     return !decoder.hasError();
 }
 
-QString Text(const QByteArray& content, qsizetype b, qsizetype e)
-{
-    const QByteArrayView bytes(content.constData() + b, e - b);
-    if (IsUtf8(content)) return QString::fromUtf8(bytes);
-    QStringDecoder legacy(kLegacyEncoding);
-    // Without the code page every byte keeps its own character, so a value still goes back
-    // unchanged.
-    return legacy.isValid() ? legacy.decode(bytes) : QString::fromLatin1(bytes);
-}
+// The file's bytes with their encoding, found once: telling UTF-8 from the legacy code page
+// decodes the whole file, which each name and value read from it must not do again.
+class Content {
+public:
+    explicit Content(const QByteArray& bytes)
+        : bytes_(bytes), utf8_(IsUtf8(bytes)),
+          legacy_(utf8_ ? QStringDecoder() : QStringDecoder(kLegacyEncoding, QStringDecoder::Flag::Stateless))
+    {}
 
-// Text in the file's own encoding.
-QByteArray Bytes(const QByteArray& content, const QString& text)
-{
-    if (IsUtf8(content)) return text.toUtf8();
-    QStringEncoder legacy(kLegacyEncoding);
-    return legacy.isValid() ? QByteArray(legacy.encode(text)) : text.toLatin1();
-}
+    const QByteArray& Bytes() const { return bytes_; }
+    bool Utf8() const { return utf8_; }
+
+    QString Text(qsizetype b, qsizetype e) const
+    {
+        const QByteArrayView bytes(bytes_.constData() + b, e - b);
+        if (utf8_) return QString::fromUtf8(bytes);
+        // Without the code page every byte keeps its own character, so a value still goes back
+        // unchanged.
+        return legacy_.isValid() ? legacy_.decode(bytes) : QString::fromLatin1(bytes);
+    }
+
+    // Text in the file's own encoding.
+    QByteArray Encode(const QString& text) const
+    {
+        if (utf8_) return text.toUtf8();
+        QStringEncoder legacy(kLegacyEncoding);
+        return legacy.isValid() ? QByteArray(legacy.encode(text)) : text.toLatin1();
+    }
+
+private:
+    const QByteArray& bytes_;
+    bool utf8_;
+    mutable QStringDecoder legacy_;
+};
 
 enum class Kind { Other, Section, Entry };
 
@@ -93,22 +108,23 @@ struct Parsed {
     qsizetype valueBegin;  // for an entry: the first byte after "="
 };
 
-Parsed Parse(const QByteArray& content, const Line& line)
+Parsed Parse(const Content& content, const Line& line)
 {
-    auto [b, e] = Stripped(content, line);
+    const QByteArray& bytes = content.Bytes();
+    auto [b, e] = Stripped(bytes, line);
     Parsed p;
-    if (b == e || content[b] == ';' || content[b] == '#') return p;
-    if (content[b] == '[') {
-        qsizetype close = content.indexOf(']', b);
+    if (b == e || bytes[b] == ';' || bytes[b] == '#') return p;
+    if (bytes[b] == '[') {
+        qsizetype close = bytes.indexOf(']', b);
         if (close < 0 || close >= e) return p;
         p.kind = Kind::Section;
-        p.name = Text(content, b + 1, close).trimmed();
+        p.name = content.Text(b + 1, close).trimmed();
         return p;
     }
-    qsizetype eq = content.indexOf('=', b);
+    qsizetype eq = bytes.indexOf('=', b);
     if (eq < 0 || eq >= e) return p;
     p.kind = Kind::Entry;
-    p.name = Text(content, b, eq).trimmed();
+    p.name = content.Text(b, eq).trimmed();
     p.valueBegin = eq + 1;
     return p;
 }
@@ -121,7 +137,7 @@ struct Location {
     std::optional<size_t> lastEntry;  // last entry line of the section, where a new key goes
 };
 
-Location Locate(const QByteArray& content, const std::vector<Line>& lines, const QString& section, const QString& key)
+Location Locate(const Content& content, const std::vector<Line>& lines, const QString& section, const QString& key)
 {
     Location loc;
     bool inside = false;
@@ -148,9 +164,9 @@ QByteArray LineEnd(const QByteArray& content)
 }
 
 // A value is one line of the file; a line break inside it would make a key of its own.
-QByteArray ValueBytes(const QByteArray& content, const QString& value)
+QByteArray ValueBytes(const Content& content, const QString& value)
 {
-    QByteArray v = Bytes(content, value);
+    QByteArray v = content.Encode(value);
     v.replace('\r', ' ');
     v.replace('\n', ' ');
     return v;
@@ -158,16 +174,15 @@ QByteArray ValueBytes(const QByteArray& content, const QString& value)
 
 // The full path: the settings file is looked for in the current folder, which the operator may
 // not know.
-QString FailureText(const QString& what, const QString& fileName, const QString& reason)
+QString FailureText(const QString& fileName, const std::string& problem)
 {
-    return QStringLiteral("%1 \"%2\": %3").arg(what, QFileInfo(fileName).absoluteFilePath(), reason);
+    return QStringLiteral("Settings file \"%1\" %2")
+        .arg(QFileInfo(fileName).absoluteFilePath(), QString::fromLocal8Bit(problem));
 }
 
 // Settings are a few short lines; a larger file is not a settings file.
-constexpr qint64 kMaxSettingsSize = 1 << 20;
+constexpr std::size_t kMaxSettingsSize = 1 << 20;
 
-// Reads the whole file; a missing file is empty, an unreadable one raises. Only a regular file
-// of sane size is read: a FIFO would block the start, a device would fill memory.
 // Why a file may not be trusted as the user's own: another owner, or group or others may write
 // it (or the link in its place is another user's). "" when it is the user's alone.
 QString Foreign(const QByteArray& native, const struct stat& st)
@@ -180,84 +195,76 @@ QString Foreign(const QByteArray& native, const struct stat& st)
     return {};
 }
 
+// Reads the whole file; a missing file is empty, an unreadable one raises. Only a regular file
+// of sane size is read: a FIFO would block the start, a device would fill memory.
 std::optional<QByteArray> Load(const QString& fileName, bool ownFileOnly = false, QString* ignored = nullptr)
 {
     if (ignored) ignored->clear();
-    const QString what = QStringLiteral("Cannot read settings file");
     const QByteArray native = QFile::encodeName(fileName);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        const int openErrno = errno;
+    QString foreign;
+    files::ReadOptions options;
+    if (ownFileOnly) {
+        options.accept = [&](const struct stat& st) {
+            foreign = Foreign(native, st);
+            return foreign.isEmpty();
+        };
+    }
+    files::ReadResult read = files::ReadRegularFile(native.toStdString(), kMaxSettingsSize, options);
+    switch (read.status) {
+    case files::ReadStatus::Read: return QByteArray::fromStdString(read.bytes);
+    case files::ReadStatus::Refused:
+        if (ignored) *ignored = foreign;
+        return std::nullopt;
+    case files::ReadStatus::Missing: {
         struct stat link {};
         // A link to nowhere is no missing file: writing would replace the operator's link.
-        if (openErrno == ENOENT && ::lstat(native.constData(), &link) != 0) return std::nullopt;
-        if (openErrno == ENOENT && ownFileOnly && link.st_uid != ::geteuid()) {
+        if (::lstat(native.constData(), &link) != 0) return std::nullopt;
+        if (ownFileOnly && link.st_uid != ::geteuid()) {
             if (ignored) *ignored = QStringLiteral("на его месте ссылка другого пользователя");
             return std::nullopt;
         }
-        throw BarlogError(FailureText(what, fileName, QString::fromLocal8Bit(std::strerror(openErrno))));
+        break;
     }
-    QFile f;
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw BarlogError(FailureText(what, fileName, f.errorString()));
+    default: break;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw BarlogError(FailureText(what, fileName,
-                                      S_ISDIR(st.st_mode) ? QStringLiteral("it is a folder")
-                                                          : QStringLiteral("it is not a regular file")));
-    const auto tooLarge = [&] {
-        return BarlogError(
-            FailureText(what, fileName, QStringLiteral("it is larger than %1 bytes").arg(kMaxSettingsSize)));
-    };
-    if (ownFileOnly) {
-        if (QString why = Foreign(native, st); !why.isEmpty()) {
-            if (ignored) *ignored = why;
-            return std::nullopt;
-        }
-    }
-    if (st.st_size > kMaxSettingsSize) throw tooLarge();
-    // The file may grow while it is read.
-    QByteArray data = f.read(kMaxSettingsSize + 1);
-    if (f.error() != QFileDevice::NoError) throw BarlogError(FailureText(what, fileName, f.errorString()));
-    if (data.size() > kMaxSettingsSize) throw tooLarge();
-    return data;
+    throw BarlogError(FailureText(fileName, read.Problem()));
 }
 
 }  // namespace
 
-bool IniFile::Find(const QByteArray& content, const QString& section, const QString& key, QString* value)
+bool IniFile::Find(const QByteArray& bytes, const QString& section, const QString& key, QString* value)
 {
-    std::vector<Line> lines = SplitLines(content);
+    const Content content(bytes);
+    std::vector<Line> lines = SplitLines(bytes);
     Location loc = Locate(content, lines, section, key);
     if (!loc.entry) return false;
     const Line& line = lines[*loc.entry];
-    if (value) *value = Text(content, Parse(content, line).valueBegin, line.end);
+    if (value) *value = content.Text(Parse(content, line).valueBegin, line.end);
     return true;
 }
 
 namespace {
 
-QByteArray ReplaceLine(const QByteArray& content, const QString& section, const QString& key, const QString& value)
+QByteArray ReplaceLine(const Content& content, const QString& section, const QString& key, const QString& value)
 {
-    std::vector<Line> lines = SplitLines(content);
+    const QByteArray& bytes = content.Bytes();
+    std::vector<Line> lines = SplitLines(bytes);
     Location loc = Locate(content, lines, section, key);
-    const QByteArray eol = LineEnd(content);
-    QByteArray out = content;
+    const QByteArray eol = LineEnd(bytes);
+    QByteArray out = bytes;
     if (loc.entry) {
         const Line& line = lines[*loc.entry];
         qsizetype from = Parse(content, line).valueBegin;
         out.replace(from, line.end - from, ValueBytes(content, value));
         return out;
     }
-    QByteArray entry = Bytes(content, key) + '=' + ValueBytes(content, value);
+    QByteArray entry = content.Encode(key) + '=' + ValueBytes(content, value);
     if (loc.section) {
         const Line& after = lines[loc.lastEntry ? *loc.lastEntry : *loc.section];
         QByteArray insert;
         // The last line of the file may have no line end yet, or only a CR that no reader
         // takes for one: the LF makes that CR a line end.
-        const char last = after.next > 0 ? content[after.next - 1] : '\0';
+        const char last = after.next > 0 ? bytes[after.next - 1] : '\0';
         if (last == '\n')
             insert = entry + eol;
         else if (last == '\r')
@@ -268,7 +275,7 @@ QByteArray ReplaceLine(const QByteArray& content, const QString& section, const 
         return out;
     }
     if (!out.isEmpty() && !out.endsWith('\n')) out += eol;
-    out += '[' + Bytes(content, section) + ']' + eol + entry + eol;
+    out += '[' + content.Encode(section) + ']' + eol + entry + eol;
     return out;
 }
 
@@ -278,21 +285,26 @@ bool IsAscii(const QByteArray& bytes)
 }
 
 // The whole file in UTF-8. A leading byte order mark is no text of the file and stays as it is.
-QByteArray LegacyToUtf8(const QByteArray& content)
+QByteArray LegacyToUtf8(const Content& content)
 {
-    const qsizetype bom = content.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    return content.left(bom) + Text(content, bom, content.size()).toUtf8();
+    const QByteArray& bytes = content.Bytes();
+    const qsizetype bom = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    return bytes.left(bom) + content.Text(bom, bytes.size()).toUtf8();
 }
 
 }  // namespace
 
-QByteArray IniFile::Replace(const QByteArray& content, const QString& section, const QString& key, const QString& value)
+QByteArray IniFile::Replace(const QByteArray& bytes, const QString& section, const QString& key, const QString& value)
 {
+    const Content content(bytes);
     QByteArray out = ReplaceLine(content, section, key, value);
     // When the replaced value held the only bytes of a legacy file that UTF-8 refuses, the file
     // would read as UTF-8 afterwards, and its other non-ASCII values would change with it. Such
     // a file goes over to UTF-8 as a whole instead, so that every other value reads as before.
-    if (!IsUtf8(content) && IsUtf8(out) && !IsAscii(out)) out = ReplaceLine(LegacyToUtf8(content), section, key, value);
+    if (!content.Utf8() && IsUtf8(out) && !IsAscii(out)) {
+        const QByteArray utf8 = LegacyToUtf8(content);
+        out = ReplaceLine(Content(utf8), section, key, value);
+    }
     return out;
 }
 

@@ -121,6 +121,8 @@ void TForm1::Edit2KeyDown(int key)
 
     // The scanned text as it is, blanks included: the component trims it, the store trims it.
     const QString scanned = capture::RealText(Edit2->text());
+    // Two calls, kept on purpose: the program this one replaces encoded twice, so the component
+    // sees the same two objects per scan (README.md).
     Memo1->setPlainText(codestr(scanned));
     const QString code = codestr(scanned);
 

@@ -1,7 +1,7 @@
 #include "statesystem.h"
 
 #include "databaseerror.h"
-#include "schema/sqlscript.h"
+#include "sqlscript.h"
 
 #include <QDir>
 #include <QFile>

@@ -19,7 +19,6 @@ public:
     // Called for Refresh; the window runs it through its error guard.
     std::function<void()> OnRefresh;
 
-    QToolButton* ButtonAt(Button b) const { return buttons_[b]; }
     void Move(Button b);
 
 private:

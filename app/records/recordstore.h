@@ -43,7 +43,6 @@ public:
     // Opens the connection unless it is open; raises BarlogError with the database's message.
     virtual void Connect() = 0;
 
-    QString ConnectionName() const { return connectionName_; }
     QSqlDatabase Database() const { return QSqlDatabase::database(connectionName_, false); }
 
 protected:

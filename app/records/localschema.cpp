@@ -2,7 +2,7 @@
 
 #include "barlogerror.h"
 #include "databasefailure.h"
-#include "schema/sqlscript.h"
+#include "sqlscript.h"
 #include "sqlite_schema.h"
 
 #include <QSqlError>

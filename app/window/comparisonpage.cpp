@@ -1,6 +1,8 @@
 #include "comparisonpage.h"
 
 #include "atomicfile.h"
+#include "barlogerror.h"
+#include "writeerror.h"
 
 #include "comparisoncsv.h"
 #include "comparisonjob.h"
@@ -473,8 +475,12 @@ void ComparisonPage::CsvClick()
     const QString path = AskCsvPath(suggested);
     if (path.isEmpty()) return;
     // Written whole or not at all: a half-written file would read as a complete comparison.
-    files::WriteFileAtomically(path, compare::ComparisonCsv(comparison_),
-                               QStringLiteral("не удалось записать %1").arg(QFileInfo(path).fileName()));
+    try {
+        files::WriteFileAtomically(path, compare::ComparisonCsv(comparison_),
+                                   QStringLiteral("не удалось записать %1").arg(QFileInfo(path).fileName()));
+    } catch (const files::WriteError& e) {
+        throw BarlogError(e.what());
+    }
 }
 
 report::Report& ComparisonPage::Report()

@@ -19,7 +19,6 @@ public:
     // The default error display: the text of an error that no handler caught; details (a
     // server's own text) wait under it, shown on request.
     virtual void ShowError(const QString& text, const QString& details) = 0;
-    void ShowError(const QString& text) { ShowError(text, QString()); }
     // A confirmation that does not take the keyboard ("Записали"): the focus stays where it was,
     // so a scan typed while it shows goes on into its field whole instead of answering the box
     // with its first blank or Enter. A newer confirmation replaces the one still shown.
@@ -33,7 +32,6 @@ public:
     void SetParent(QWidget* parent) { parent_ = parent; }
     void ShowMessage(const QString& text) override;
     void ShowError(const QString& text, const QString& details) override;
-    using Dialogs::ShowError;
     void ShowConfirmation(const QString& text) override;
     // The confirmation box while it exists (shown or closed by its button); null before the first.
     QMessageBox* Confirmation() const;
@@ -58,7 +56,6 @@ public:
     {
         entries.push_back({Kind::Error, text, details});
     }
-    using Dialogs::ShowError;
     void ShowConfirmation(const QString& text) override { entries.push_back({Kind::Confirmation, text, {}}); }
 
     // What the operator was told, in boxes and confirmations alike.

@@ -3,10 +3,9 @@
 // handler of the program.
 //
 // The pages are drawn by their own builders (capturepage.h, outputpage.h, settingspage.h,
-// comparisonpage.h); the window holds their controls under its names and wires them. Handler
-// bodies live in several files: mainwindow.cpp (construction, wiring, start-up, clock,
-// settings), store.cpp (add_to_db), capture.cpp (the input page's key and mouse handlers and
-// codestr), browse.cpp (selections and pictures of the output pages), reports.cpp (reports).
+// comparisonpage.h); the window holds their controls under the names of the program it replaces
+// and wires them. README.md in this folder maps each name to what it is, page by page, and says
+// which file holds which handlers (mainwindow.cpp and mainwindow_<part>.cpp).
 //
 // Every handler that an event reaches runs inside Guarded(): an exception that leaves a handler is
 // shown in the error box and the rest of that handler is skipped; Qt never sees an exception.
@@ -145,10 +144,10 @@ public:
     void CheckBox1Click();
     void BitBtn4Click();
 
-    // --- record store (store.cpp) ---
+    // --- record store (mainwindow_store.cpp) ---
     void add_to_db();
 
-    // --- capture (capture.cpp) ---
+    // --- capture (mainwindow_capture.cpp) ---
     QString codestr(const QString& text);
     void Edit8KeyDown(int key);
     void Edit1KeyDown(int key);
@@ -162,13 +161,13 @@ public:
     keyboard::KeyboardLayout& Keyboard();
     void SetKeyboardLayout(keyboard::KeyboardLayout* layout) { keyboard_ = layout; }
 
-    // --- browsing (browse.cpp) ---
+    // --- browsing (mainwindow_browse.cpp) ---
     void BitBtn1Click();
     void BitBtn5Click();
     void DBGrid1CellClick();
     void DBGrid2CellClick();
 
-    // --- reports (reports.cpp) ---
+    // --- reports (mainwindow_reports.cpp) ---
     void BitBtn2Click();
     void Image2Click();
     void BitBtn3Click();
@@ -220,7 +219,7 @@ private:
     void BuildComparisonPage();
     void WireHandlers();
     void ResetDBGrid1Columns();
-    // Browsing and reports set up their grids, labels and reports (browse.cpp, reports.cpp).
+    // Browsing and reports set up their grids, labels and reports (mainwindow_browse.cpp, mainwindow_reports.cpp).
     void SetUpBrowsing();
     void ApplyDBGrid1Columns();
     void SetUpReports();
