@@ -21,6 +21,7 @@ public:
     // The source is not owned; it must outlive its use here. Scrolls back to the first page.
     void SetSource(const PageSource* source);
     void SetPxPerMm(double pxPerMm);
+    double PxPerMm() const { return pxPerMm_; }
     void SetHit(int page, int item);
 
     // The page a third down the view: the one being read.
