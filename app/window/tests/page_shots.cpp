@@ -13,7 +13,7 @@
 #include "picture.h"
 #include "symbolrender.h"
 #include "testsupport.h"
-#include "tst_capture_support.h"
+#include "capture_test_support.h"
 
 #include <QApplication>
 #include <QCheckBox>

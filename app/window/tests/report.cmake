@@ -4,17 +4,18 @@
 if(NOT TARGET ZXing::ZXing)
   find_package(ZXing REQUIRED)
 endif()
-foreach(name tst_browse tst_report tst_reportwork)
+foreach(subject browse report reportwork)
+  set(name ${subject}_test)
   target_link_libraries(${name} PRIVATE glyphcoder_encoder ZXing::ZXing ${CMAKE_DL_LIBS})
   target_compile_definitions(${name} PRIVATE BARLOG_PROGRAM_DIR="${BARLOG_RUNTIME_DIR}")
   add_dependencies(${name} barlog_font barlog_templates)
   target_compile_definitions(${name} PRIVATE GLYPHCODER_LIBRARY="$<TARGET_FILE:glyphcoder>")
-  set_tests_properties(app.${name} PROPERTIES
+  set_tests_properties(app.${subject} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BARLOG_AUTOMATION_REGISTRY=${CMAKE_CURRENT_BINARY_DIR}/${name}-unused.reg"
     LABELS "app;report")
 endforeach()
 
 # The report's data source reads the shipped template's fields over a real SQLite file.
-target_compile_definitions(tst_reportdataset PRIVATE BARLOG_PROGRAM_DIR="${BARLOG_RUNTIME_DIR}")
-add_dependencies(tst_reportdataset barlog_font barlog_templates)
-set_tests_properties(app.tst_reportdataset PROPERTIES LABELS "app;report")
+target_compile_definitions(reportdataset_test PRIVATE BARLOG_PROGRAM_DIR="${BARLOG_RUNTIME_DIR}")
+add_dependencies(reportdataset_test barlog_font barlog_templates)
+set_tests_properties(app.reportdataset PROPERTIES LABELS "app;report")

@@ -465,4 +465,4 @@ void TstStore::checkBoxSwitchesBackEndDuringRun()
 }
 
 QTEST_MAIN(TstStore)
-#include "tst_store.moc"
+#include "store_test.moc"

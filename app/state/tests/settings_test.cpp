@@ -266,4 +266,4 @@ void TstSettings::programSettingsWrite()
 }
 
 QTEST_GUILESS_MAIN(TstSettings)
-#include "tst_settings.moc"
+#include "settings_test.moc"

@@ -223,4 +223,4 @@ private slots:
 };
 
 QTEST_MAIN(TestRender)
-#include "tst_render.moc"
+#include "render_test.moc"

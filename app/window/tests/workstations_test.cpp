@@ -200,4 +200,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TstWorkstations)
-#include "tst_workstations.moc"
+#include "workstations_test.moc"

@@ -7,7 +7,7 @@
 #include "querymodel.h"
 #include "report.h"
 #include "reportdataset.h"
-#include "tst_browse_support.h"
+#include "browse_test_support.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -177,4 +177,4 @@ private slots:
 };
 
 QTEST_MAIN(TstReportDataSet)
-#include "tst_reportdataset.moc"
+#include "reportdataset_test.moc"

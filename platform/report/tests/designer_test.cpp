@@ -890,4 +890,4 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_designer.moc"
+#include "designer_test.moc"

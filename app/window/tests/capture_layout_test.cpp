@@ -291,4 +291,4 @@ void TstCaptureLayout::codeFieldsTakeTheUsKeyAndControlCharacters()
 }
 
 QTEST_MAIN(TstCaptureLayout)
-#include "tst_capture_layout.moc"
+#include "capture_layout_test.moc"

@@ -184,4 +184,4 @@ private slots:
 };
 
 QTEST_MAIN(TstStateFolders)
-#include "tst_statefolders.moc"
+#include "statefolders_test.moc"

@@ -124,4 +124,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TstSideTables)
-#include "tst_sidetables.moc"
+#include "sidetables_test.moc"

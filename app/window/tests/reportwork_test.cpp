@@ -8,7 +8,7 @@
 #include "pagerender.h"
 #include "preview.h"
 #include "testwindow.h"
-#include "tst_browse_support.h"
+#include "browse_test_support.h"
 
 #include <QAction>
 #include <QDateTimeEdit>
@@ -238,4 +238,4 @@ private slots:
 };
 
 QTEST_MAIN(TstReportWork)
-#include "tst_reportwork.moc"
+#include "reportwork_test.moc"

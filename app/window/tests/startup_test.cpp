@@ -534,4 +534,4 @@ void TstStartup::enterChainAndErrorGuard()
 }
 
 QTEST_MAIN(TstStartup)
-#include "tst_startup.moc"
+#include "startup_test.moc"

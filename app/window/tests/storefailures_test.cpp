@@ -105,4 +105,4 @@ private slots:
 };
 
 QTEST_MAIN(TstStoreFailures)
-#include "tst_storefailures.moc"
+#include "storefailures_test.moc"

@@ -11,7 +11,7 @@
 #include "symbolrender.h"
 #include "selfcheck.h"
 #include "testsupport.h"
-#include "tst_capture_support.h"
+#include "capture_test_support.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -332,4 +332,4 @@ private slots:
 };
 
 QTEST_MAIN(TstCapture)
-#include "tst_capture.moc"
+#include "capture_test.moc"

@@ -6,7 +6,7 @@
 #include "codefont.h"
 #include "mainwindow.h"
 #include "testsupport.h"
-#include "tst_capture_support.h"
+#include "capture_test_support.h"
 #include "xvfbserver.h"
 
 #include <QApplication>
@@ -132,7 +132,7 @@ int main(int argc, char** argv)
 {
     testx::XvfbServer server;
     if (!server.Running()) {
-        std::fprintf(stderr, "tst_capture_xkb: Xvfb could not be started\n");
+        std::fprintf(stderr, "capture_xkb_test: Xvfb could not be started\n");
         return 1;
     }
     g_server = &server;
@@ -147,4 +147,4 @@ int main(int argc, char** argv)
     return rc;
 }
 
-#include "tst_capture_xkb.moc"
+#include "capture_xkb_test.moc"

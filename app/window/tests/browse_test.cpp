@@ -4,7 +4,7 @@
 
 #include "dbnavigator.h"
 #include "mainwindow.h"
-#include "tst_browse_support.h"
+#include "browse_test_support.h"
 
 #include <QDateTimeEdit>
 #include <QHeaderView>
@@ -316,4 +316,4 @@ private slots:
 };
 
 QTEST_MAIN(TstBrowse)
-#include "tst_browse.moc"
+#include "browse_test.moc"

@@ -7,8 +7,8 @@
 #include "mainwindow.h"
 #include "preview.h"
 #include "pagerender.h"
-#include "tst_browse_support.h"
-#include "tst_capture_support.h"
+#include "browse_test_support.h"
+#include "capture_test_support.h"
 
 #include <QAction>
 #include <QDateTimeEdit>
@@ -458,4 +458,4 @@ private slots:
 };
 
 QTEST_MAIN(TstReport)
-#include "tst_report.moc"
+#include "report_test.moc"

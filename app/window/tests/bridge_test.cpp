@@ -4,7 +4,7 @@
 #include "encoder/pdf417.h"
 #include "mainwindow.h"
 #include "testsupport.h"
-#include "tst_capture_support.h"
+#include "capture_test_support.h"
 
 namespace {
 
@@ -111,4 +111,4 @@ private slots:
 };
 
 QTEST_MAIN(TstBridge)
-#include "tst_bridge.moc"
+#include "bridge_test.moc"

@@ -13,7 +13,7 @@
 #include "scanclock.h"
 #include "testsupport.h"
 #include "testwindow.h"
-#include "tst_browse_support.h"
+#include "browse_test_support.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -501,4 +501,4 @@ void TstComparison::networkScanDetailsGoWithTheRecord()
 }
 
 QTEST_MAIN(TstComparison)
-#include "tst_comparison.moc"
+#include "comparison_test.moc"

@@ -95,4 +95,4 @@ private slots:
 };
 
 QTEST_MAIN(TstSharedFolder)
-#include "tst_sharedfolder.moc"
+#include "sharedfolder_test.moc"

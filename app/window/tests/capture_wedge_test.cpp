@@ -11,7 +11,7 @@
 #include "mainwindow.h"
 #include "pdf417readback.h"
 #include "testsupport.h"
-#include "tst_capture_support.h"
+#include "capture_test_support.h"
 #include "xvfbserver.h"
 
 #include <QApplication>
@@ -314,7 +314,7 @@ int main(int argc, char** argv)
 {
     testx::XvfbServer server;
     if (!server.Running()) {
-        std::fprintf(stderr, "tst_capture_wedge: Xvfb could not be started\n");
+        std::fprintf(stderr, "capture_wedge_test: Xvfb could not be started\n");
         return 1;
     }
     g_server = &server;
@@ -329,4 +329,4 @@ int main(int argc, char** argv)
     return rc;
 }
 
-#include "tst_capture_wedge.moc"
+#include "capture_wedge_test.moc"

@@ -268,4 +268,4 @@ private slots:
 };
 
 QTEST_MAIN(TstLargeSelection)
-#include "tst_largeselection.moc"
+#include "largeselection_test.moc"

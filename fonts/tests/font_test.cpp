@@ -176,4 +176,4 @@ private slots:
 };
 
 QTEST_MAIN(TestFont)
-#include "tst_font.moc"
+#include "font_test.moc"

@@ -217,4 +217,4 @@ void TstRecordStore::between()
 }
 
 QTEST_MAIN(TstRecordStore)
-#include "tst_recordstore.moc"
+#include "recordstore_test.moc"

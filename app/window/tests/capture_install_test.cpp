@@ -8,7 +8,7 @@
 #include "picture.h"
 #include "refsymbol.h"
 #include "testsupport.h"
-#include "tst_capture_support.h"
+#include "capture_test_support.h"
 
 #include <QDirIterator>
 #include <QLineEdit>
@@ -91,4 +91,4 @@ private slots:
 };
 
 QTEST_MAIN(TstCaptureInstall)
-#include "tst_capture_install.moc"
+#include "capture_install_test.moc"

@@ -164,4 +164,4 @@ void TstValueFormat::readFieldValue()
 }
 
 QTEST_GUILESS_MAIN(TstValueFormat)
-#include "tst_valueformat.moc"
+#include "valueformat_test.moc"

@@ -451,4 +451,4 @@ void TstCompare::reportRowsAndFigures()
 }
 
 QTEST_APPLESS_MAIN(TstCompare)
-#include "tst_compare.moc"
+#include "compare_test.moc"

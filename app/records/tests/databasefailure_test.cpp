@@ -100,4 +100,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TstDatabaseFailure)
-#include "tst_databasefailure.moc"
+#include "databasefailure_test.moc"

@@ -75,4 +75,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TstScanKeys)
-#include "tst_scankeys.moc"
+#include "scankeys_test.moc"
