@@ -71,7 +71,7 @@ public:
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
     ~Bstr() { ::SysFreeString(s_); }
-    BSTR get() const { return s_; }
+    BSTR Get() const { return s_; }
 
 private:
     BSTR s_ = nullptr;

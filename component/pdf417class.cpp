@@ -192,7 +192,7 @@ public:
         VARIANT arg;
         VariantInit(&arg);
         arg.vt = VT_BSTR;
-        arg.bstrVal = profile.get();
+        arg.bstrVal = profile.Get();
         DISPPARAMS dp{&arg, nullptr, 1, 0};
         EXCEPINFO ei{};
         hr = Obj->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &dp, nullptr, &ei, nullptr);
@@ -289,7 +289,7 @@ public:
         _PDF417* self = this;
         Bstr pair(u"Create,Создать");
         BSTR name = nullptr;
-        BSTR pairText = pair.get();
+        BSTR pairText = pair.Get();
         LONG alias = MethAlias;
         hr = self->TermString(&pairText, &alias, &name);
         if (FAILED(hr)) {

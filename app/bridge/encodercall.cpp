@@ -23,7 +23,7 @@ public:
     ParameterArray& operator=(const ParameterArray&) = delete;
 
     explicit operator bool() const { return array_ != nullptr; }
-    SAFEARRAY** address() { return &array_; }
+    SAFEARRAY** Address() { return &array_; }
 
     // The text, the automatic security level and five data columns; the array's destruction
     // frees the text.
@@ -53,7 +53,7 @@ EncoderCallResult CallEncoderComponent(std::u16string_view text)
     HRESULT hr = CLSIDFromProgID(kEncoderProgId, &clsid);
     if (FAILED(hr)) return {EncoderCallOutcome::NotCreated, hr, {}};
     ComPtr<IDispatch> object;
-    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch, object.outVoid());
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch, object.OutVoid());
     if (FAILED(hr) || !object) return {EncoderCallOutcome::NotCreated, FAILED(hr) ? hr : E_POINTER, {}};
 
     DISPID dispid = DISPID_UNKNOWN;
@@ -71,9 +71,9 @@ EncoderCallResult CallEncoderComponent(std::u16string_view text)
     VARIANT args[3];
     for (VARIANT& a : args) VariantInit(&a);
     args[0].vt = VT_ARRAY | VT_VARIANT | VT_BYREF;
-    args[0].pparray = params.address();
+    args[0].pparray = params.Address();
     args[1].vt = VT_BSTR | VT_BYREF;
-    args[1].pbstrVal = codeString.out();
+    args[1].pbstrVal = codeString.Out();
     args[2].vt = VT_I1;
     args[2].cVal = 0;
     DISPPARAMS dp{args, nullptr, 3, 0};
@@ -82,7 +82,7 @@ EncoderCallResult CallEncoderComponent(std::u16string_view text)
     hr = object->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &dp, nullptr, &ei, &argErr);
     ClearExcepInfo(&ei);
     if (FAILED(hr)) return {EncoderCallOutcome::CallFailed, hr, {}};
-    return {EncoderCallOutcome::Ok, hr, codeString.str()};
+    return {EncoderCallOutcome::Ok, hr, codeString.Str()};
 }
 
 }  // namespace bridge

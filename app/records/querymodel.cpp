@@ -133,7 +133,7 @@ const QueryModel::Window& QueryModel::WindowOf(int row) const
     return windows_.front();
 }
 
-QSqlRecord QueryModel::record(int row) const
+QSqlRecord QueryModel::Record(int row) const
 {
     if (!active_ || row < 0 || row >= total_) return {};
     try {
@@ -183,7 +183,7 @@ int QueryModel::columnCount(const QModelIndex& parent) const { return parent.isV
 QVariant QueryModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-    return record(index.row()).value(index.column());
+    return Record(index.row()).value(index.column());
 }
 
 QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const

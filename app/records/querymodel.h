@@ -55,10 +55,10 @@ public:
     QSqlDatabase Database() const;
 
     // The statement's fields, without values.
-    QSqlRecord record() const { return fields_; }
+    QSqlRecord Record() const { return fields_; }
     // A row's values, read with its window when it is not held. The picture field holds an empty
     // byte array, not the picture (Picture reads it). An empty record past the rows.
-    QSqlRecord record(int row) const;
+    QSqlRecord Record(int row) const;
     // The picture of a row, read when it is not among the last few shown. Raises BarlogError when
     // the statement has no picture field or the database fails.
     QByteArray Picture(int row) const;

@@ -44,14 +44,14 @@ const QString kLocalRangeColumn = QStringLiteral("d");
 QVariant TForm1::FieldValue(const QueryModel* query, int row, const QString& field)
 {
     if (query == nullptr || row < 0 || row >= query->rowCount()) return {};
-    return RecordFieldValue(query->record(row), field);
+    return RecordFieldValue(query->Record(row), field);
 }
 
 QString TForm1::GridText(const QModelIndex& index)
 {
     const auto* query = qobject_cast<const QueryModel*>(index.model());
     if (query == nullptr) return index.data().toString();
-    return CellText(FieldValue(query, index.row(), query->record().fieldName(index.column())));
+    return CellText(FieldValue(query, index.row(), query->Record().fieldName(index.column())));
 }
 
 void TForm1::SetUpBrowsing()
@@ -74,7 +74,7 @@ void TForm1::SetUpBrowsing()
     });
     connect(SQLQuery5, &QAbstractItemModel::modelReset, this, [this] {
         Guarded([this] {
-            const QSqlRecord record = SQLQuery5->record();
+            const QSqlRecord record = SQLQuery5->Record();
             for (int c = 0; c < record.count(); ++c)
                 DBGrid2->setColumnHidden(c, record.fieldName(c) == kLocalRangeColumn);
             if (record.count() > 0) FitGridColumns(DBGrid2);
@@ -98,7 +98,7 @@ void TForm1::SetUpBrowsing()
 
 void TForm1::ApplyDBGrid1Columns()
 {
-    const QSqlRecord record = SQLQuery2->record();
+    const QSqlRecord record = SQLQuery2->Record();
     if (record.count() == 0) return;
     QHeaderView* header = DBGrid1->horizontalHeader();
     for (int c = 0; c < record.count(); ++c) DBGrid1->setColumnHidden(c, true);

@@ -101,12 +101,12 @@ QVariant TfrDBDataSet::Value(const QString& field) const
         return *column < 0 ? QVariant() : ReadFieldValue(field, record_.value(*column));
     }
     const int row = CurrentRow();
-    return row >= 0 ? RecordFieldValue(DataSet->record(row), field) : QVariant();
+    return row >= 0 ? RecordFieldValue(DataSet->Record(row), field) : QVariant();
 }
 
 QStringList TfrDBDataSet::FieldNames() const
 {
-    const QSqlRecord record = record_.isEmpty() && DataSet != nullptr ? DataSet->record() : record_;
+    const QSqlRecord record = record_.isEmpty() && DataSet != nullptr ? DataSet->Record() : record_;
     QStringList names;
     for (int i = 0; i < record.count(); ++i) names << record.fieldName(i);
     return names;

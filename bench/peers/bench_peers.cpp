@@ -249,7 +249,7 @@ std::string Describe(const peers::SymbolShape& s)
     if (!s.error.empty()) return "unreadable: " + s.error;
     char buf[160];
     std::snprintf(buf, sizeof buf, "%2d x %2d = %4d places, level %d, %4d data + %3d pads", s.rows, s.columns,
-                  s.places(), s.level, s.data_codewords, s.pads);
+                  s.Places(), s.level, s.data_codewords, s.pads);
     return buf;
 }
 
@@ -624,7 +624,7 @@ int main(int argc, char** argv)
         if (ours.error.empty() && zint.error.empty()) {
             const int d = ours.data_codewords - zint.data_codewords;
             sizes += "  glyphcoder vs zint: " + std::to_string(d) + " data codewords, " +
-                     std::to_string(ours.places() - zint.places()) + " places\n";
+                     std::to_string(ours.Places() - zint.Places()) + " places\n";
         }
     }
     if (!consistent) return 2;

@@ -57,7 +57,7 @@ SymbolShape ReadSymbol(int width, int rows, const std::function<bool(int, int)>&
         }
     }
     const int m = s.sequence.at(0);  // the length descriptor
-    const int k = s.places() - m;
+    const int k = s.Places() - m;
     if (m < 1 || k < 2 || (k & (k - 1)) != 0) {
         s.error = "length descriptor " + std::to_string(m) + " leaves no valid error correction";
         return s;

@@ -18,7 +18,7 @@ struct SymbolShape {
     int pads = 0;
     std::vector<int> sequence;  // every codeword, row by row, row indicators left out
     std::string error;          // why the modules are not a readable symbol; empty when they are
-    int places() const { return rows * columns; }
+    int Places() const { return rows * columns; }
 };
 
 // module(x, y): true for a bar; width in modules, height in symbol rows (one line per row).

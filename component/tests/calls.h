@@ -69,40 +69,40 @@ public:
     ParamArray(const ParamArray&) = delete;
     ParamArray& operator=(const ParamArray&) = delete;
     ~ParamArray() { SafeArrayDestroy(psa_); }
-    VARIANT& at(LONG i)
+    VARIANT& At(LONG i)
     {
         void* p = nullptr;
         SafeArrayPtrOfIndex(psa_, &i, &p);
         return *static_cast<VARIANT*>(p);
     }
-    ParamArray& text(LONG i, std::u16string_view s)
+    ParamArray& Text(LONG i, std::u16string_view s)
     {
-        VariantClear(&at(i));
-        at(i).vt = VT_BSTR;
-        at(i).bstrVal = AllocBstr(s);
+        VariantClear(&At(i));
+        At(i).vt = VT_BSTR;
+        At(i).bstrVal = AllocBstr(s);
         return *this;
     }
-    ParamArray& i1(LONG i, std::int8_t v)
+    ParamArray& I1(LONG i, std::int8_t v)
     {
-        VariantClear(&at(i));
-        at(i).vt = VT_I1;
-        at(i).cVal = v;
+        VariantClear(&At(i));
+        At(i).vt = VT_I1;
+        At(i).cVal = v;
         return *this;
     }
-    ParamArray& i4(LONG i, std::int32_t v)
+    ParamArray& I4(LONG i, std::int32_t v)
     {
-        VariantClear(&at(i));
-        at(i).vt = VT_I4;
-        at(i).lVal = v;
+        VariantClear(&At(i));
+        At(i).vt = VT_I4;
+        At(i).lVal = v;
         return *this;
     }
-    ParamArray& null(LONG i)
+    ParamArray& Null(LONG i)
     {
-        VariantClear(&at(i));
-        at(i).vt = VT_NULL;
+        VariantClear(&At(i));
+        At(i).vt = VT_NULL;
         return *this;
     }
-    SAFEARRAY** ref() { return &psa_; }
+    SAFEARRAY** Ref() { return &psa_; }
 
 private:
     SAFEARRAY* psa_;

@@ -33,10 +33,10 @@ protected:
         IClassFactory* factory = nullptr;
         ASSERT_EQ(DllGetClassObject(glyphcoder::CLSID_PDF417, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
                   S_OK);
-        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, disp.outVoid()), S_OK);
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, disp.OutVoid()), S_OK);
         factory->Release();
-        ASSERT_EQ(disp->QueryInterface(IID_ILanguageExtender, ext.outVoid()), S_OK);
-        ASSERT_EQ(disp->QueryInterface(IID_IInitDone, initDone.outVoid()), S_OK);
+        ASSERT_EQ(disp->QueryInterface(IID_ILanguageExtender, ext.OutVoid()), S_OK);
+        ASSERT_EQ(disp->QueryInterface(IID_IInitDone, initDone.OutVoid()), S_OK);
     }
 
     // The application's call with a parameter array of the test's choosing; retVal starts as
@@ -47,13 +47,13 @@ protected:
     };
     void CallAsFunc(AppCall& c, SAFEARRAY** params, std::int8_t method = 0)
     {
-        BSTR* target = c.retVal.out();
+        BSTR* target = c.retVal.Out();
         *target = AllocBstr(u"untouched");
         VARIANT arr;
         VariantInit(&arr);
         arr.vt = VT_ARRAY | VT_VARIANT | VT_BYREF;
         arr.pparray = params;
-        CallByName(disp.get(), u"ILanguageExtender_CallAsFunc", {I1(method), Ref(VT_BSTR, target), arr}, c.outcome);
+        CallByName(disp.Get(), u"ILanguageExtender_CallAsFunc", {I1(method), Ref(VT_BSTR, target), arr}, c.outcome);
     }
 
     TempRegistry registry;
@@ -131,7 +131,7 @@ TEST_F(Pdf417, ExtensionDescriptionAnswersForAnyNumber)
           FindCase{u"CREATE", -1}, FindCase{u"Create ", -1}, FindCase{u"", -1}}) {
         Bstr name(c.name);
         LONG n = 99;
-        ASSERT_EQ(ext->FindMethod(name.get(), &n), S_OK);
+        ASSERT_EQ(ext->FindMethod(name.Get(), &n), S_OK);
         EXPECT_EQ(n, c.expected) << ToUtf8(c.name);
     }
 
@@ -142,8 +142,8 @@ TEST_F(Pdf417, ExtensionDescriptionAnswersForAnyNumber)
     for (const NameCase& c : {NameCase{0, 0, u"Create"}, NameCase{0, 1, u"Создать"}, NameCase{0, 7, u"Создать"},
                               NameCase{0, -1, u"Создать"}, NameCase{1, 0, u""}, NameCase{-1, 1, u""}}) {
         Bstr name(u"previous");
-        ASSERT_EQ(ext->GetMethodName(c.method, c.alias, name.out()), S_OK);
-        EXPECT_EQ(name.view(), c.expected) << c.method << "," << c.alias;
+        ASSERT_EQ(ext->GetMethodName(c.method, c.alias, name.Out()), S_OK);
+        EXPECT_EQ(name.View(), c.expected) << c.method << "," << c.alias;
     }
 
     struct NumberCase {
@@ -162,16 +162,16 @@ TEST_F(Pdf417, ExtensionDescriptionAnswersForAnyNumber)
     Bstr propName(u"x"), anyName(u"Anything");
     ASSERT_EQ(ext->GetNProps(&props), S_OK);
     ASSERT_EQ(ext->GetNMethods(&methods), S_OK);
-    ASSERT_EQ(ext->FindProp(anyName.get(), &prop), S_OK);
+    ASSERT_EQ(ext->FindProp(anyName.Get(), &prop), S_OK);
     ASSERT_EQ(ext->IsPropReadable(3, &readable), S_OK);
     ASSERT_EQ(ext->IsPropWritable(3, &writable), S_OK);
-    ASSERT_EQ(ext->GetPropName(0, 0, propName.out()), S_OK);
+    ASSERT_EQ(ext->GetPropName(0, 0, propName.Out()), S_OK);
     EXPECT_EQ(props, 0);
     EXPECT_EQ(methods, 1);
     EXPECT_EQ(prop, -1);
     EXPECT_EQ(readable, 0);
     EXPECT_EQ(writable, -1);  // writable while there is no property at all
-    EXPECT_EQ(propName.view(), u"");
+    EXPECT_EQ(propName.View(), u"");
 
     Variant value, def;
     value.vt = VT_I4;
@@ -183,8 +183,8 @@ TEST_F(Pdf417, ExtensionDescriptionAnswersForAnyNumber)
     EXPECT_EQ(ext->CallAsProc(0, nullptr), S_OK);
 
     Bstr extName;
-    ASSERT_EQ(ext->RegisterExtensionAs(extName.out()), S_OK);
-    EXPECT_EQ(extName.view(), u"PDF417");
+    ASSERT_EQ(ext->RegisterExtensionAs(extName.Out()), S_OK);
+    EXPECT_EQ(extName.View(), u"PDF417");
 }
 
 TEST_F(Pdf417, SameAnswersThroughIDispatchWithConvertedArguments)
@@ -195,36 +195,36 @@ TEST_F(Pdf417, SameAnswersThroughIDispatchWithConvertedArguments)
     VARIANT alias;
     VariantInit(&alias);
     alias.vt = VT_BSTR;
-    alias.bstrVal = aliasText.get();
+    alias.bstrVal = aliasText.Get();
     Outcome o;
-    CallByName(disp.get(), u"ILanguageExtender_GetMethodName", {I1(0), alias, Ref(VT_VARIANT, &name)}, o);
+    CallByName(disp.Get(), u"ILanguageExtender_GetMethodName", {I1(0), alias, Ref(VT_VARIANT, &name)}, o);
     ASSERT_EQ(o.hr, S_OK);
     EXPECT_EQ(BstrView(name.bstrVal), u"Создать");
 
     // GetNParams into a 16-bit variable: converted back to the caller's type.
     std::int16_t params = 0;
     Outcome p;
-    CallByName(disp.get(), u"ILanguageExtender_GetNParams", {I4(0), Ref(VT_I2, &params)}, p);
+    CallByName(disp.Get(), u"ILanguageExtender_GetNParams", {I4(0), Ref(VT_I2, &params)}, p);
     ASSERT_EQ(p.hr, S_OK);
     EXPECT_EQ(params, 3);
 
     // HasRetVal into a byte: -1 does not fit, the variable keeps its value.
     std::uint8_t flag = 9;
     Outcome q;
-    CallByName(disp.get(), u"ILanguageExtender_HasRetVal", {I4(5), Ref(VT_UI1, &flag)}, q);
+    CallByName(disp.Get(), u"ILanguageExtender_HasRetVal", {I4(5), Ref(VT_UI1, &flag)}, q);
     EXPECT_EQ(q.hr, DISP_E_OVERFLOW);
     EXPECT_EQ(flag, 9);
 
     // GetPropVal into a typed variable: Null cannot go there.
     std::int32_t typed = 4;
     Outcome r;
-    CallByName(disp.get(), u"ILanguageExtender_GetPropVal", {I4(0), Ref(VT_I4, &typed)}, r);
+    CallByName(disp.Get(), u"ILanguageExtender_GetPropVal", {I4(0), Ref(VT_I4, &typed)}, r);
     EXPECT_EQ(r.hr, DISP_E_EXCEPTION);
     EXPECT_EQ(r.scode, CTL_E_INVALIDUSEOFNULL);
     EXPECT_EQ(typed, 4);
 
     Outcome wrongCount;
-    CallByName(disp.get(), u"ILanguageExtender_GetNParams", {I4(0)}, wrongCount);
+    CallByName(disp.Get(), u"ILanguageExtender_GetNParams", {I4(0)}, wrongCount);
     EXPECT_EQ(wrongCount.hr, DISP_E_BADPARAMCOUNT);
 }
 
@@ -250,24 +250,24 @@ TEST_F(Pdf417, TermStringPicksOneHalfOfANamePair)
     };
     for (const Case& c : cases) {
         Bstr name(c.name);
-        BSTR nameVar = name.get();
+        BSTR nameVar = name.Get();
         std::int32_t alias = c.alias;
         Outcome o;
-        CallByName(disp.get(), u"TermString", {Ref(VT_BSTR, &nameVar), Ref(VT_I4, &alias)}, o, true);
+        CallByName(disp.Get(), u"TermString", {Ref(VT_BSTR, &nameVar), Ref(VT_I4, &alias)}, o, true);
         ASSERT_EQ(o.hr, S_OK) << ToUtf8(c.name.substr(0, 20));
         ASSERT_EQ(o.result.vt, VT_BSTR);
         EXPECT_EQ(BstrView(o.result.bstrVal), c.expected) << ToUtf8(c.name.substr(0, 20));
-        EXPECT_EQ(nameVar, name.get());  // neither argument changes
-        EXPECT_EQ(name.view(), c.name);
+        EXPECT_EQ(nameVar, name.Get());  // neither argument changes
+        EXPECT_EQ(name.View(), c.name);
         EXPECT_EQ(alias, c.alias);
     }
 
     // A comma beyond position 32767 overflows the 16-bit position.
     Bstr tooFar(std::u16string(32767, u'a') + u",x");
-    BSTR var = tooFar.get();
+    BSTR var = tooFar.Get();
     std::int32_t alias = 1;
     Outcome o;
-    CallByName(disp.get(), u"TermString", {Ref(VT_BSTR, &var), Ref(VT_I4, &alias)}, o, true);
+    CallByName(disp.Get(), u"TermString", {Ref(VT_BSTR, &var), Ref(VT_I4, &alias)}, o, true);
     EXPECT_EQ(o.hr, DISP_E_EXCEPTION);
     EXPECT_EQ(o.scode, DISP_E_OVERFLOW);
     EXPECT_EQ(o.description, u"Overflow");
@@ -286,7 +286,7 @@ TEST_F(Pdf417, CallAsFuncEncodesOrFailsLeavingRetValUntouched)
         HRESULT scode;            // S_OK: the call succeeds
         std::u16string expected;  // the code string on success
     };
-    auto app = [](std::u16string text) { return [text](ParamArray& a) { a.text(0, text).i1(1, -1).i1(2, 5); }; };
+    auto app = [](std::u16string text) { return [text](ParamArray& a) { a.Text(0, text).I1(1, -1).I1(2, 5); }; };
     const Case cases[] = {
         {"the application's call", 0, 3, app(u"12345"), S_OK, digits},
         {"spaces around the text", 0, 3, app(u"  12345  "), S_OK, digits},
@@ -294,40 +294,40 @@ TEST_F(Pdf417, CallAsFuncEncodesOrFailsLeavingRetValUntouched)
         {"empty text", 0, 3, app(u""), S_OK, u""},
         {"only spaces", 0, 3, app(u"   "), S_OK, u""},
         {"Cyrillic text", 0, 3, app(u"Проверка 123"), S_OK, Encode(u"Проверка 123", -1, 5)},
-        {"level as text 2.5", 0, 3, [](ParamArray& a) { a.text(0, u"12345").text(1, u"2.5").i1(2, 5); }, S_OK,
+        {"level as text 2.5", 0, 3, [](ParamArray& a) { a.Text(0, u"12345").Text(1, u"2.5").I1(2, 5); }, S_OK,
          Encode(u"12345", 2, 5)},
-        {"level as text 3.5", 0, 3, [](ParamArray& a) { a.text(0, u"12345").text(1, u" 3.5 ").i1(2, 5); }, S_OK,
+        {"level as text 3.5", 0, 3, [](ParamArray& a) { a.Text(0, u"12345").Text(1, u" 3.5 ").I1(2, 5); }, S_OK,
          Encode(u"12345", 4, 5)},
         {"level as a double", 0, 3,
          [](ParamArray& a) {
-             a.text(0, u"12345").i1(2, 5);
-             a.at(1).vt = VT_R8;
-             a.at(1).dblVal = 2.5;
+             a.Text(0, u"12345").I1(2, 5);
+             a.At(1).vt = VT_R8;
+             a.At(1).dblVal = 2.5;
          },
          S_OK, Encode(u"12345", 2, 5)},
-        {"columns as text", 0, 3, [](ParamArray& a) { a.text(0, u"12345").i1(1, -1).text(2, u"3"); }, S_OK,
+        {"columns as text", 0, 3, [](ParamArray& a) { a.Text(0, u"12345").I1(1, -1).Text(2, u"3"); }, S_OK,
          Encode(u"12345", -1, 3)},
-        {"lower bound below 0", -1, 4, [](ParamArray& a) { a.text(0, u"12345").i1(1, -1).i1(2, 5); }, S_OK, digits},
-        {"a fourth element is ignored", 0, 4, [](ParamArray& a) { a.text(0, u"12345").i1(1, -1).i1(2, 5).null(3); },
+        {"lower bound below 0", -1, 4, [](ParamArray& a) { a.Text(0, u"12345").I1(1, -1).I1(2, 5); }, S_OK, digits},
+        {"a fourth element is ignored", 0, 4, [](ParamArray& a) { a.Text(0, u"12345").I1(1, -1).I1(2, 5).Null(3); },
          S_OK, digits},
-        {"two elements", 0, 2, [](ParamArray& a) { a.text(0, u"12345").i1(1, -1); }, DISP_E_BADINDEX, {}},
-        {"bounds 1 to 3", 1, 3, [](ParamArray& a) { a.text(1, u"12345").i1(2, -1).i1(3, 5); }, DISP_E_BADINDEX, {}},
-        {"Null text", 0, 3, [](ParamArray& a) { a.null(0).i1(1, -1).i1(2, 5); }, CTL_E_INVALIDUSEOFNULL, {}},
-        {"Null level", 0, 3, [](ParamArray& a) { a.text(0, u"1").null(1).i1(2, 5); }, CTL_E_INVALIDUSEOFNULL, {}},
-        {"Null columns", 0, 3, [](ParamArray& a) { a.text(0, u"1").i1(1, -1).null(2); }, CTL_E_INVALIDUSEOFNULL, {}},
-        {"blank level", 0, 3, [](ParamArray& a) { a.text(0, u"1").text(1, u"  ").i1(2, 5); }, DISP_E_TYPEMISMATCH, {}},
-        {"empty level", 0, 3, [](ParamArray& a) { a.text(0, u"1").i1(2, 5); }, DISP_E_TYPEMISMATCH, {}},
+        {"two elements", 0, 2, [](ParamArray& a) { a.Text(0, u"12345").I1(1, -1); }, DISP_E_BADINDEX, {}},
+        {"bounds 1 to 3", 1, 3, [](ParamArray& a) { a.Text(1, u"12345").I1(2, -1).I1(3, 5); }, DISP_E_BADINDEX, {}},
+        {"Null text", 0, 3, [](ParamArray& a) { a.Null(0).I1(1, -1).I1(2, 5); }, CTL_E_INVALIDUSEOFNULL, {}},
+        {"Null level", 0, 3, [](ParamArray& a) { a.Text(0, u"1").Null(1).I1(2, 5); }, CTL_E_INVALIDUSEOFNULL, {}},
+        {"Null columns", 0, 3, [](ParamArray& a) { a.Text(0, u"1").I1(1, -1).Null(2); }, CTL_E_INVALIDUSEOFNULL, {}},
+        {"blank level", 0, 3, [](ParamArray& a) { a.Text(0, u"1").Text(1, u"  ").I1(2, 5); }, DISP_E_TYPEMISMATCH, {}},
+        {"empty level", 0, 3, [](ParamArray& a) { a.Text(0, u"1").I1(2, 5); }, DISP_E_TYPEMISMATCH, {}},
         {"non-numeric columns",
          0,
          3,
-         [](ParamArray& a) { a.text(0, u"1").i1(1, -1).text(2, u"five"); },
+         [](ParamArray& a) { a.Text(0, u"1").I1(1, -1).Text(2, u"five"); },
          DISP_E_TYPEMISMATCH,
          {}},
-        {"40000 columns", 0, 3, [](ParamArray& a) { a.text(0, u"1").i1(1, -1).i4(2, 40000); }, DISP_E_OVERFLOW, {}},
+        {"40000 columns", 0, 3, [](ParamArray& a) { a.Text(0, u"1").I1(1, -1).I4(2, 40000); }, DISP_E_OVERFLOW, {}},
         {"level -32769 as text",
          0,
          3,
-         [](ParamArray& a) { a.text(0, u"1").text(1, u"-32769").i1(2, 5); },
+         [](ParamArray& a) { a.Text(0, u"1").Text(1, u"-32769").I1(2, 5); },
          DISP_E_OVERFLOW,
          {}},
         {"text too long for the encoder", 0, 3, app(std::u16string(40000, u'a')), DISP_E_OVERFLOW, {}},
@@ -336,15 +336,15 @@ TEST_F(Pdf417, CallAsFuncEncodesOrFailsLeavingRetValUntouched)
         ParamArray params(c.lower, c.count);
         c.fill(params);
         AppCall call;
-        CallAsFunc(call, params.ref());
+        CallAsFunc(call, params.Ref());
         if (c.scode == S_OK) {
             EXPECT_EQ(HresultName(call.outcome.hr), "S_OK") << c.what;
-            EXPECT_EQ(call.retVal.view(), c.expected) << c.what;
+            EXPECT_EQ(call.retVal.View(), c.expected) << c.what;
         } else {
             EXPECT_EQ(HresultName(call.outcome.hr), "DISP_E_EXCEPTION") << c.what;
             EXPECT_EQ(HresultName(call.outcome.scode), HresultName(c.scode)) << c.what;
             EXPECT_EQ(call.outcome.description, ErrorText(c.scode)) << c.what;
-            EXPECT_EQ(call.retVal.view(), u"untouched") << c.what;
+            EXPECT_EQ(call.retVal.View(), u"untouched") << c.what;
         }
     }
     // 2.5 and 3.5 really differ (the encoder used levels 2 and 4).
@@ -354,9 +354,9 @@ TEST_F(Pdf417, CallAsFuncEncodesOrFailsLeavingRetValUntouched)
     SAFEARRAYBOUND b[2] = {{3, 0}, {3, 0}};
     ParamArray square(SafeArrayCreate(VT_VARIANT, 2, b));
     AppCall call;
-    CallAsFunc(call, square.ref());
+    CallAsFunc(call, square.Ref());
     EXPECT_EQ(call.outcome.scode, DISP_E_BADINDEX);
-    EXPECT_EQ(call.retVal.view(), u"untouched");
+    EXPECT_EQ(call.retVal.View(), u"untouched");
 
     // No array at all.
     SAFEARRAY* none = nullptr;
@@ -369,11 +369,11 @@ TEST_F(Pdf417, CallAsFuncForAnotherMethodDoesNothing)
 {
     for (std::int8_t method : {1, -1, 100}) {
         ParamArray params(0, 3);
-        params.text(0, u"12345").i1(1, -1).i1(2, 5);
+        params.Text(0, u"12345").I1(1, -1).I1(2, 5);
         AppCall call;
-        CallAsFunc(call, params.ref(), method);
+        CallAsFunc(call, params.Ref(), method);
         EXPECT_EQ(call.outcome.hr, S_OK);
-        EXPECT_EQ(call.retVal.view(), u"untouched");
+        EXPECT_EQ(call.retVal.View(), u"untouched");
     }
     // Not even the array is looked at.
     SAFEARRAY* none = nullptr;
@@ -387,13 +387,13 @@ TEST_F(Pdf417, CallAsFuncForAnotherMethodDoesNothing)
 TEST_F(Pdf417, CallAsFuncStoresIntoTheCallersVariableByItsType)
 {
     ParamArray params(0, 3);
-    params.text(0, u"12345").i1(1, -1).i1(2, 5);
+    params.Text(0, u"12345").I1(1, -1).I1(2, 5);
     // A VARIANT variable takes the string.
     Variant anyVar;
     anyVar.vt = VT_I4;
-    VARIANT arr = Ref(VT_ARRAY | VT_VARIANT, params.ref());
+    VARIANT arr = Ref(VT_ARRAY | VT_VARIANT, params.Ref());
     Outcome a;
-    CallByName(disp.get(), u"ILanguageExtender_CallAsFunc", {I4(0), Ref(VT_VARIANT, &anyVar), arr}, a);
+    CallByName(disp.Get(), u"ILanguageExtender_CallAsFunc", {I4(0), Ref(VT_VARIANT, &anyVar), arr}, a);
     ASSERT_EQ(a.hr, S_OK);
     ASSERT_EQ(anyVar.vt, VT_BSTR);
     EXPECT_EQ(BstrView(anyVar.bstrVal), Encode(u"12345", -1, 5));
@@ -401,14 +401,14 @@ TEST_F(Pdf417, CallAsFuncStoresIntoTheCallersVariableByItsType)
     // A numeric variable cannot: type mismatch, the variable keeps its value.
     std::int32_t number = 5;
     Outcome b;
-    CallByName(disp.get(), u"ILanguageExtender_CallAsFunc", {I4(0), Ref(VT_I4, &number), arr}, b);
+    CallByName(disp.Get(), u"ILanguageExtender_CallAsFunc", {I4(0), Ref(VT_I4, &number), arr}, b);
     EXPECT_EQ(b.hr, DISP_E_EXCEPTION);
     EXPECT_EQ(b.scode, DISP_E_TYPEMISMATCH);
     EXPECT_EQ(number, 5);
 
     // Directly through ILanguageExtender, as the host calls it.
     Variant ret;
-    ASSERT_EQ(ext->CallAsFunc(0, &ret, params.ref()), S_OK);
+    ASSERT_EQ(ext->CallAsFunc(0, &ret, params.Ref()), S_OK);
     EXPECT_EQ(BstrView(ret.bstrVal), Encode(u"12345", -1, 5));
 }
 
@@ -416,8 +416,8 @@ TEST_F(Pdf417, CodePageIsASettingInTheRegistry)
 {
     const std::u16string text = u"Привет 12345 abc";
     ParamArray params(0, 3);
-    params.text(0, text).i1(1, -1).i1(2, 5);
-    auto call = [&](Variant& ret) { return ext->CallAsFunc(0, &ret, params.ref()); };
+    params.Text(0, text).I1(1, -1).I1(2, 5);
+    auto call = [&](Variant& ret) { return ext->CallAsFunc(0, &ret, params.Ref()); };
 
     Variant byDefault;
     ASSERT_EQ(call(byDefault), S_OK);
@@ -466,21 +466,21 @@ TEST_F(Pdf417, SaysWhichInterfacesLeaveTheirErrorText)
 TEST_F(Pdf417, GetInfoWritesElementZeroOnly)
 {
     ParamArray info(0, 3);
-    info.i4(1, 7);
-    ASSERT_EQ(initDone->GetInfo(info.ref()), S_OK);
+    info.I4(1, 7);
+    ASSERT_EQ(initDone->GetInfo(info.Ref()), S_OK);
     EXPECT_EQ(info.at(0).vt, VT_BSTR);
     EXPECT_EQ(BstrView(info.at(0).bstrVal), u"2000");
     EXPECT_EQ(info.at(1).lVal, 7);
     EXPECT_EQ(info.at(2).vt, VT_EMPTY);
 
     ParamArray below(-2, 3);
-    ASSERT_EQ(initDone->GetInfo(below.ref()), S_OK);
+    ASSERT_EQ(initDone->GetInfo(below.Ref()), S_OK);
     EXPECT_EQ(BstrView(below.at(0).bstrVal), u"2000");
 
     ParamArray fromOne(1, 3);
-    VARIANT arr = Ref(VT_ARRAY | VT_VARIANT, fromOne.ref());
+    VARIANT arr = Ref(VT_ARRAY | VT_VARIANT, fromOne.Ref());
     Outcome o;
-    CallByName(disp.get(), u"IInitDone_GetInfo", {arr}, o);
+    CallByName(disp.Get(), u"IInitDone_GetInfo", {arr}, o);
     EXPECT_EQ(o.hr, DISP_E_EXCEPTION);
     EXPECT_EQ(o.scode, DISP_E_BADINDEX);
     EXPECT_EQ(o.description, u"Subscript out of range");
@@ -488,15 +488,15 @@ TEST_F(Pdf417, GetInfoWritesElementZeroOnly)
 
     SAFEARRAYBOUND b[2] = {{1, 0}, {1, 0}};
     ParamArray square(SafeArrayCreate(VT_VARIANT, 2, b));
-    EXPECT_EQ(initDone->GetInfo(square.ref()), DISP_E_BADINDEX);
+    EXPECT_EQ(initDone->GetInfo(square.Ref()), DISP_E_BADINDEX);
 }
 
 TEST_F(Pdf417, ObjectsAndLocksKeepTheLibrary)
 {
     EXPECT_EQ(DllCanUnloadNow(), S_FALSE);  // the fixture's object
-    disp.reset();
-    ext.reset();
-    initDone.reset();
+    disp.Reset();
+    ext.Reset();
+    initDone.Reset();
     EXPECT_EQ(DllCanUnloadNow(), S_OK);
 
     IClassFactory* factory = nullptr;
@@ -519,12 +519,12 @@ TEST_F(Pdf417, ObjectsAndLocksKeepTheLibrary)
 TEST_F(Pdf417, InterfacesShareOneIdentity)
 {
     ComPtr<IUnknown> a, b, c, d;
-    ASSERT_EQ(disp->QueryInterface(IID_IUnknown, a.outVoid()), S_OK);
-    ASSERT_EQ(ext->QueryInterface(IID_IUnknown, b.outVoid()), S_OK);
-    ASSERT_EQ(initDone->QueryInterface(IID_IUnknown, c.outVoid()), S_OK);
-    ASSERT_EQ(ext->QueryInterface(glyphcoder::IID__PDF417, d.outVoid()), S_OK);
-    EXPECT_EQ(a.get(), b.get());
-    EXPECT_EQ(a.get(), c.get());
+    ASSERT_EQ(disp->QueryInterface(IID_IUnknown, a.OutVoid()), S_OK);
+    ASSERT_EQ(ext->QueryInterface(IID_IUnknown, b.OutVoid()), S_OK);
+    ASSERT_EQ(initDone->QueryInterface(IID_IUnknown, c.OutVoid()), S_OK);
+    ASSERT_EQ(ext->QueryInterface(glyphcoder::IID__PDF417, d.OutVoid()), S_OK);
+    EXPECT_EQ(a.Get(), b.Get());
+    EXPECT_EQ(a.Get(), c.Get());
     void* none = reinterpret_cast<void*>(1);
     EXPECT_EQ(disp->QueryInterface(IID_IClassFactory, &none), E_NOINTERFACE);
     EXPECT_EQ(none, nullptr);

@@ -63,7 +63,7 @@ struct Session {
 void RunSession(IUnknown* component, IDispatch* host, std::u16string_view text, Session& s)
 {
     ComPtr<IInitDone> initDone;
-    ASSERT_EQ(component->QueryInterface(IID_IInitDone, initDone.outVoid()), S_OK);
+    ASSERT_EQ(component->QueryInterface(IID_IInitDone, initDone.OutVoid()), S_OK);
     ClearErrorInfo();
     s.initHr = initDone->Init(host);
     TakeErrorInfo(s.initError);
@@ -73,12 +73,12 @@ void RunSession(IUnknown* component, IDispatch* host, std::u16string_view text, 
     s.info = BstrView(info.at(0).bstrVal);
 
     ComPtr<ILanguageExtender> ext;
-    ASSERT_EQ(component->QueryInterface(IID_ILanguageExtender, ext.outVoid()), S_OK);
+    ASSERT_EQ(component->QueryInterface(IID_ILanguageExtender, ext.OutVoid()), S_OK);
     Bstr name;
-    ASSERT_EQ(ext->RegisterExtensionAs(name.out()), S_OK);
-    s.extensionName = name.view();
+    ASSERT_EQ(ext->RegisterExtensionAs(name.Out()), S_OK);
+    s.extensionName = name.View();
     Bstr method(u"Создать");
-    ASSERT_EQ(ext->FindMethod(method.get(), &s.methodNumber), S_OK);
+    ASSERT_EQ(ext->FindMethod(method.Get(), &s.methodNumber), S_OK);
     ASSERT_EQ(ext->GetNParams(s.methodNumber, &s.paramCount), S_OK);
     ASSERT_EQ(ext->HasRetVal(s.methodNumber, &s.hasResult), S_OK);
 
@@ -119,11 +119,11 @@ protected:
 #ifdef HOST_TEST_THROUGH_REGISTRY
         CLSID clsid;
         EXPECT_EQ(CLSIDFromProgID(u"AddIn.PDF417", &clsid), S_OK);
-        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.outVoid()), S_OK);
+        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.OutVoid()), S_OK);
 #else
         ComPtr<IClassFactory> factory;
-        EXPECT_EQ(DllGetClassObject(CLSID_PDF417, IID_IClassFactory, factory.outVoid()), S_OK);
-        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, object.outVoid()), S_OK);
+        EXPECT_EQ(DllGetClassObject(CLSID_PDF417, IID_IClassFactory, factory.OutVoid()), S_OK);
+        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, object.OutVoid()), S_OK);
 #endif
         return object;
     }
@@ -140,7 +140,7 @@ TEST_F(HostEmulator, SessionWithAHostThatRegistersTheProfile)
     ComPtr<IUnknown> component = Create();
     ASSERT_TRUE(component);
     Session s;
-    RunSession(component.get(), host.get(), u"Привет, 1С! 0123456789", s);
+    RunSession(component.Get(), host.Get(), u"Привет, 1С! 0123456789", s);
 
     EXPECT_EQ(s.initHr, S_OK);
     EXPECT_EQ(profiles, std::vector<std::u16string>{u"PDF417"});
@@ -152,7 +152,7 @@ TEST_F(HostEmulator, SessionWithAHostThatRegistersTheProfile)
     EXPECT_EQ(s.callHr, S_OK);
     ASSERT_EQ(s.result.vt, VT_BSTR);
     EXPECT_EQ(BstrView(s.result.bstrVal), Encode(u"Привет, 1С! 0123456789"));
-    EXPECT_EQ(Refs(host.get()), 1u);  // Done let go of the connection
+    EXPECT_EQ(Refs(host.Get()), 1u);  // Done let go of the connection
 }
 
 TEST_F(HostEmulator, InitFailsWithTheErrorOfRegisterProfileAsAndKeepsTheHost)
@@ -168,35 +168,35 @@ TEST_F(HostEmulator, InitFailsWithTheErrorOfRegisterProfileAsAndKeepsTheHost)
         ComPtr<IDispatch> host = ComPtr<IDispatch>::Attach(MakeHost(c.kind, nullptr));
         ComPtr<IUnknown> component = Create();
         ComPtr<IInitDone> initDone;
-        ASSERT_EQ(component->QueryInterface(IID_IInitDone, initDone.outVoid()), S_OK);
-        EXPECT_EQ(initDone->Init(host.get()), c.scode);
+        ASSERT_EQ(component->QueryInterface(IID_IInitDone, initDone.OutVoid()), S_OK);
+        EXPECT_EQ(initDone->Init(host.Get()), c.scode);
         ErrorRecord rec;
         ASSERT_TRUE(TakeErrorInfo(rec));
         EXPECT_EQ(rec.scode, c.scode);
         EXPECT_EQ(rec.description, c.description);
-        EXPECT_EQ(Refs(host.get()), 2u);  // HostObject holds the new reference all the same
+        EXPECT_EQ(Refs(host.Get()), 2u);  // HostObject holds the new reference all the same
 
         // The same through IDispatch: DISP_E_EXCEPTION with the code and the text.
         ComPtr<IDispatch> disp;
-        ASSERT_EQ(component->QueryInterface(IID_IDispatch, disp.outVoid()), S_OK);
+        ASSERT_EQ(component->QueryInterface(IID_IDispatch, disp.OutVoid()), S_OK);
         VARIANT arg;
         VariantInit(&arg);
         arg.vt = VT_DISPATCH;
-        arg.pdispVal = host.get();
+        arg.pdispVal = host.Get();
         calls::Outcome o;
-        calls::CallByName(disp.get(), u"IInitDone_Init", {arg}, o);
+        calls::CallByName(disp.Get(), u"IInitDone_Init", {arg}, o);
         EXPECT_EQ(o.hr, DISP_E_EXCEPTION);
         EXPECT_EQ(o.scode, c.scode);
         EXPECT_EQ(o.description, c.description);
 
         ASSERT_EQ(initDone->Done(), S_OK);
-        EXPECT_EQ(Refs(host.get()), 1u);
+        EXPECT_EQ(Refs(host.Get()), 1u);
     }
 
     // Init with no object at all.
     ComPtr<IUnknown> component = Create();
     ComPtr<IInitDone> initDone;
-    ASSERT_EQ(component->QueryInterface(IID_IInitDone, initDone.outVoid()), S_OK);
+    ASSERT_EQ(component->QueryInterface(IID_IInitDone, initDone.OutVoid()), S_OK);
     EXPECT_EQ(initDone->Init(nullptr), CTL_E_OBJECTNOTSET);
     ClearErrorInfo();
 }
@@ -208,14 +208,14 @@ TEST_F(HostEmulator, HostObjectIsOnePerThreadAndSharedByInstances)
     ComPtr<IDispatch> b = ComPtr<IDispatch>::Attach(MakeHost(HostKind::Registers, &profiles));
     ComPtr<IUnknown> first = Create(), second = Create();
     ComPtr<IInitDone> one, two;
-    ASSERT_EQ(first->QueryInterface(IID_IInitDone, one.outVoid()), S_OK);
-    ASSERT_EQ(second->QueryInterface(IID_IInitDone, two.outVoid()), S_OK);
+    ASSERT_EQ(first->QueryInterface(IID_IInitDone, one.OutVoid()), S_OK);
+    ASSERT_EQ(second->QueryInterface(IID_IInitDone, two.OutVoid()), S_OK);
 
-    ASSERT_EQ(one->Init(a.get()), S_OK);
-    EXPECT_EQ(Refs(a.get()), 2u);
-    ASSERT_EQ(two->Init(b.get()), S_OK);  // Init on any instance replaces it
-    EXPECT_EQ(Refs(a.get()), 1u);
-    EXPECT_EQ(Refs(b.get()), 2u);
+    ASSERT_EQ(one->Init(a.Get()), S_OK);
+    EXPECT_EQ(Refs(a.Get()), 2u);
+    ASSERT_EQ(two->Init(b.Get()), S_OK);  // Init on any instance replaces it
+    EXPECT_EQ(Refs(a.Get()), 1u);
+    EXPECT_EQ(Refs(b.Get()), 2u);
 
     // Another thread has its own (empty) HostObject: its Done leaves this thread's alone.
     std::thread([&] {
@@ -223,16 +223,16 @@ TEST_F(HostEmulator, HostObjectIsOnePerThreadAndSharedByInstances)
         CoInitialize(nullptr);
 #endif
         EXPECT_EQ(one->Done(), S_OK);
-        EXPECT_EQ(one->Init(a.get()), S_OK);
+        EXPECT_EQ(one->Init(a.Get()), S_OK);
         EXPECT_EQ(one->Done(), S_OK);
 #ifdef HOST_TEST_THROUGH_REGISTRY
         CoUninitialize();
 #endif
     }).join();
-    EXPECT_EQ(Refs(b.get()), 2u);
-    EXPECT_EQ(Refs(a.get()), 1u);
+    EXPECT_EQ(Refs(b.Get()), 2u);
+    EXPECT_EQ(Refs(a.Get()), 1u);
 
     ASSERT_EQ(one->Done(), S_OK);  // Done on any instance empties it
-    EXPECT_EQ(Refs(b.get()), 1u);
+    EXPECT_EQ(Refs(b.Get()), 1u);
     EXPECT_EQ(profiles.size(), 3u);
 }

@@ -115,7 +115,7 @@ TEST_F(Registered, UnregisteredClassIsNotCreated)
     // A class whose library file has gone.
     ASSERT_EQ(RegEdit([&](RegistryData& d) {
                   d.SetValue("CLSID\\" + GuidToString(glyphcoder::CLSID_PDF417) + "\\InprocServer32", "",
-                             (registry.dir() / "gone.so").string());
+                             (registry.Dir() / "gone.so").string());
                   return S_OK;
               }),
               S_OK);
@@ -135,18 +135,18 @@ TEST(Registration, UnregistrationRemovesExactlyWhatRegistrationWrote)
                   return S_OK;
               }),
               S_OK);
-    const std::string before = FileText(registry.path());
+    const std::string before = FileText(registry.Path());
 
     ASSERT_EQ(RegisterServerLibrary(kModule, false), S_OK);
-    const std::string registered = FileText(registry.path());
+    const std::string registered = FileText(registry.Path());
     EXPECT_NE(registered, before);
     ASSERT_EQ(RegisterServerLibrary(kModule, false), S_OK);  // again: the same entries
-    EXPECT_EQ(FileText(registry.path()), registered);
+    EXPECT_EQ(FileText(registry.Path()), registered);
 
     ASSERT_EQ(RegisterServerLibrary(kModule, true), S_OK);
-    EXPECT_EQ(FileText(registry.path()), before);
+    EXPECT_EQ(FileText(registry.Path()), before);
     ASSERT_EQ(RegisterServerLibrary(kModule, true), S_OK);  // unregistering twice is harmless
-    EXPECT_EQ(FileText(registry.path()), before);
+    EXPECT_EQ(FileText(registry.Path()), before);
 }
 
 TEST(Registration, NeverCreatedWithoutInitialisation)
@@ -164,7 +164,7 @@ TEST_F(Registered, LibraryStaysWhileObjectsLiveAndUnloadsWhenItAllows)
     CLSID clsid;
     ASSERT_EQ(CLSIDFromProgID(u"Addin.PDF417", &clsid), S_OK);
     ComPtr<IDispatch> object;
-    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.outVoid()), S_OK);
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.OutVoid()), S_OK);
     EXPECT_EQ(LoadedServerLibraryCount(), 1);
     CoFreeUnusedLibraries();
     EXPECT_TRUE(ModuleLoaded());  // an object is alive
@@ -172,13 +172,13 @@ TEST_F(Registered, LibraryStaysWhileObjectsLiveAndUnloadsWhenItAllows)
 
     // A second object comes from the library already loaded.
     ComPtr<IDispatch> second;
-    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, second.outVoid()), S_OK);
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, second.OutVoid()), S_OK);
     EXPECT_EQ(LoadedServerLibraryCount(), 1);
 
-    object.reset();
+    object.Reset();
     CoFreeUnusedLibraries();
     EXPECT_TRUE(ModuleLoaded());
-    second.reset();
+    second.Reset();
     CoFreeUnusedLibraries();
     EXPECT_EQ(LoadedServerLibraryCount(), 0);
     EXPECT_FALSE(ModuleLoaded());

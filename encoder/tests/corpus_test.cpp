@@ -80,7 +80,7 @@ public:
         Add(s.size());
         for (const char16_t c : s) Add(static_cast<std::uint64_t>(c));
     }
-    std::uint64_t value() const { return h_; }
+    std::uint64_t Value() const { return h_; }
 
 private:
     std::uint64_t h_ = 0xCBF29CE484222325ull;
@@ -114,7 +114,7 @@ std::uint64_t CorpusDigest(std::uint64_t inputs)
         digest.Add(static_cast<std::uint64_t>(level + 0x10000));
         digest.Add(static_cast<std::uint64_t>(columns + 0x10000));
     }
-    return digest.value();
+    return digest.Value();
 }
 
 TEST(EncoderCorpus, OutputOfEveryInputUnchanged)

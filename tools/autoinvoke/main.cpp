@@ -187,7 +187,7 @@ int Run(int argc, char** argv)
     ComPtr<IDispatch> object;
     if (SUCCEEDED(hr))
         hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                              object.outVoid());
+                              object.OutVoid());
     if (FAILED(hr)) {
         std::fprintf(stderr, "autoinvoke: cannot create %s: %s %s\n", positional[0].c_str(), HresultHex(hr).c_str(),
                      HresultName(hr).c_str());

@@ -110,17 +110,17 @@ private slots:
         QCOMPARE(got, ids);
         // The grid shows every field of the table, titled with its name; the range column d is
         // in the result but not shown.
-        QCOMPARE(f.SQLQuery5->record().fieldName(6), QStringLiteral("d"));
+        QCOMPARE(f.SQLQuery5->Record().fieldName(6), QStringLiteral("d"));
         QCOMPARE(VisibleTitles(f.DBGrid2),
                  (QStringList{"fid", "fmarka", "fshkod", "fmarka_image", "fdescr", "fdatetime"}));
         if (!ids.isEmpty()) {
             // The first row is current and its 2D text is in the label; the stored Julian day
             // reads back as the record's date and time; pictures show a placeholder.
-            QCOMPARE(f.DBText2->text(), f.SQLQuery5->record(0).value("fmarka").toString());
+            QCOMPARE(f.DBText2->text(), f.SQLQuery5->Record(0).value("fmarka").toString());
             // The label shows its whole text, not the first 50 pixels of it.
             QVERIFY(f.DBText2->contentsRect().width() >= f.DBText2->fontMetrics().horizontalAdvance(f.DBText2->text()));
             QCOMPARE(TForm1::FieldValue(f.SQLQuery5, 0, "FDATETIME").toDateTime(),
-                     QDateTime::fromString(f.SQLQuery5->record(0).value("d").toString(), "yyyy-MM-dd HH:mm:ss"));
+                     QDateTime::fromString(f.SQLQuery5->Record(0).value("d").toString(), "yyyy-MM-dd HH:mm:ss"));
             QCOMPARE(TForm1::GridText(f.SQLQuery5->index(0, 3)), QStringLiteral("(BLOB)"));
             const QDateTime when = TForm1::FieldValue(f.SQLQuery5, 0, "fdatetime").toDateTime();
             QCOMPARE(TForm1::GridText(f.SQLQuery5->index(0, 5)), when.toString("dd.MM.yyyy HH:mm:ss"));
@@ -256,12 +256,12 @@ private slots:
         QVERIFY2(dialogs.entries.empty(), qPrintable(dialogs.Errors().join("; ")));
         QCOMPARE(VisibleTitles(f.DBGrid1), (QStringList{"Коммент", "Дата", "Время", "Штрихкод", "2D-код"}));
         // Fitted to contents: the comment column is wider than its starting 58 pixels.
-        const int descr = f.SQLQuery2->record().indexOf("FDESCR");
+        const int descr = f.SQLQuery2->Record().indexOf("FDESCR");
         QVERIFY(f.DBGrid1->columnWidth(descr) > 58);
         // Padded CHAR text does not widen the 2D-code column to thousands of pixels.
-        QVERIFY(f.DBGrid1->columnWidth(f.SQLQuery2->record().indexOf("FMARKA")) < 600);
+        QVERIFY(f.DBGrid1->columnWidth(f.SQLQuery2->Record().indexOf("FMARKA")) < 600);
 
-        auto marka = [&](int row) { return f.SQLQuery2->record(row).value("FMARKA").toString(); };
+        auto marka = [&](int row) { return f.SQLQuery2->Record(row).value("FMARKA").toString(); };
         const int rows = int(Ids(f.SQLQuery2, "FID").size());
         QCOMPARE(f.DBText1->text(), marka(0));  // CHAR text as read
         // The padded text widens the label as far as the grid reaches, no further.
@@ -279,7 +279,7 @@ private slots:
             dialogs.Clear();
             const QImage before = Shown(f.Image2);
             f.Guarded([&] { f.DBGrid1CellClick(); });
-            const qint64 id = f.SQLQuery2->record(row).value("FID").toLongLong();
+            const qint64 id = f.SQLQuery2->Record(row).value("FID").toLongLong();
             const QByteArray stored = kNetwork[int(id) - 1].picture;
             if (stored.isEmpty()) {
                 QCOMPARE(dialogs.Errors(), QStringList{"Unrecognised picture format"});

@@ -96,6 +96,6 @@ template <class Model> QList<qint64> Ids(Model* model, const QString& field)
 {
     while (model->canFetchMore(QModelIndex())) model->fetchMore(QModelIndex());
     QList<qint64> ids;
-    for (int row = 0; row < model->rowCount(); ++row) ids << model->record(row).value(field).toLongLong();
+    for (int row = 0; row < model->rowCount(); ++row) ids << model->Record(row).value(field).toLongLong();
     return ids;
 }

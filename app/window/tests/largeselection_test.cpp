@@ -80,7 +80,7 @@ void CheckGrid(TForm1& f, QTableView* grid, QueryModel* query, QLabel* picture, 
     // Ctrl+End: the last row at once, the same record the statement gives last.
     QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(grid->currentIndex().row(), total - 1);
-    QCOMPARE(query->record(total - 1).value(idField).toLongLong(), ids.back());
+    QCOMPARE(query->Record(total - 1).value(idField).toLongLong(), ids.back());
     QCoreApplication::processEvents();
     QVERIFY(grid->verticalScrollBar()->value() == grid->verticalScrollBar()->maximum());
     // The last row is wholly in sight, its number beside it.
@@ -101,7 +101,7 @@ void CheckGrid(TForm1& f, QTableView* grid, QueryModel* query, QLabel* picture, 
     QCOMPARE(grid->rowViewportPosition(top), 0);
     QCOMPARE(grid->verticalHeader()->sectionViewportPosition(top), 0);
     CheckRowHeader(grid, top);
-    QCOMPARE(query->record(top).value(idField).toLongLong(), ids[top]);
+    QCOMPARE(query->Record(top).value(idField).toLongLong(), ids[top]);
 
     // However far it went, the grid holds a few windows of rows, not what it passed.
     for (int row = 0; row < total; row += total / 20) grid->scrollTo(query->index(row, 1));

@@ -107,7 +107,7 @@ struct Local {
         TForm1& f = *form;
         f.frReport2->SetOnGetValue([this](const QString& name, QVariant& value) {
             const int row = form->DBGrid2->currentIndex().row();
-            asked << std::make_tuple(name, row, form->SQLQuery5->record(row).value("fmarka").toString());
+            asked << std::make_tuple(name, row, form->SQLQuery5->Record(row).value("fmarka").toString());
             form->frReport2GetValue(name, value);
         });
     }

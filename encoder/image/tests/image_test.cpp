@@ -51,7 +51,7 @@ void ExpectExact(const Raster& r, const std::vector<ModuleRow>& rows, const Imag
             const int my = y / px - o.quiet_zone;
             const bool inside = mx >= 0 && mx < w && my >= 0 && my < static_cast<int>(rows.size()) * o.row_height;
             const bool bar = inside && rows[my / o.row_height][mx] == 1;
-            ASSERT_EQ(r.at(x, y), bar ? 0 : 255) << "pixel " << x << "," << y;
+            ASSERT_EQ(r.At(x, y), bar ? 0 : 255) << "pixel " << x << "," << y;
         }
     }
 }

@@ -104,7 +104,7 @@ VARIANT Text(std::u16string_view text)
     VARIANT x;
     VariantInit(&x);
     x.vt = VT_BSTR;
-    x.bstrVal = keep.back().get();
+    x.bstrVal = keep.back().Get();
     return x;
 }
 
@@ -113,17 +113,17 @@ VARIANT Text(std::u16string_view text)
 TEST(DispGetIDsOfNames, CaseInsensitiveNamesAndParameterNames)
 {
     Bstr sum(u"sUM"), b(u"B"), nope(u"nope"), dec(u"DECORATE");
-    LPOLESTR names[] = {sum.get(), b.get()};
+    LPOLESTR names[] = {sum.Get(), b.Get()};
     DISPID ids[2];
     ASSERT_EQ(DispGetIDsOfNames(kMembers, names, 2, ids), S_OK);
     EXPECT_EQ(ids[0], 0x10);
     EXPECT_EQ(ids[1], 1);
 
-    LPOLESTR unknown[] = {nope.get()};
+    LPOLESTR unknown[] = {nope.Get()};
     EXPECT_EQ(DispGetIDsOfNames(kMembers, unknown, 1, ids), DISP_E_UNKNOWNNAME);
     EXPECT_EQ(ids[0], DISPID_UNKNOWN);
 
-    LPOLESTR badParam[] = {dec.get(), nope.get()};
+    LPOLESTR badParam[] = {dec.Get(), nope.Get()};
     EXPECT_EQ(DispGetIDsOfNames(kMembers, badParam, 2, ids), DISP_E_UNKNOWNNAME);
     EXPECT_EQ(ids[0], 0x12);
     EXPECT_EQ(ids[1], DISPID_UNKNOWN);

@@ -28,9 +28,9 @@ protected:
             saved_.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
         }
         ::unsetenv(kRegistryEnvironmentVariable);
-        ::setenv("XDG_CONFIG_HOME", (reg_.dir() / "user").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (reg_.Dir() / "user").c_str(), 1);
         // A relative entry and a trailing slash, as careless settings have them.
-        const std::string dirs = "etc/relative:" + (reg_.dir() / "m1").string() + "/:" + (reg_.dir() / "m2").string();
+        const std::string dirs = "etc/relative:" + (reg_.Dir() / "m1").string() + "/:" + (reg_.Dir() / "m2").string();
         ::setenv("XDG_CONFIG_DIRS", dirs.c_str(), 1);
         SetRegistryPath({});
     }
@@ -44,10 +44,10 @@ protected:
         }
         SetRegistryPath({});
     }
-    std::string File(const char* layer) const { return (reg_.dir() / layer / "barlog" / "automation.reg").string(); }
+    std::string File(const char* layer) const { return (reg_.Dir() / layer / "barlog" / "automation.reg").string(); }
     void Write(const char* layer, const std::string& text)
     {
-        std::filesystem::create_directories(reg_.dir() / layer / "barlog");
+        std::filesystem::create_directories(reg_.Dir() / layer / "barlog");
         std::ofstream(File(layer), std::ios::trunc) << text;
         ::chmod(File(layer).c_str(), 0644);
         SetRegistryPath({});  // read again now, not after the recheck interval
@@ -103,11 +103,11 @@ TEST_F(MachineRegistry, ANamedRegistryIsReadAlone)
 {
     Write("m1", "[A.Prog\\CLSID]\n@=\"{machine1}\"\n");
     ASSERT_EQ(RegQueryValue("A.Prog\\CLSID"), "{machine1}");
-    ::setenv(kRegistryEnvironmentVariable, (reg_.dir() / "alone.reg").c_str(), 1);
+    ::setenv(kRegistryEnvironmentVariable, (reg_.Dir() / "alone.reg").c_str(), 1);
     SetRegistryPath({});
     EXPECT_FALSE(RegQueryValue("A.Prog\\CLSID"));
     ::unsetenv(kRegistryEnvironmentVariable);
-    SetRegistryPath((reg_.dir() / "alone.reg").string());
+    SetRegistryPath((reg_.Dir() / "alone.reg").string());
     EXPECT_FALSE(RegQueryValue("A.Prog\\CLSID"));
 }
 
@@ -136,14 +136,14 @@ TEST_F(MachineRegistry, FoldersAboveAndLinksCountToo)
 {
     namespace fs = std::filesystem;
     Write("m1", "[A.Prog\\CLSID]\n@=\"{machine1}\"\n");
-    const std::string folder = (reg_.dir() / "m1" / "barlog").string();
+    const std::string folder = (reg_.Dir() / "m1" / "barlog").string();
     struct Row {
         const std::string path;
         mode_t mode;
         bool read;
     };
     for (const Row& row : {Row{folder, 0777, false}, Row{folder, 0775, false},
-                           Row{(reg_.dir() / "m1").string(), 0757, false},  // one level further up
+                           Row{(reg_.Dir() / "m1").string(), 0757, false},  // one level further up
                            Row{folder, 01777, true}, Row{folder, 0755, true}}) {
         ::chmod(row.path.c_str(), row.mode);
         SetRegistryPath({});
@@ -154,7 +154,7 @@ TEST_F(MachineRegistry, FoldersAboveAndLinksCountToo)
                 << RegistryProblem();
         ::chmod(row.path.c_str(), 0755);
     }
-    const fs::path real = reg_.dir() / "elsewhere.reg";
+    const fs::path real = reg_.Dir() / "elsewhere.reg";
     fs::rename(File("m1"), real);
     fs::create_symlink(real, File("m1"));
     SetRegistryPath({});

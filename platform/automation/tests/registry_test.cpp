@@ -57,7 +57,7 @@ TEST(RegistryData, TextFormRoundTripsAndRejectsGarbage)
 TEST(RegistryFile, EditsAreSeenByQueriesAndByOtherWriters)
 {
     TempRegistry reg;
-    EXPECT_EQ(RegistryPath(), reg.path());
+    EXPECT_EQ(RegistryPath(), reg.Path());
     EXPECT_FALSE(RegQueryValue("X\\CLSID"));  // no file yet: nothing registered
 
     ASSERT_EQ(RegEdit([](RegistryData& d) {
@@ -69,10 +69,10 @@ TEST(RegistryFile, EditsAreSeenByQueriesAndByOtherWriters)
 
     // Another process rewrites the file: the cached copy is refreshed.
     {
-        std::ofstream out(reg.path() + ".tmp");
+        std::ofstream out(reg.Path() + ".tmp");
         out << "[X\\CLSID]\n@=\"two\"\n";
     }
-    std::filesystem::rename(reg.path() + ".tmp", reg.path());
+    std::filesystem::rename(reg.Path() + ".tmp", reg.Path());
     std::this_thread::sleep_for(std::chrono::milliseconds(5));  // past the layer's recheck interval
     EXPECT_EQ(RegQueryValue("X\\CLSID"), "two");
 
@@ -97,7 +97,7 @@ TEST(RegistryFile, EditsAreSeenByQueriesAndByOtherWriters)
     for (int i = 0; i < 4; ++i) EXPECT_EQ(RegQueryValue("W" + std::to_string(i)), "v") << i;
 
     // A programmatic setting wins over the environment.
-    SetRegistryPath((reg.dir() / "other.reg").string());
+    SetRegistryPath((reg.Dir() / "other.reg").string());
     EXPECT_FALSE(RegQueryValue("X\\CLSID"));
     SetRegistryPath({});
     EXPECT_EQ(RegQueryValue("X\\CLSID"), "two");
@@ -106,10 +106,10 @@ TEST(RegistryFile, EditsAreSeenByQueriesAndByOtherWriters)
 TEST(RegistryFile, MalformedFileIsAReadError)
 {
     TempRegistry reg;
-    std::ofstream(reg.path()) << "not a registry\n";
+    std::ofstream(reg.Path()) << "not a registry\n";
     EXPECT_FALSE(RegQueryValue("X"));
     EXPECT_EQ(RegEdit([](RegistryData&) { return S_OK; }), REGDB_E_READREGDB);
-    EXPECT_NE(RegistryEditProblem().find(reg.path() + " is damaged: line 1"), std::string::npos)
+    EXPECT_NE(RegistryEditProblem().find(reg.Path() + " is damaged: line 1"), std::string::npos)
         << RegistryEditProblem();
 }
 
@@ -128,7 +128,7 @@ TEST(RegistryFile, ByteOrderMarkIsAcceptedAndADamagedLineIsNamed)
     TempRegistry reg;
     constexpr CLSID known = MakeGuid("{11111111-2222-3333-4444-555555555555}");
     const std::string entry = "[Some.Class\\CLSID]\r\n@=\"" + GuidToString(known) + "\"\r\n";
-    std::ofstream(reg.path(), std::ios::binary) << "\xEF\xBB\xBF" << entry;
+    std::ofstream(reg.Path(), std::ios::binary) << "\xEF\xBB\xBF" << entry;
     CLSID clsid{};
     ClearErrorInfo();
     EXPECT_EQ(CLSIDFromProgID(u"Some.Class", &clsid), S_OK);
@@ -137,16 +137,16 @@ TEST(RegistryFile, ByteOrderMarkIsAcceptedAndADamagedLineIsNamed)
 
     // One bad line: the caller hears that the registry is damaged, and where, not that the class
     // is unknown; a missing class in a sound registry is still "class string".
-    std::filesystem::remove(reg.path());
-    std::ofstream(reg.path(), std::ios::binary) << entry << "[Other]\ngarbage\n";
+    std::filesystem::remove(reg.Path());
+    std::ofstream(reg.Path(), std::ios::binary) << entry << "[Other]\ngarbage\n";
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(CLSIDFromProgID(u"Some.Class", &clsid), REGDB_E_READREGDB);
     const std::string why = Description();
-    EXPECT_NE(why.find(reg.path()), std::string::npos) << why;
+    EXPECT_NE(why.find(reg.Path()), std::string::npos) << why;
     EXPECT_NE(why.find("damaged: line 4"), std::string::npos) << why;
 
-    std::filesystem::remove(reg.path());
-    std::ofstream(reg.path(), std::ios::binary) << entry;
+    std::filesystem::remove(reg.Path());
+    std::ofstream(reg.Path(), std::ios::binary) << entry;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(CLSIDFromProgID(u"Other.Class", &clsid), CO_E_CLASSSTRING);
 }
@@ -156,9 +156,9 @@ TEST(RegistryFile, ByteOrderMarkIsAcceptedAndADamagedLineIsNamed)
 TEST(RegistryFile, OnlyRegularFilesOfSaneSizeAreRead)
 {
     TempRegistry reg;
-    const std::string fifo = (reg.dir() / "fifo.reg").string();
+    const std::string fifo = (reg.Dir() / "fifo.reg").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string huge = (reg.dir() / "huge.reg").string();
+    const std::string huge = (reg.Dir() / "huge.reg").string();
     std::ofstream(huge).close();
     std::filesystem::resize_file(huge, 64u << 20);  // sparse
     struct Case {
@@ -251,13 +251,13 @@ TEST(Creation, FailuresBeforeAnyLibraryRuns)
     constexpr CLSID known = MakeGuid("{11111111-2222-3333-4444-555555555555}");
     constexpr CLSID missingLib = MakeGuid("{11111111-2222-3333-4444-666666666666}");
     constexpr CLSID notALib = MakeGuid("{11111111-2222-3333-4444-777777777777}");
-    std::string notLibPath = (reg.dir() / "plain.txt").string();
+    std::string notLibPath = (reg.Dir() / "plain.txt").string();
     std::ofstream(notLibPath) << "text";
     ASSERT_EQ(RegEdit([&](RegistryData& d) {
                   d.SetValue("Some.Class\\CLSID", "", GuidToString(known));
                   d.SetValue("Bad.Class\\CLSID", "", "not a guid");
                   d.SetValue("CLSID\\" + GuidToString(missingLib) + "\\InprocServer32", "",
-                             (reg.dir() / "missing.so").string());
+                             (reg.Dir() / "missing.so").string());
                   d.SetValue("CLSID\\" + GuidToString(notALib) + "\\InprocServer32", "", notLibPath);
                   return S_OK;
               }),
@@ -282,6 +282,6 @@ TEST(Creation, FailuresBeforeAnyLibraryRuns)
     CoUninitialize();
 
     std::string message;
-    EXPECT_EQ(RegisterServerLibrary((reg.dir() / "missing.so").string(), false, &message), CO_E_DLLNOTFOUND);
+    EXPECT_EQ(RegisterServerLibrary((reg.Dir() / "missing.so").string(), false, &message), CO_E_DLLNOTFOUND);
     EXPECT_NE(message.find("failed to load"), std::string::npos) << message;
 }

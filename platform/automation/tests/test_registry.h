@@ -29,8 +29,8 @@ public:
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
-    const std::string& path() const { return path_; }
-    const std::filesystem::path& dir() const { return dir_; }
+    const std::string& Path() const { return path_; }
+    const std::filesystem::path& Dir() const { return dir_; }
 
 private:
     std::filesystem::path dir_;

@@ -129,11 +129,11 @@ TEST(SafeArray, EmptyVectorAndElementTypes)
     SAFEARRAY* strings = SafeArrayCreateVector(VT_BSTR, 0, 2);
     Bstr hello(u"hello");
     idx = 1;
-    ASSERT_EQ(SafeArrayPutElement(strings, &idx, hello.get()), S_OK);
+    ASSERT_EQ(SafeArrayPutElement(strings, &idx, hello.Get()), S_OK);
     BSTR got = nullptr;
     ASSERT_EQ(SafeArrayGetElement(strings, &idx, &got), S_OK);
     EXPECT_EQ(BstrView(got), u"hello");
-    EXPECT_NE(got, hello.get());
+    EXPECT_NE(got, hello.Get());
     SysFreeString(got);
     VARTYPE vt;
     SafeArrayGetVartype(strings, &vt);

@@ -49,21 +49,21 @@ public:
     }
     ~Bstr() { SysFreeString(s_); }
 
-    BSTR get() const { return s_; }
-    BSTR* out()
+    BSTR Get() const { return s_; }
+    BSTR* Out()
     {
         SysFreeString(s_);
         s_ = nullptr;
         return &s_;
     }  // for an out parameter
-    BSTR release()
+    BSTR Release()
     {
         BSTR s = s_;
         s_ = nullptr;
         return s;
     }
-    std::u16string_view view() const { return BstrView(s_); }
-    std::u16string str() const { return std::u16string(view()); }
+    std::u16string_view View() const { return BstrView(s_); }
+    std::u16string Str() const { return std::u16string(View()); }
 
 private:
     BSTR s_ = nullptr;

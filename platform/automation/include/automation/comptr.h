@@ -33,16 +33,16 @@ public:
         if (p_) p_->Release();
     }
 
-    T* get() const { return p_; }
+    T* Get() const { return p_; }
     T* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
-    T** out()
+    T** Out()
     {
-        reset();
+        Reset();
         return &p_;
     }
-    void** outVoid() { return reinterpret_cast<void**>(out()); }
-    void reset()
+    void** OutVoid() { return reinterpret_cast<void**>(Out()); }
+    void Reset()
     {
         if (T* p = std::exchange(p_, nullptr)) p->Release();
     }
