@@ -468,14 +468,14 @@ TEST_F(Pdf417, GetInfoWritesElementZeroOnly)
     ParamArray info(0, 3);
     info.I4(1, 7);
     ASSERT_EQ(initDone->GetInfo(info.Ref()), S_OK);
-    EXPECT_EQ(info.at(0).vt, VT_BSTR);
-    EXPECT_EQ(BstrView(info.at(0).bstrVal), u"2000");
-    EXPECT_EQ(info.at(1).lVal, 7);
-    EXPECT_EQ(info.at(2).vt, VT_EMPTY);
+    EXPECT_EQ(info.At(0).vt, VT_BSTR);
+    EXPECT_EQ(BstrView(info.At(0).bstrVal), u"2000");
+    EXPECT_EQ(info.At(1).lVal, 7);
+    EXPECT_EQ(info.At(2).vt, VT_EMPTY);
 
     ParamArray below(-2, 3);
     ASSERT_EQ(initDone->GetInfo(below.Ref()), S_OK);
-    EXPECT_EQ(BstrView(below.at(0).bstrVal), u"2000");
+    EXPECT_EQ(BstrView(below.At(0).bstrVal), u"2000");
 
     ParamArray fromOne(1, 3);
     VARIANT arr = Ref(VT_ARRAY | VT_VARIANT, fromOne.Ref());
@@ -484,7 +484,7 @@ TEST_F(Pdf417, GetInfoWritesElementZeroOnly)
     EXPECT_EQ(o.hr, DISP_E_EXCEPTION);
     EXPECT_EQ(o.scode, DISP_E_BADINDEX);
     EXPECT_EQ(o.description, u"Subscript out of range");
-    for (LONG i = 1; i <= 3; ++i) EXPECT_EQ(fromOne.at(i).vt, VT_EMPTY);
+    for (LONG i = 1; i <= 3; ++i) EXPECT_EQ(fromOne.At(i).vt, VT_EMPTY);
 
     SAFEARRAYBOUND b[2] = {{1, 0}, {1, 0}};
     ParamArray square(SafeArrayCreate(VT_VARIANT, 2, b));

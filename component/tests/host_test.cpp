@@ -69,8 +69,8 @@ void RunSession(IUnknown* component, IDispatch* host, std::u16string_view text, 
     TakeErrorInfo(s.initError);
 
     ParamArray info(0, 1);
-    ASSERT_EQ(initDone->GetInfo(info.ref()), S_OK);
-    s.info = BstrView(info.at(0).bstrVal);
+    ASSERT_EQ(initDone->GetInfo(info.Ref()), S_OK);
+    s.info = BstrView(info.At(0).bstrVal);
 
     ComPtr<ILanguageExtender> ext;
     ASSERT_EQ(component->QueryInterface(IID_ILanguageExtender, ext.OutVoid()), S_OK);
@@ -84,8 +84,8 @@ void RunSession(IUnknown* component, IDispatch* host, std::u16string_view text, 
 
     // The host passes its values as VARIANTs: a string and two numbers.
     ParamArray params(0, static_cast<ULONG>(s.paramCount));
-    params.text(0, text).i4(1, -1).i4(2, 5);
-    s.callHr = ext->CallAsFunc(s.methodNumber, &s.result, params.ref());
+    params.Text(0, text).I4(1, -1).I4(2, 5);
+    s.callHr = ext->CallAsFunc(s.methodNumber, &s.result, params.Ref());
 
     ASSERT_EQ(initDone->Done(), S_OK);
 }
