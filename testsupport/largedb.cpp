@@ -54,11 +54,11 @@ QString SampleText(std::mt19937& random)
     return text;
 }
 
-std::vector<Sample> Samples(const Spec& spec)
+std::vector<Sample> Samples(const Plan& plan)
 {
-    std::mt19937 random(spec.seed);
+    std::mt19937 random(plan.seed);
     std::vector<Sample> samples;
-    for (int i = 0; i < spec.samples; ++i)
+    for (int i = 0; i < plan.samples; ++i)
         samples.push_back(
             {QStringLiteral("4607%1").arg(1000000 + i * 37, 9, 10, QLatin1Char('0')), SampleText(random)});
     return samples;
@@ -96,12 +96,12 @@ qint64 ReserveNetworkIds(QSqlDatabase& db, int count)
 
 }  // namespace
 
-QDateTime RecordTime(const Spec& spec, int index)
+QDateTime RecordTime(const Plan& plan, int index)
 {
-    const qint64 span = qint64(spec.days) * 24 * 3600 * 1000;
-    const qint64 step = spec.records > 0 ? span / spec.records : 0;
+    const qint64 span = qint64(plan.days) * 24 * 3600 * 1000;
+    const qint64 step = plan.records > 0 ? span / plan.records : 0;
     // Whole seconds: the local selection compares to the second, the network one to the minute.
-    return spec.start.addMSecs((index * step) / 1000 * 1000);
+    return plan.start.addMSecs((index * step) / 1000 * 1000);
 }
 
 QByteArray Picture(qint64 id, bool full)
@@ -124,14 +124,14 @@ QByteArray Picture(qint64 id, bool full)
     return bytes;
 }
 
-int Write(QSqlDatabase& db, const Spec& spec, const Progress& progress)
+int Write(QSqlDatabase& db, const Plan& plan, const Progress& progress)
 {
     const bool firebird = db.driverName() == QLatin1String("QIBASE");
-    const std::vector<Sample> samples = Samples(spec);
-    std::mt19937 random(spec.seed + 1);
+    const std::vector<Sample> samples = Samples(plan);
+    std::mt19937 random(plan.seed + 1);
     if (!db.transaction()) Fail(QStringLiteral("transaction"), db.lastError());
     try {
-        const qint64 firstId = firebird ? ReserveNetworkIds(db, spec.records) : NextLocalId(db);
+        const qint64 firstId = firebird ? ReserveNetworkIds(db, plan.records) : NextLocalId(db);
         QSqlQuery insert(db);
         const QString sql =
             firebird ? QStringLiteral("INSERT INTO tmarka_a (FID, FMARKA, FDATE, FTIME, FSHKOD, FMARKA_IMAGE, FDESCR) "
@@ -139,25 +139,25 @@ int Write(QSqlDatabase& db, const Spec& spec, const Progress& progress)
                      : QStringLiteral("INSERT INTO tmarka_a (fid, fmarka, fshkod, fmarka_image, fdescr, fdatetime) "
                                       "VALUES (?, ?, ?, ?, ?, ?)");
         if (!insert.prepare(sql)) Fail(QStringLiteral("insert"), insert.lastError());
-        for (int i = 0; i < spec.records; ++i) {
+        for (int i = 0; i < plan.records; ++i) {
             const qint64 id = firstId + i;
             const Sample& sample = samples[std::uniform_int_distribution<size_t>(0, samples.size() - 1)(random)];
-            const int scanner = std::uniform_int_distribution<int>(0, spec.scanners - 1)(random);
+            const int scanner = std::uniform_int_distribution<int>(0, plan.scanners - 1)(random);
             const QString text = ScannedText(sample.text, scanner, random);
-            const QDateTime when = RecordTime(spec, i);
+            const QDateTime when = RecordTime(plan, i);
             if (firebird) {
                 insert.bindValue(0, static_cast<int>(id));
                 insert.bindValue(1, text);
                 insert.bindValue(2, when.date());
                 insert.bindValue(3, when.time());
                 insert.bindValue(4, sample.code);
-                insert.bindValue(5, Picture(id, spec.fullPictures));
+                insert.bindValue(5, Picture(id, plan.fullPictures));
                 insert.bindValue(6, ScannerName(scanner));
             } else {
                 insert.bindValue(0, id);
                 insert.bindValue(1, text);
                 insert.bindValue(2, sample.code);
-                insert.bindValue(3, Picture(id, spec.fullPictures));
+                insert.bindValue(3, Picture(id, plan.fullPictures));
                 insert.bindValue(4, ScannerName(scanner));
                 insert.bindValue(5, JulianDay(when));
             }
@@ -172,12 +172,12 @@ int Write(QSqlDatabase& db, const Spec& spec, const Progress& progress)
         db.rollback();
         throw;
     }
-    return spec.records;
+    return plan.records;
 }
 
-int WriteLocalFile(const QString& file, const Spec& spec, const Progress& progress)
+int WriteLocalFile(const QString& file, const Plan& plan, const Progress& progress)
 {
-    const QString name = QStringLiteral("largedb-%1").arg(reinterpret_cast<quintptr>(&spec));
+    const QString name = QStringLiteral("largedb-%1").arg(reinterpret_cast<quintptr>(&plan));
     int written = 0;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -189,7 +189,7 @@ int WriteLocalFile(const QString& file, const Spec& spec, const Progress& progre
             // pages are written once instead of into the log first and the file later.
             QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=MEMORY"));
             QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=OFF"));
-            written = Write(db, spec, progress);
+            written = Write(db, plan, progress);
             ShareLocalDatabase(db);
         } catch (...) {
             db.close();

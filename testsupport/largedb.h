@@ -17,7 +17,7 @@
 
 namespace largedb {
 
-struct Spec {
+struct Plan {
     int records = 100000;
     int days = 30;
     // The first day's midnight; the records spread evenly from there over the days, in time and
@@ -31,8 +31,8 @@ struct Spec {
     bool fullPictures = true;
 };
 
-// The record's time: evenly spread over the spec's days.
-QDateTime RecordTime(const Spec& spec, int index);
+// The record's time: evenly spread over the plan's days.
+QDateTime RecordTime(const Plan& plan, int index);
 
 // The picture of the record with that id: a valid BMP file image of about 7 KB (48 x 48), or of
 // 8 x 8 pixels when not full.
@@ -42,12 +42,12 @@ QByteArray Picture(qint64 id, bool full = true);
 // (nothing is committed).
 using Progress = std::function<bool(int written)>;
 
-// Appends spec.records records to table tmarka_a of db (open, with the table of its back end,
+// Appends plan.records records to table tmarka_a of db (open, with the table of its back end,
 // QSQLITE or QIBASE), ids following the highest id already there, and commits. Returns the number
 // written; raises std::runtime_error with the database's message.
-int Write(QSqlDatabase& db, const Spec& spec, const Progress& progress = {});
+int Write(QSqlDatabase& db, const Plan& plan, const Progress& progress = {});
 
 // Creates (or opens) a local database file with the program's own schema and writes the records.
-int WriteLocalFile(const QString& file, const Spec& spec, const Progress& progress = {});
+int WriteLocalFile(const QString& file, const Plan& plan, const Progress& progress = {});
 
 }  // namespace largedb

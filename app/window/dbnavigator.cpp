@@ -17,14 +17,14 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent)
         QStyle::StandardPixmap icon;
         const char* name;
         const char* tip;
-    } specs[] = {
+    } buttons[] = {
         {First, QStyle::SP_MediaSkipBackward, "First", "Первая запись"},
         {Prior, QStyle::SP_MediaSeekBackward, "Prior", "Предыдущая запись"},
         {Next, QStyle::SP_MediaSeekForward, "Next", "Следующая запись"},
         {Last, QStyle::SP_MediaSkipForward, "Last", "Последняя запись"},
         {Refresh, QStyle::SP_BrowserReload, "Refresh", "Обновить"},
     };
-    for (const auto& s : specs) {
+    for (const auto& s : buttons) {
         auto* b = new QToolButton(this);
         b->setObjectName(QString::fromLatin1(s.name));
         b->setIcon(style()->standardIcon(s.icon));

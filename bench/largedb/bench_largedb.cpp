@@ -96,10 +96,10 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    largedb::Spec spec;
-    spec.records = Option(args, QStringLiteral("records"), QStringLiteral("100000")).toInt();
-    spec.days = Option(args, QStringLiteral("days"), QStringLiteral("30")).toInt();
-    spec.start = QDateTime(QDate(2026, 11, 1), QTime(0, 0));
+    largedb::Plan plan;
+    plan.records = Option(args, QStringLiteral("records"), QStringLiteral("100000")).toInt();
+    plan.days = Option(args, QStringLiteral("days"), QStringLiteral("30")).toInt();
+    plan.start = QDateTime(QDate(2026, 11, 1), QTime(0, 0));
     QTemporaryDir temporary;
     // Absolute: the window runs in a current folder of its own.
     QString folder = QFileInfo(Option(args, QStringLiteral("folder"), temporary.path())).absoluteFilePath();
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
         if (!QFileInfo::exists(file)) {
             QElapsedTimer made;
             made.start();
-            largedb::WriteLocalFile(file, spec);
+            largedb::WriteLocalFile(file, plan);
             std::printf("generate_s %.1f\n", double(made.elapsed()) / 1000.0);
         }
     } catch (const std::exception& e) {
@@ -125,8 +125,8 @@ int main(int argc, char** argv)
     form.PageControl1->setCurrentWidget(form.TabSheet5);
     app.processEvents();
     // The whole range, with a day's margin at either end.
-    form.DateTimePicker3->setDateTime(spec.start.addDays(-1));
-    form.DateTimePicker4->setDateTime(spec.start.addDays(spec.days + 1));
+    form.DateTimePicker3->setDateTime(plan.start.addDays(-1));
+    form.DateTimePicker4->setDateTime(plan.start.addDays(plan.days + 1));
 
     QElapsedTimer timer;
     timer.start();
@@ -174,8 +174,8 @@ int main(int argc, char** argv)
 
     ComparisonPage& page = *form.ComparisonTab;
     form.PageControl1->setCurrentWidget(&page);
-    page.From->setDateTime(spec.start.addDays(-1));
-    page.To->setDateTime(spec.start.addDays(spec.days + 1));
+    page.From->setDateTime(plan.start.addDays(-1));
+    page.To->setDateTime(plan.start.addDays(plan.days + 1));
     Gaps background;
     form.Guarded([&] { background = RunComparison(app, page); });
     std::printf("compare_s %.2f\n", background.totalS);

@@ -34,27 +34,27 @@ int main(int argc, char** argv)
     parser.process(app);
     if (parser.positionalArguments().size() != 1) parser.showHelp(2);
 
-    largedb::Spec spec;
+    largedb::Plan plan;
     bool ok = true;
-    spec.records = parser.value(records).toInt(&ok);
-    if (!ok || spec.records < 0) parser.showHelp(2);
-    spec.days = parser.value(days).toInt(&ok);
-    if (!ok || spec.days < 1) parser.showHelp(2);
-    spec.seed = parser.value(seed).toUInt(&ok);
+    plan.records = parser.value(records).toInt(&ok);
+    if (!ok || plan.records < 0) parser.showHelp(2);
+    plan.days = parser.value(days).toInt(&ok);
+    if (!ok || plan.days < 1) parser.showHelp(2);
+    plan.seed = parser.value(seed).toUInt(&ok);
     if (!ok) parser.showHelp(2);
     const QDate first = parser.isSet(start) ? QDate::fromString(parser.value(start), Qt::ISODate)
-                                            : QDate::currentDate().addDays(1 - spec.days);
+                                            : QDate::currentDate().addDays(1 - plan.days);
     if (!first.isValid()) parser.showHelp(2);
-    spec.start = QDateTime(first, QTime(0, 0));
+    plan.start = QDateTime(first, QTime(0, 0));
 
     QElapsedTimer timer;
     timer.start();
     try {
-        const int written = largedb::WriteLocalFile(parser.positionalArguments().front(), spec, [](int n) {
+        const int written = largedb::WriteLocalFile(parser.positionalArguments().front(), plan, [](int n) {
             std::fprintf(stderr, "\r%d", n);
             return true;
         });
-        std::fprintf(stderr, "\r%d records over %d days from %s in %.1f s\n", written, spec.days,
+        std::fprintf(stderr, "\r%d records over %d days from %s in %.1f s\n", written, plan.days,
                      qPrintable(first.toString(Qt::ISODate)), double(timer.elapsed()) / 1000.0);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "\nlargedb: %s\n", e.what());

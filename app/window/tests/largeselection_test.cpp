@@ -26,14 +26,14 @@ namespace {
 
 const QDateTime kStart(QDate(2026, 11, 1), QTime(0, 0));
 
-largedb::Spec Spec(int records, int days, bool fullPictures = true)
+largedb::Plan Plan(int records, int days, bool fullPictures = true)
 {
-    largedb::Spec spec;
-    spec.records = records;
-    spec.days = days;
-    spec.start = kStart;
-    spec.fullPictures = fullPictures;
-    return spec;
+    largedb::Plan plan;
+    plan.records = records;
+    plan.days = days;
+    plan.start = kStart;
+    plan.fullPictures = fullPictures;
+    return plan;
 }
 
 QImage Decoded(const QByteArray& bytes) { return QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32); }
@@ -128,7 +128,7 @@ private slots:
     {
         TestWindow w;
         TForm1& f = w.Form();
-        QCOMPARE(largedb::WriteLocalFile(w.Folder() + "barlog.db", Spec(3000, 3)), 3000);
+        QCOMPARE(largedb::WriteLocalFile(w.Folder() + "barlog.db", Plan(3000, 3)), 3000);
         f.DateTimePicker3->setDateTime(kStart);
         f.DateTimePicker4->setDateTime(kStart.addDays(3));
         QTest::mouseClick(f.BitBtn5, Qt::LeftButton);
@@ -154,7 +154,7 @@ private slots:
         {
             SecondConnection writer = SecondConnection::Network(server, db);
             QSqlDatabase c = writer.Database();
-            QCOMPARE(largedb::Write(c, Spec(1000, 2, false)), 1000);
+            QCOMPARE(largedb::Write(c, Plan(1000, 2, false)), 1000);
         }
         TestWindow w(NetworkSettings(server, db));
         TForm1& f = w.Form();
@@ -173,7 +173,7 @@ private slots:
     {
         TestWindow w;
         TForm1& f = w.Form();
-        QCOMPARE(largedb::WriteLocalFile(w.Folder() + "barlog.db", Spec(20000, 10, false)), 20000);
+        QCOMPARE(largedb::WriteLocalFile(w.Folder() + "barlog.db", Plan(20000, 10, false)), 20000);
         ComparisonPage* page = f.ComparisonTab;
         // The first day at once, as before.
         page->From->setDateTime(kStart);
@@ -252,7 +252,7 @@ private slots:
     {
         TestWindow w;
         TForm1& f = w.Form();
-        QCOMPARE(largedb::WriteLocalFile(w.Folder() + "barlog.db", Spec(300, 1, false)), 300);
+        QCOMPARE(largedb::WriteLocalFile(w.Folder() + "barlog.db", Plan(300, 1, false)), 300);
         ComparisonPage* page = f.ComparisonTab;
         page->From->setDateTime(kStart);
         page->To->setDateTime(kStart.addDays(1));
