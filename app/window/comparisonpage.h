@@ -51,15 +51,16 @@ public:
 
     QDateTimeEdit* From = nullptr;
     QDateTimeEdit* To = nullptr;
-    QPushButton* CompareButton = nullptr;  // "Сравнить"
-    QProgressBar* Working = nullptr;       // the scans read so far of those in the range
-    QPushButton* CancelButton = nullptr;   // "Отмена" of the comparison being worked out
-    QLabel* OutdatedNote = nullptr;        // says that the table is not of the range asked last
-    QTableWidget* Table = nullptr;         // samples x scanners
-    QTextBrowser* Diff = nullptr;          // the clicked cell against the reference
-    QTableWidget* Stats = nullptr;         // one row per scanner
-    QLabel* Legend = nullptr;              // what the cells' marks mean
-    QPushButton* MarkButton = nullptr;     // "Сделать эталоном": the selected cell's one scan text
+    QPushButton* CompareButton = nullptr;   // "Сравнить"
+    QProgressBar* Working = nullptr;        // the scans read so far of those in the range
+    QPushButton* CancelButton = nullptr;    // "Отмена" of the comparison being worked out
+    QLabel* OutdatedNote = nullptr;         // says that the table is not of the range asked last
+    QTableWidget* Table = nullptr;          // samples x scanners
+    QTextBrowser* Diff = nullptr;           // the clicked cell against the reference
+    QTableWidget* Stats = nullptr;          // one row per scanner
+    QLabel* Legend = nullptr;               // what the cells' marks mean
+    QPushButton* TestCardButton = nullptr;  // "Тестовая карта…": the window makes and prints a card
+    QPushButton* MarkButton = nullptr;      // "Сделать эталоном": the selected cell's one scan text
     QPushButton* UnmarkButton = nullptr;  // "Эталон по большинству": forgets the selected row's mark
     QPushButton* CsvButton = nullptr;     // "CSV"
     QPushButton* PrintButton = nullptr;   // "Печать"

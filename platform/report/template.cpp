@@ -250,6 +250,7 @@ private:
         case ObjectKind::Picture:
             obj.field = attrs.value(QLatin1String("field")).toString();
             if (obj.field.isEmpty()) Fail(QStringLiteral("a picture without a field"));
+            obj.actualSize = Flag(attrs, QLatin1String("actualSize"), false);
             break;
         case ObjectKind::Line: obj.lineWidthMm = Length(attrs, QLatin1String("lineWidth"), obj.lineWidthMm); break;
         }
@@ -419,7 +420,10 @@ QByteArray SerializeTemplate(const ReportTemplate& tpl)
                     w.writeAttribute(QStringLiteral("lineWidth"), Num(o.lineWidthMm));
                 w.writeCharacters(o.text);
                 break;
-            case ObjectKind::Picture: w.writeAttribute(QStringLiteral("field"), o.field); break;
+            case ObjectKind::Picture:
+                w.writeAttribute(QStringLiteral("field"), o.field);
+                if (o.actualSize) w.writeAttribute(QStringLiteral("actualSize"), QStringLiteral("1"));
+                break;
             case ObjectKind::Line: w.writeAttribute(QStringLiteral("lineWidth"), Num(o.lineWidthMm)); break;
             }
             w.writeEndElement();

@@ -46,6 +46,8 @@ ReportTemplate FullTemplate()
     pic.rect = QRectF(1, 1, 20, 6);
     pic.field = QStringLiteral("FMARKA_IMAGE");
     footer.objects.push_back(pic);
+    pic.actualSize = true;
+    footer.objects.push_back(pic);
     tpl.FindBand(BandKind::MasterData)->dataLink = QStringLiteral("frDBDataSet1");
     return tpl;
 }
@@ -65,7 +67,7 @@ TEST(TemplateFile, WritesReadsAndWritesAgainUnchanged)
 
 TEST(TemplateFile, ShippedTemplatesRoundTripByteForByte)
 {
-    for (const char* name : {"template.lrf", "template2.lrf"}) {
+    for (const char* name : {"template.lrf", "template2.lrf", "testcard.lrf"}) {
         const QString path = QStringLiteral(REPORT_TEMPLATES_DIR "/") + QLatin1String(name);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
