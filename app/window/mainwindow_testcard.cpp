@@ -5,6 +5,7 @@
 
 #include "cardrows.h"
 #include "cardsamples.h"
+#include "cardstore.h"
 #include "comparisonpage.h"
 
 #include <QDateTime>
@@ -18,6 +19,11 @@ const QString kCardTemplate = QStringLiteral("testcard.lrf");
 
 void TForm1::SetUpTestCard()
 {
+    // The mode's connection as the store uses it: the check box as it is now.
+    SaveCard = [this](const std::vector<compare::CardSample>& samples) {
+        CurrentStore().Connect();
+        CardStore::SaveCard(NetworkMode() ? IBConnection1 : SQLite3Connection1, samples);
+    };
     connect(ComparisonTab->TestCardButton, &QPushButton::clicked, this,
             [this] { Guarded([this] { TestCardClick(); }); });
 }

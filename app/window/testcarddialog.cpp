@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 using testcard::CardPlan;
@@ -219,10 +220,13 @@ void TestCardDialog::UpdateSummary()
         Summary->setText(QStringLiteral("<span style='color:#b00020'>%1</span>").arg(problem.toHtmlEscaped()));
         return;
     }
-    QStringList widths;
+    std::vector<double> printed;
     for (const compare::CardSample& s : samples)
         if (s.varied == compare::CardParameter::None || s.varied == compare::CardParameter::ModuleWidth)
-            widths << testcard::ModuleText(s.moduleMm).remove(QStringLiteral(" мм"));
+            printed.push_back(s.moduleMm);
+    std::sort(printed.begin(), printed.end());
+    QStringList widths;
+    for (double mm : printed) widths << testcard::ModuleText(mm).remove(QStringLiteral(" мм"));
     const int capacity = testcard::CorrectableCodewords(plan->base.level);
     Summary->setText(QStringLiteral("Образцов на карте: %1. Ширина модуля при %2 dpi: %3 мм. Уровень %4 исправляет "
                                     "%5 ошибочных кодовых слов — от этого числа считается повреждение.")
