@@ -48,7 +48,12 @@ std::optional<std::vector<int>> ParseWholeList(const QString& text)
 QString ValueListText(const std::vector<double>& values)
 {
     QStringList parts;
-    for (double v : values) parts << QString::number(v, 'g', 6).replace(u'.', u',');
+    for (double v : values) {
+        // Two decimals at least, as widths are written ("0,20"), more only when the value has them.
+        QString text = QString::number(v, 'f', 4);
+        while (text.endsWith(u'0') && text.size() - text.indexOf(u'.') > 3) text.chop(1);
+        parts << text.replace(u'.', u',');
+    }
     return parts.join(QStringLiteral("; "));
 }
 

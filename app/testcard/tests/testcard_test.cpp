@@ -38,6 +38,7 @@ CardSample Print(CardSample s)
 
 Q_DECLARE_METATYPE(testcard::CardPlan)
 Q_DECLARE_METATYPE(std::vector<int>)
+Q_DECLARE_METATYPE(std::optional<std::vector<double>>)
 
 class TestCardTest : public QObject {
     Q_OBJECT
@@ -115,6 +116,29 @@ private slots:
                 QVERIFY(*distinct.rbegin() < rows * columns);
                 QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ErasedCodewords(rows, columns, all + 1));
             }
+    }
+
+    void valueListsReadAsTheOperatorTypesThem_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<std::vector<double>>>("values");
+        QTest::newRow("commas and semicolons")
+            << "0,17; 0,20;0,5" << std::optional(std::vector<double>{0.17, 0.2, 0.5});
+        // The comma is the decimal separator, so only ";" and blanks separate values.
+        QTest::newRow("points and blanks") << " 0.25  1 " << std::optional(std::vector<double>{0.25, 1});
+        QTest::newRow("empty") << "" << std::optional(std::vector<double>{});
+        QTest::newRow("a word") << "2; четыре" << std::optional<std::vector<double>>();
+        QTest::newRow("two commas") << "0,1,2" << std::optional<std::vector<double>>();
+    }
+    void valueListsReadAsTheOperatorTypesThem()
+    {
+        QFETCH(QString, text);
+        QFETCH(std::optional<std::vector<double>>, values);
+        QCOMPARE(ParseValueList(text), values);
+        if (values) QCOMPARE(ParseValueList(ValueListText(*values)), values);
+        QCOMPARE(ValueListText({0.17, 0.2, 0.333}), QStringLiteral("0,17; 0,20; 0,333"));
+        QCOMPARE(ParseWholeList(QStringLiteral("2; 4,5")), std::optional<std::vector<int>>());
+        QCOMPARE(ParseWholeList(QStringLiteral("2 4")), std::optional(std::vector<int>{2, 4}));
     }
 
     void contentsAreWhatTheirNamesSay()
