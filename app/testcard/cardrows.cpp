@@ -57,14 +57,14 @@ QString SampleLabel(const compare::CardSample& s, int dpi)
                  .arg(ModuleDots(s.moduleMm, dpi))
                  .arg(dpi);
     lines << QStringLiteral("уровень %1 · %2 · %3 симв.").arg(s.level).arg(s.content).arg(s.reference.size());
+    lines << QStringLiteral("строка %1 мод. · поле %2 мод.").arg(s.rowHeight).arg(s.quietZone);
     if (s.damagePercent > 0)
-        lines << QStringLiteral("повреждение %1 %: стёрто %2 из %3 исправимых кс")
-                     .arg(s.damagePercent)
+        lines << QStringLiteral("повреждение %1 % от исправимого:").arg(s.damagePercent)
+              << QStringLiteral("стёрто %1 кодовых слов, исправимо %2")
                      .arg(DamagedCodewords(s.level, s.damagePercent))
                      .arg(CorrectableCodewords(s.level));
     else
         lines << QStringLiteral("без повреждений");
-    lines << QStringLiteral("строка %1 мод. · поле %2 мод.").arg(s.rowHeight).arg(s.quietZone);
     return lines.join(u'\n');
 }
 

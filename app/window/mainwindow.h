@@ -24,6 +24,7 @@
 #include "statefolders.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -36,7 +37,6 @@
 #include <utility>
 
 class QCheckBox;
-class QDateTime;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
@@ -257,4 +257,5 @@ private:
     keyboard::KeyboardLayout* keyboard_ = nullptr;
     std::shared_ptr<keyboard::KeyboardLayout> systemKeyboard_;
     testcard::CardPlan testCardPlan_ = testcard::DefaultCardPlan();  // the dialog opens on the last plan
+    QDateTime lastCard_;  // when the last card was made: the next one is named at least a second later
 };

@@ -33,10 +33,13 @@ void TForm1::TestCardClick()
     const std::optional<TestCardRequest> request = dialogs_->AskTestCard(testCardPlan_);
     if (!request) return;
     testCardPlan_ = request->plan;
-    // Whole seconds: the samples' names carry the time to the second.
+    // Whole seconds: the samples' names carry the time to the second. A second card within the
+    // same second would take the first one's names and replace its samples in the store.
     QDateTime now = QDateTime::currentDateTime();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    if (lastCard_.isValid() && now <= lastCard_) now = lastCard_.addSecs(1);
     MakeTestCard(*request, now);
+    lastCard_ = now;
 }
 
 void TForm1::MakeTestCard(const TestCardRequest& request, const QDateTime& created)

@@ -352,7 +352,9 @@ private slots:
             QVERIFY(!QImage::fromData(rows->Value(QStringLiteral("LINEAR")).toByteArray()).isNull());
         }
         rows->SetCurrentRow(int(samples.size()) - 3);  // a damaged one: 120 % of level 4
-        QVERIFY(rows->Value(QStringLiteral("LABEL")).toString().contains(QStringLiteral("стёрто 18 из 15")));
+        QVERIFY(rows->Value(QStringLiteral("LABEL"))
+                    .toString()
+                    .contains(QStringLiteral("стёрто 18 кодовых слов, исправимо 15")));
         QCOMPARE(ModuleText(0.16933333), QStringLiteral("0,169 мм"));
     }
 };

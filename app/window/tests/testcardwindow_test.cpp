@@ -112,12 +112,23 @@ private slots:
         env.window.dialogs.testCardAnswer = TestCardRequest{plan, TestCardRequest::Action::Print};
         env.Click();
         QCOMPARE(saved, 1);
+        // A second card made at once is named a second later: it replaces none of the first's.
+        QDateTime first;
+        env.Form().SaveCard = [&](const std::vector<compare::CardSample>& samples) {
+            ++saved;
+            first = QDateTime::fromString(samples.front().card.mid(3), QStringLiteral("yyyyMMdd-HHmmss"));
+        };
+        env.Click();
+        const QDateTime firstCard = first;
+        env.Click();
+        QCOMPARE(saved, 3);
+        QVERIFY(first > firstCard);
         env.window.dialogs.testCardAnswer.reset();
         env.Click();
-        QCOMPARE(env.window.dialogs.testCardPlans.size(), size_t(2));
+        QCOMPARE(env.window.dialogs.testCardPlans.size(), size_t(4));
         QCOMPARE(env.window.dialogs.testCardPlans.back(), plan);
-        QCOMPARE(saved, 1);
-        QCOMPARE(env.windows.previews.size(), 1);
+        QCOMPARE(saved, 3);
+        QCOMPARE(env.windows.previews.size(), 3);
     }
 
     // A plan the card cannot hold is refused with its reason before anything is stored; the
