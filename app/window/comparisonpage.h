@@ -7,6 +7,7 @@
 // The page holds no SQL: it reads and remembers through ComparisonStore on the connection that
 // Database() gives (the current mode's).
 
+#include "cardfigures.h"
 #include "comparison.h"
 
 #include <QHash>
@@ -18,12 +19,14 @@
 #include <utility>
 #include <vector>
 
+class CardChartsView;
 class ComparisonJob;
 class QDateTimeEdit;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSqlDatabase;
+class QTabWidget;
 class QTableWidget;
 class QTextBrowser;
 
@@ -55,7 +58,9 @@ public:
     QProgressBar* Working = nullptr;       // the scans read so far of those in the range
     QPushButton* CancelButton = nullptr;   // "Отмена" of the comparison being worked out
     QLabel* OutdatedNote = nullptr;        // says that the table is not of the range asked last
+    QTabWidget* Views = nullptr;           // "Образцы" (the table) and "Графики"
     QTableWidget* Table = nullptr;         // samples x scanners
+    CardChartsView* Charts = nullptr;      // the test card's figures as charts
     QTextBrowser* Diff = nullptr;          // the clicked cell against the reference
     QTableWidget* Stats = nullptr;         // one row per scanner
     QLabel* Legend = nullptr;              // what the cells' marks mean
@@ -78,6 +83,10 @@ public:
     void UnmarkClick();
     void CsvClick();
     void PrintClick();
+
+    // The figures of the scans of test-card samples in the range: charts on the page and in the
+    // printed report (none: a note says why).
+    void ShowCardFigures(const compare::CardFigures& figures);
 
     const compare::Comparison& Result() const { return comparison_; }
     // A comparison is being worked out off the window's thread.

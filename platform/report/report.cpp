@@ -6,11 +6,13 @@
 #include "pagerender.h"
 #include "reportview.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QFont>
 #include <QHash>
+#include <QImageReader>
 #include <QTime>
 
 #include <cmath>
@@ -143,6 +145,7 @@ public:
                 if (progress && !progress(row + 1, rows)) break;
             }
         }
+        if (const Band* summary = tpl_.FindBand(BandKind::ReportSummary)) Place(*summary, source);
         FinishPage();
         out_.FinishPages();
         return std::move(out_);
@@ -180,9 +183,12 @@ private:
                 break;
             case ObjectKind::Picture: {
                 item.kind = PreparedItem::Kind::Picture;
-                const QVariant v = source ? source->Value(obj.field) : QVariant();
-                item.picture = v.toByteArray();
+                item.picture = resolve_(obj.field, source, IsField(obj.field, source)).toByteArray();
                 if (item.picture.isEmpty()) continue;
+                if (obj.stretch) {
+                    StretchPicture(item);
+                    inst.height = std::max(inst.height, item.rect.bottom());
+                }
                 break;
             }
             case ObjectKind::Text: {
@@ -259,17 +265,33 @@ private:
             case TextPart::Kind::Date: out += FormatValue(QDate::currentDate()); break;
             case TextPart::Kind::Time: out += FormatValue(QTime::currentTime()); break;
             case TextPart::Kind::Line: out += QString::number(line_); break;
-            case TextPart::Kind::Name: {
-                // The fields of the source stay the same through a preparation.
-                auto known = isField_.find(part.text);
-                if (known == isField_.end())
-                    known = isField_.insert(part.text, source != nullptr && source->HasField(part.text));
-                out += FormatValue(resolve_(part.text, source, *known));
+            case TextPart::Kind::Name:
+                out += FormatValue(resolve_(part.text, source, IsField(part.text, source)));
                 break;
-            }
             }
         }
         return out;
+    }
+
+    // The fields of the source stay the same through a preparation.
+    bool IsField(const QString& name, DataSource* source)
+    {
+        auto known = isField_.find(name);
+        if (known == isField_.end()) known = isField_.insert(name, source != nullptr && source->HasField(name));
+        return *known;
+    }
+
+    // The picture as tall as it is at its object's width, but never taller than a page: like a
+    // stretching text, a chart is printed smaller but whole.
+    void StretchPicture(PreparedItem& item) const
+    {
+        QBuffer bytes(&item.picture);
+        const QSize size = QImageReader(&bytes).size();
+        if (size.isEmpty()) return;
+        double h = item.rect.width() * size.height() / size.width();
+        const double room = room_ - item.rect.top();
+        if (h > room && room > 0) h = room;
+        item.rect.setHeight(h);
     }
 
     void Place(const Band& band, DataSource* source)

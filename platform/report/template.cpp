@@ -250,6 +250,7 @@ private:
         case ObjectKind::Picture:
             obj.field = attrs.value(QLatin1String("field")).toString();
             if (obj.field.isEmpty()) Fail(QStringLiteral("a picture without a field"));
+            obj.stretch = Flag(attrs, QLatin1String("stretch"), false);
             break;
         case ObjectKind::Line: obj.lineWidthMm = Length(attrs, QLatin1String("lineWidth"), obj.lineWidthMm); break;
         }
@@ -306,6 +307,7 @@ QString BandKindName(BandKind kind)
     case BandKind::ReportTitle: return QStringLiteral("ReportTitle");
     case BandKind::PageHeader: return QStringLiteral("PageHeader");
     case BandKind::MasterData: return QStringLiteral("MasterData");
+    case BandKind::ReportSummary: return QStringLiteral("ReportSummary");
     case BandKind::PageFooter: return QStringLiteral("PageFooter");
     }
     return {};
@@ -419,7 +421,10 @@ QByteArray SerializeTemplate(const ReportTemplate& tpl)
                     w.writeAttribute(QStringLiteral("lineWidth"), Num(o.lineWidthMm));
                 w.writeCharacters(o.text);
                 break;
-            case ObjectKind::Picture: w.writeAttribute(QStringLiteral("field"), o.field); break;
+            case ObjectKind::Picture:
+                w.writeAttribute(QStringLiteral("field"), o.field);
+                if (o.stretch) w.writeAttribute(QStringLiteral("stretch"), QStringLiteral("1"));
+                break;
             case ObjectKind::Line: w.writeAttribute(QStringLiteral("lineWidth"), Num(o.lineWidthMm)); break;
             }
             w.writeEndElement();
