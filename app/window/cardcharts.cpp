@@ -180,7 +180,7 @@ std::unique_ptr<QChart> CardCharts::MedianTime(const std::vector<compare::Scanne
     double top = 0;
     for (const compare::ScannerSpeed& s : speed) top = std::max(top, s.medianMs.value_or(0));
     // A scanner without a timed scan has a bar of nought: its name stays in line with the others.
-    return ScannerBars(speed, QStringLiteral("Медиана времени скана"), QStringLiteral("Медиана"), MsAxis(top), ,
+    return ScannerBars(speed, QStringLiteral("Медиана времени скана"), QStringLiteral("Медиана"), MsAxis(top),
                        [](const compare::ScannerSpeed& s) { return s.medianMs.value_or(0); });
 }
 

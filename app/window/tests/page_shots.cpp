@@ -5,6 +5,7 @@
 // The window runs as the program runs it: records are stored by add_to_db with the symbol drawn in
 // the "Code PDF417" font, and the output page shows them through its own selection button.
 
+#include "cardchartsview.h"
 #include "cardfigurefixture.h"
 #include "codefont.h"
 #include "comparefixture.h"

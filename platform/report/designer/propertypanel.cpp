@@ -88,6 +88,11 @@ QWidget* PropertyPanel::BuildObjectPage()
     field_->setObjectName(QStringLiteral("field"));
     field_->setEditable(true);
     pictureForm->addRow(QStringLiteral("Поле"), field_);
+    pictureStretch_ = new QCheckBox(QStringLiteral("Высота по рисунку"), this);
+    pictureStretch_->setObjectName(QStringLiteral("pictureStretch"));
+    pictureStretch_->setToolTip(
+        QStringLiteral("Рисунок во всю ширину объекта, высота — по рисунку; полоса растёт с ним"));
+    pictureForm->addRow(QString(), pictureStretch_);
     form->addRow(pictureGroup_);
 
     lineWidth_ = new QDoubleSpinBox(this);
@@ -231,6 +236,12 @@ void PropertyPanel::ConnectObjectEdits()
         });
     };
     connect(field_, &QComboBox::activated, this, setField);
+    connect(pictureStretch_, &QCheckBox::toggled, this, [this](bool on) {
+        if (updating_) return;
+        ForEachSelected(QStringLiteral("Высота по рисунку"), [&](ReportObject& o) {
+            if (o.kind == ObjectKind::Picture) o.stretch = on;
+        });
+    });
     connect(field_->lineEdit(), &QLineEdit::editingFinished, this, setField);
     connect(lineWidth_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
         if (updating_) return;
@@ -353,6 +364,7 @@ void PropertyPanel::Refresh()
             field_->clear();
             field_->addItems(names_.AllFields());
             field_->setCurrentText(p->field);
+            pictureStretch_->setChecked(p->stretch);
         }
     } else {
         caption_->setText(tpl.IsEmpty() ? QStringLiteral("Пустой отчёт") : QStringLiteral("Ничего не выбрано"));

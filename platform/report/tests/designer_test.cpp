@@ -778,9 +778,16 @@ private slots:
         auto* field = Child<QComboBox>(w.Properties(), "field");
         field->setCurrentText(QStringLiteral("fmarka_image"));
         emit field->lineEdit()->editingFinished();
+        // A picture that takes its height from its width: kept through the file.
+        Child<QCheckBox>(w.Properties(), "pictureStretch")->click();
         Trigger(w, "save");
         QCOMPARE(prompts->errors.size(), qsizetype(1));
         QVERIFY(!doc.IsModified());
+        const ObjectRef picture = doc.CurrentSelection().objects.at(0);
+        const ReportTemplate reread = LoadTemplate(doc.FileName());
+        const ReportObject& saved = reread.FindBand(picture.band)->objects.at(size_t(picture.index));
+        QCOMPARE(saved.field, QStringLiteral("fmarka_image"));
+        QVERIFY(saved.stretch);
     }
 
     // Open replaces the document or, for a file that is not a template, says why and keeps it;
