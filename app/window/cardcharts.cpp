@@ -5,8 +5,10 @@
 #include <QBarSet>
 #include <QBoxPlotSeries>
 #include <QBoxSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QLineSeries>
+#include <QLocale>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -45,12 +47,15 @@ std::unique_ptr<QChart> NewChart(const QString& title)
     return chart;
 }
 
+// Nought to a hundred, with room above so that the points at 100 % are not cut by the frame.
 QValueAxis* PercentAxis(const QString& title)
 {
     auto* axis = new QValueAxis;
     axis->setTitleText(title);
-    axis->setRange(0, 100);
-    axis->setTickCount(6);
+    axis->setRange(0, 105);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(20);
     axis->setLabelFormat(QStringLiteral("%d"));
     return axis;
 }
@@ -61,6 +66,10 @@ void AttachScannerAxes(QChart& chart, QAbstractSeries* series, const QStringList
     auto* categories = new QBarCategoryAxis;
     categories->append(scanners);
     categories->setTitleText(QStringLiteral("Сканер"));
+    // Scanners' names are long: a smaller font keeps them whole under their bars.
+    QFont font = categories->labelsFont();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    categories->setLabelsFont(font);
     chart.addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
     chart.addAxis(values, Qt::AlignLeft);
@@ -95,7 +104,7 @@ std::unique_ptr<QChart> ScannerBars(const std::vector<compare::ScannerSpeed>& sp
     series->append(set);
     series->setLabelsVisible(true);
     series->setLabelsFormat(QStringLiteral("@value"));
-    series->setLabelsPrecision(3);
+    series->setLabelsPrecision(4);
     chart->addSeries(series);
     AttachScannerAxes(*chart, series, scanners, valueAxis);
     return chart;
@@ -127,39 +136,30 @@ std::unique_ptr<QChart> CardCharts::Share(const compare::ParameterChart& figures
 {
     const QString parameter = ParameterName(figures.parameter);
     auto chart = NewChart(QStringLiteral("Доля прочитанных: ") + parameter.section(u',', 0, 0));
-    double low = 0, high = 0;
-    bool any = false;
+    std::vector<double> values;
     for (const compare::ScannerCurve& curve : figures.curves) {
         auto* series = new QLineSeries;
         series->setName(ScannerName(curve.scanner));
         series->setPointsVisible(true);
         for (const compare::ParameterPoint& p : curve.points) {
             series->append(p.value, p.Share() * 100.0);
-            low = any ? std::min(low, p.value) : p.value;
-            high = any ? std::max(high, p.value) : p.value;
-            any = true;
+            values.push_back(p.value);
         }
         chart->addSeries(series);
     }
-    auto* x = new QValueAxis;
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    // A label at each value the card printed, not at round numbers between them.
+    auto* x = new QCategoryAxis;
     x->setTitleText(Capitalised(parameter));
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const int decimals = figures.parameter == compare::CardParameter::ModuleWidth ? 3 : 0;
+    for (const double value : values) x->append(QLocale(QLocale::Russian).toString(value, 'f', decimals), value);
     // A little room on both sides, so that the points at the ends are not cut by the frame.
-    const double pad = high > low ? (high - low) * 0.05 : 1.0;
-    x->setRange(low - pad, high + pad);
-    if (figures.parameter == compare::CardParameter::ModuleWidth) {
-        x->setLabelFormat(QStringLiteral("%.2f"));
-    } else {
-        x->setLabelFormat(QStringLiteral("%d"));
-        // Whole values (levels, percents) get a tick each when they are few.
-        if (figures.parameter == compare::CardParameter::Level && high - low <= 8) {
-            x->setRange(low - 0.5, high + 0.5);
-            x->setTickType(QValueAxis::TicksDynamic);
-            x->setTickAnchor(low);
-            x->setTickInterval(1);
-        }
-    }
+    const double pad = values.size() > 1 ? (values.back() - values.front()) * 0.06 : 1.0;
+    x->setRange(values.empty() ? 0 : values.front() - pad, values.empty() ? 1 : values.back() + pad);
     chart->addAxis(x, Qt::AlignBottom);
-    QValueAxis* y = PercentAxis(QStringLiteral("Доля прочитанных, %"));
+    QValueAxis* y = PercentAxis(QStringLiteral("Прочитано, %"));
     chart->addAxis(y, Qt::AlignLeft);
     for (QAbstractSeries* s : chart->series()) {
         s->attachAxis(x);

@@ -121,6 +121,12 @@ ComparisonPage::ComparisonPage(QWidget* parent) : QWidget(parent)
     Views->addTab(Table, QStringLiteral("Образцы"));
     Charts = new CardChartsView(Views);
     Views->addTab(Charts, QStringLiteral("Графики"));
+    // The difference view and the legend speak of the table's cells: the charts take their room.
+    connect(Views, &QTabWidget::currentChanged, this, [this](int index) {
+        const bool table = Views->widget(index) == Table;
+        Diff->setVisible(table);
+        Legend->setVisible(table);
+    });
     layout->addWidget(Views, 5);
 
     Diff = new QTextBrowser(this);

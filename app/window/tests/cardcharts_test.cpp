@@ -15,6 +15,7 @@
 #include <QBarSet>
 #include <QBoxPlotSeries>
 #include <QBoxSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QAction>
 #include <QChartView>
@@ -24,6 +25,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QSvgRenderer>
+#include <QTextBrowser>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -107,7 +109,7 @@ void TstCardCharts::seriesHoldTheFigures()
         QChart* chart = charts[size_t(c)].get();
         const compare::ParameterChart& expected = figures.charts[size_t(c)];
         QCOMPARE(AxisTitle(chart, Qt::Horizontal), xTitles[c]);
-        QCOMPARE(AxisTitle(chart, Qt::Vertical), QStringLiteral("Доля прочитанных, %"));
+        QCOMPARE(AxisTitle(chart, Qt::Vertical), QStringLiteral("Прочитано, %"));
         const QList<QAbstractSeries*> series = chart->series();
         QCOMPARE(series.size(), qsizetype(expected.curves.size()));
         for (size_t s = 0; s < expected.curves.size(); ++s) {
@@ -127,6 +129,10 @@ void TstCardCharts::seriesHoldTheFigures()
         const QImage drawn = Drawn(chart, 2.0);
         QCOMPARE(drawn.size(), QSize(1120, 720));
     }
+    // The module widths as printed, each labelled; the fifth scanner's two widths are among them.
+    auto* widths = qobject_cast<QCategoryAxis*>(charts[0]->axes(Qt::Horizontal).value(0));
+    QVERIFY(widths);
+    QCOMPARE(widths->categoriesLabels(), (QStringList{"0,169", "0,212", "0,254", "0,339", "0,508"}));
     // Mertech at 0.212 mm: one of four.
     QCOMPARE(qobject_cast<QLineSeries*>(charts[0]->series()[2])->at(1), QPointF(0.212, 25.0));
     QCOMPARE(qobject_cast<QLineSeries*>(charts[0]->series()[3])->name(), QStringLiteral("(без комментария)"));
@@ -169,11 +175,11 @@ void TstCardCharts::onlyTheParametersTheCardVaried()
     const auto charts = CardCharts::Build(figures);
     QCOMPARE(charts.size(), size_t(4));
     QCOMPARE(AxisTitle(charts[0].get(), Qt::Horizontal), QStringLiteral("Уровень коррекции"));
-    // Levels are whole: a tick at each.
-    auto* x = qobject_cast<QValueAxis*>(charts[0]->axes(Qt::Horizontal).value(0));
-    QCOMPARE(x->tickType(), QValueAxis::TicksDynamic);
-    QCOMPARE(x->tickInterval(), 1.0);
-    QCOMPARE(x->tickAnchor(), 2.0);
+    // A label at each level printed, none between.
+    auto* x = qobject_cast<QCategoryAxis*>(charts[0]->axes(Qt::Horizontal).value(0));
+    QVERIFY(x);
+    QCOMPARE(x->categoriesLabels(), (QStringList{"2", "4", "6"}));
+    QCOMPARE(x->endValue(QStringLiteral("4")), 4.0);
 }
 
 void TstCardCharts::boxesOfScanTimes()
@@ -288,6 +294,11 @@ void TstCardCharts::reportPrintsTheChartsAfterTheSamples()
     page.TemplateFolder = [] { return QStringLiteral(BARLOG_PROGRAM_DIR "/"); };
     QCOMPARE(page.Views->tabText(page.Views->indexOf(page.Charts)), QStringLiteral("Графики"));
     QCOMPARE(page.Views->tabText(page.Views->indexOf(page.Table)), QStringLiteral("Образцы"));
+    // The charts take the room of the difference view, which speaks of the table's cells.
+    page.Views->setCurrentWidget(page.Charts);
+    QVERIFY(page.Diff->isHidden());
+    page.Views->setCurrentWidget(page.Table);
+    QVERIFY(!page.Diff->isHidden());
 
     auto pictures = [&](QStringList& texts) {
         std::vector<report::PreparedItem> found;
