@@ -16,21 +16,6 @@
 
 namespace {
 
-// Until the parameters' names come with the figures.
-QString ParameterName(compare::CardParameter parameter)
-{
-    switch (parameter) {
-    case compare::CardParameter::ModuleWidth: return QStringLiteral("ширина модуля, мм");
-    case compare::CardParameter::Level: return QStringLiteral("уровень коррекции");
-    case compare::CardParameter::Damage: return QStringLiteral("повреждение, % от исправимого");
-    case compare::CardParameter::Content: return QStringLiteral("содержимое");
-    case compare::CardParameter::RowHeight: return QStringLiteral("высота строки, модулей");
-    case compare::CardParameter::QuietZone: return QStringLiteral("свободная зона, модулей");
-    case compare::CardParameter::None: break;
-    }
-    return QStringLiteral("образец");
-}
-
 QString Capitalised(QString text)
 {
     if (!text.isEmpty()) text[0] = text[0].toUpper();
@@ -134,7 +119,7 @@ std::optional<CardCharts::Box> CardCharts::BoxOf(std::vector<double> values)
 
 std::unique_ptr<QChart> CardCharts::Share(const compare::ParameterChart& figures)
 {
-    const QString parameter = ParameterName(figures.parameter);
+    const QString parameter = compare::CardParameterName(figures.parameter);
     auto chart = NewChart(QStringLiteral("Доля прочитанных: ") + parameter.section(u',', 0, 0));
     std::vector<double> values;
     for (const compare::ScannerCurve& curve : figures.curves) {

@@ -1,8 +1,9 @@
 #pragma once
 // The page "Сравнение": the scans of a time range compared scanner by scanner. One row per
 // sample (linear code), one column per scanner (comment); the clicked cell's texts shown against
-// the reference character by character; per scanner the figures that rank them; the table saved
-// as CSV and printed through the report template "compare.lrf".
+// the reference character by character; per scanner the figures that rank them; beside the table
+// the charts of the scans of test-card samples; the table saved as CSV and printed, charts and
+// all, through the report template "compare.lrf".
 //
 // The page holds no SQL: it reads and remembers through ComparisonStore on the connection that
 // Database() gives (the current mode's).
