@@ -5,6 +5,7 @@
 #include "writeerror.h"
 
 #include "cardchartsview.h"
+#include "cardstore.h"
 #include "comparisoncsv.h"
 #include "comparisonjob.h"
 #include "comparisonreport.h"
@@ -195,6 +196,7 @@ ComparisonPage::ComparisonPage(QWidget* parent) : QWidget(parent)
     on(CsvButton, &ComparisonPage::CsvClick);
     on(PrintButton, &ComparisonPage::PrintClick);
     Charts->Run = [this](const std::function<void()>& handler) { Run(handler); };
+    connect(this, &ComparisonPage::figuresChanged, this, [this] { ShowCardFigures(figures_); });
     connect(Table, &QTableWidget::cellClicked, this, [this](int r, int c) { Run([&] { CellClick(r, c); }); });
     connect(Table, &QTableWidget::currentCellChanged, this, [this] { UpdateButtons(); });
     connect(Diff, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
@@ -206,7 +208,9 @@ ComparisonPage::ComparisonPage(QWidget* parent) : QWidget(parent)
     job_->OnDone = [this](std::shared_ptr<ComparisonJob::Result> result) {
         scans_ = std::move(result->scans);
         marks_ = std::move(result->marks);
+        card_ = std::move(result->card);
         comparison_ = std::move(result->comparison);
+        figures_ = std::move(result->figures);
         EndWork({});
         Fill();
         if (reselect_.first >= 0) Table->setCurrentCell(reselect_.first, reselect_.second);
@@ -242,6 +246,7 @@ void ComparisonPage::CompareClick()
     }
     scans_ = ComparisonStore::ReadScans(db, from, until);
     marks_ = ComparisonStore::ReadMarks(db);
+    card_ = CardStore::ReadSamplesOf(db, scans_);
     if (outdated_) EndWork({});
     Show();
 }
@@ -292,7 +297,8 @@ void ComparisonPage::EndWork(const QString& note)
 
 void ComparisonPage::Show()
 {
-    comparison_ = compare::Compare(scans_, marks_);
+    comparison_ = compare::Compare(scans_, marks_, card_);
+    figures_ = compare::ComputeCardFigures(scans_, card_);
     Fill();
 }
 
@@ -352,10 +358,21 @@ void ComparisonPage::Fill()
                           .arg(c.scanners.size())
                           .arg(scans_.size() - static_cast<size_t>(c.withoutSample));
     if (c.withoutSample > 0) summary += QStringLiteral("; без штрихкода (не сравниваются): %1").arg(c.withoutSample);
+    const auto fromCard = std::count_if(c.rows.begin(), c.rows.end(), [](const compare::SampleRow& row) {
+        return row.reference.source == compare::ReferenceSource::Card;
+    });
+    if (fromCard > 0) summary += QStringLiteral("; образцов тестовой карты: %1").arg(fromCard);
     Summary->setText(summary);
     Diff->clear();
     candidates_.clear();
     UpdateButtons();
+    emit figuresChanged();
+}
+
+bool ComparisonPage::CardRow(int row) const
+{
+    return row >= 0 && row < static_cast<int>(comparison_.rows.size()) &&
+           comparison_.rows[static_cast<size_t>(row)].reference.source == compare::ReferenceSource::Card;
 }
 
 void ComparisonPage::CellClick(int row, int column)
@@ -396,12 +413,15 @@ void ComparisonPage::CellClick(int row, int column)
                         QStringLiteral("</small><code>");
             }
             html += QStringLiteral("</code>");
-            if (!same || sample.reference.source != compare::ReferenceSource::Operator)
+            if (!CardRow(row) && (!same || sample.reference.source != compare::ReferenceSource::Operator))
                 html += QStringLiteral(" <a href=\"pick:%1\">сделать эталоном</a>").arg(candidates_.size());
             html += QStringLiteral("</p>");
             candidates_.push_back(text);
         }
     }
+    if (CardRow(row))
+        html += QStringLiteral("<p><small>Образец тестовой карты: эталон — текст, напечатанный в его символе, "
+                               "и выбрать другой нельзя</small></p>");
     Diff->setHtml(html);
     UpdateButtons();
 }
@@ -434,6 +454,8 @@ void ComparisonPage::MarkClick()
 
 void ComparisonPage::Mark(int row, const QString& text)
 {
+    // The card printed the sample's text: no pick makes another one right.
+    if (CardRow(row)) return;
     const QString sample = comparison_.rows[static_cast<size_t>(row)].sample;
     const int column = Table->currentColumn();
     ComparisonStore::SaveMark(Database(), sample, text);
@@ -452,7 +474,7 @@ void ComparisonPage::Recompare(int row, int column)
     cancelledNote_ = QStringLiteral("Устарело: пересчёт по новому эталону отменён, показан прежний");
     failedNote_ = QStringLiteral("Устарело: пересчёт по новому эталону не удался, показан прежний");
     BeginWork(QStringLiteral("Устарело: эталон изменён, идёт пересчёт"), 0);
-    job_->StartCompare(scans_, marks_);
+    job_->StartCompare(scans_, marks_, card_);
 }
 
 void ComparisonPage::UnmarkClick()
@@ -473,12 +495,14 @@ void ComparisonPage::UpdateButtons()
         hasRow && comparison_.rows[static_cast<size_t>(row)].reference.source == compare::ReferenceSource::Operator;
     const bool working = job_ != nullptr && job_->Running();
     UnmarkButton->setEnabled(marked && !working);
-    const bool one = SelectedScanText().has_value();
+    const bool card = CardRow(row);
+    const bool one = !card && SelectedScanText().has_value();
     MarkButton->setEnabled(one && !working);
     MarkButton->setToolTip(
-        one ? QStringLiteral("Текст скана выбранной ячейки становится эталоном образца и запоминается")
-            : QStringLiteral("Выберите ячейку сканера с одним текстом; из нескольких текстов "
-                             "выберите в окне сравнения ниже"));
+        card  ? QStringLiteral("Образец тестовой карты: его эталон — напечатанный текст, другой выбрать нельзя")
+        : one ? QStringLiteral("Текст скана выбранной ячейки становится эталоном образца и запоминается")
+              : QStringLiteral("Выберите ячейку сканера с одним текстом; из нескольких текстов "
+                               "выберите в окне сравнения ниже"));
     CsvButton->setEnabled(!working && (!comparison_.rows.empty() || !comparison_.stats.empty()));
     PrintButton->setEnabled(!working && (!comparison_.rows.empty() || !comparison_.stats.empty()));
 }

@@ -90,6 +90,9 @@ public:
     void ShowCardFigures(const compare::CardFigures& figures);
 
     const compare::Comparison& Result() const { return comparison_; }
+    // What the scans of test-card samples say per parameter and per scanner, of the comparison
+    // shown; figuresChanged follows each new comparison.
+    const compare::CardFigures& Figures() const { return figures_; }
     // A comparison is being worked out off the window's thread.
     bool Comparing() const;
     // The table shown is not the comparison of the range asked last (one is being worked out, or
@@ -97,6 +100,9 @@ public:
     bool Outdated() const { return outdated_; }
     // The report as PrintClick shows it (template loaded, data bound); for tests and the designer.
     report::Report& Report();
+
+signals:
+    void figuresChanged();
 
 private:
     void Show();
@@ -113,6 +119,8 @@ private:
     void EndWork(const QString& note);
     void Mark(int row, const QString& text);
     void UpdateButtons();
+    // Whether the table's row is a test-card sample, whose reference is printed and not to be picked.
+    bool CardRow(int row) const;
     // The text of the selected scanner cell when that scanner sent exactly one text.
     std::optional<QString> SelectedScanText() const;
     // The scanner column of a table column; -1 for the sample and reference columns.
@@ -120,6 +128,8 @@ private:
 
     std::vector<compare::Scan> scans_;
     QHash<QString, QString> marks_;
+    std::vector<compare::CardSample> card_;  // the test-card samples the scans name
+    compare::CardFigures figures_;
     std::vector<QString> candidates_;  // the texts the difference view offers, in its order
     compare::Comparison comparison_;
     std::unique_ptr<report::Report> report_;
