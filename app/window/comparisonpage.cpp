@@ -173,6 +173,9 @@ ComparisonPage::ComparisonPage(QWidget* parent) : QWidget(parent)
     CsvButton = new QPushButton(QStringLiteral("CSV"), this);
     PrintButton = new QPushButton(QStringLiteral("Печать"), this);
     Summary = new QLabel(this);
+    TestCardButton = new QPushButton(QStringLiteral("Тестовая карта…"), this);
+    TestCardButton->setToolTip(QStringLiteral("Напечатать образцы с известным эталоном"));
+    buttons->addWidget(TestCardButton);
     buttons->addWidget(MarkButton);
     buttons->addWidget(UnmarkButton);
     buttons->addStretch();

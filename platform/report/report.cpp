@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QImageReader>
 #include <QTime>
 
@@ -155,6 +156,9 @@ private:
     struct Instance {
         double height = 0;
         std::vector<PreparedItem> items;  // relative to the band's top
+        // Pictures drawn at their own size, by index in items, with their dots per millimetre: put
+        // on the page, each starts on a whole dot of its own grid.
+        std::vector<std::pair<size_t, QPointF>> onGrid;
     };
 
     // A text object as this preparation knows it.
@@ -185,7 +189,20 @@ private:
                 item.kind = PreparedItem::Kind::Picture;
                 item.picture = resolve_(obj.field, source, IsField(obj.field, source)).toByteArray();
                 if (item.picture.isEmpty()) continue;
-                if (obj.stretch) {
+                if (obj.actualSize) {
+                    const QImage image = QImage::fromData(item.picture);
+                    if (image.isNull() || image.dotsPerMeterX() <= 0 || image.dotsPerMeterY() <= 0) break;
+                    const QPointF dotsPerMm(image.dotsPerMeterX() / 1000.0, image.dotsPerMeterY() / 1000.0);
+                    QSizeF size(image.width() / dotsPerMm.x(), image.height() / dotsPerMm.y());
+                    // As a stretching text: never taller than a page, shrunk whole rather than cut.
+                    const double room = room_ - obj.rect.top();
+                    if (size.height() > room && room > 0)
+                        size *= room / size.height();
+                    else
+                        inst.onGrid.emplace_back(inst.items.size(), dotsPerMm);
+                    item.rect.setSize(size);
+                    inst.height = std::max(inst.height, item.rect.bottom());
+                } else if (obj.stretch) {
                     StretchPicture(item);
                     inst.height = std::max(inst.height, item.rect.bottom());
                 }
@@ -307,11 +324,14 @@ private:
 
     void Put(Instance& inst, double top)
     {
-        auto& items = page_.items;
-        for (auto& item : inst.items) {
-            item.rect.translate(body_.left(), top);
-            items.push_back(std::move(item));
+        for (auto& item : inst.items) item.rect.translate(body_.left(), top);
+        for (const auto& [index, dotsPerMm] : inst.onGrid) {
+            QRectF& r = inst.items[index].rect;
+            r.moveTopLeft(QPointF(std::round(r.left() * dotsPerMm.x()) / dotsPerMm.x(),
+                                  std::round(r.top() * dotsPerMm.y()) / dotsPerMm.y()));
         }
+        auto& items = page_.items;
+        for (auto& item : inst.items) items.push_back(std::move(item));
     }
 
     // The report title opens the first page, above that page's header.

@@ -250,6 +250,7 @@ private:
         case ObjectKind::Picture:
             obj.field = attrs.value(QLatin1String("field")).toString();
             if (obj.field.isEmpty()) Fail(QStringLiteral("a picture without a field"));
+            obj.actualSize = Flag(attrs, QLatin1String("actualSize"), false);
             obj.stretch = Flag(attrs, QLatin1String("stretch"), false);
             break;
         case ObjectKind::Line: obj.lineWidthMm = Length(attrs, QLatin1String("lineWidth"), obj.lineWidthMm); break;
@@ -423,6 +424,7 @@ QByteArray SerializeTemplate(const ReportTemplate& tpl)
                 break;
             case ObjectKind::Picture:
                 w.writeAttribute(QStringLiteral("field"), o.field);
+                if (o.actualSize) w.writeAttribute(QStringLiteral("actualSize"), QStringLiteral("1"));
                 if (o.stretch) w.writeAttribute(QStringLiteral("stretch"), QStringLiteral("1"));
                 break;
             case ObjectKind::Line: w.writeAttribute(QStringLiteral("lineWidth"), Num(o.lineWidthMm)); break;

@@ -96,6 +96,11 @@ struct ReportObject {
     // Picture: a BLOB field of the band's data link, else a variable asked from the program; the
     // format is recognised from the bytes.
     QString field;
+    // Picture: drawn at its own size, from its pixels and dots per metre, with its top-left corner
+    // at the object's and on the picture's own dot grid of the page, instead of fitted into the
+    // object; the band grows to hold it. A symbol drawn in a printer's whole dots then prints with
+    // every module exactly as wide as drawn.
+    bool actualSize = false;
 
     // Line (and the frame of a text): pen width in mm.
     double lineWidthMm = 0.2;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace report {
 namespace {
@@ -176,6 +177,66 @@ TEST(Prepare, PagesBreakBetweenRecordsWithHeaderAndFooterOnEveryPage)
     // The title opens the first page, above its header.
     EXPECT_EQ(out.pages[0].items[0].text, "Title " + QDate::currentDate().toString("dd.MM.yyyy"));
     EXPECT_DOUBLE_EQ(out.pages[0].items[1].rect.top(), 30);
+}
+
+// A picture of dots at a known resolution, as PNG bytes.
+QByteArray Dots(int width, int height, double dpi)
+{
+    QImage image(width, height, QImage::Format_Grayscale8);
+    image.fill(0);
+    image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+TEST(Prepare, AnActualSizePictureKeepsItsOwnSizeOnItsDotGridAndGrowsItsBand)
+{
+    // 300 x 120 dots at 600 dpi: 12.7 x 5.08 mm, taller than the 3 mm band it sits in. The
+    // second row's picture is 7 000 dots tall, more than a page: it shrinks whole.
+    MemoryDataSource source({"PIC"}, {{Dots(300, 120, 600)}, {Dots(300, 120, 600)}, {Dots(10, 7000, 600)}});
+    DataLink link;
+    link.SetDataSet(&source);
+    Report report;
+    report.SetDataLink(&link);
+    ReportTemplate tpl;  // A4, 10 mm margins
+    Band& band = tpl.EnsureBand(BandKind::MasterData);
+    band.heightMm = 3;
+    ReportObject own;
+    own.kind = ObjectKind::Picture;
+    own.field = QStringLiteral("PIC");
+    own.rect = QRectF(1.01, 0.49, 50, 2);
+    own.actualSize = true;
+    ReportObject fitted = own;
+    fitted.actualSize = false;
+    fitted.rect = QRectF(100, 0, 50, 2);
+    band.objects = {own, fitted};
+    report.SetTemplate(tpl);
+    const PreparedReport out = report.Prepare();
+    ASSERT_EQ(out.pages.size(), 2u);
+    const auto& items = out.pages[0].items;
+    ASSERT_EQ(items.size(), 4u);
+    const double dotsPerMm = std::lround(600 / 0.0254) / 1000.0;
+    for (const PreparedItem* picture : {&items[0], &items[2]}) {
+        EXPECT_NEAR(picture->rect.width(), 300 / dotsPerMm, 1e-9);
+        EXPECT_NEAR(picture->rect.height(), 120 / dotsPerMm, 1e-9);
+        // Its corner lies on a whole dot of the page, within half a dot of where the object puts it.
+        for (double edge : {picture->rect.left(), picture->rect.top()})
+            EXPECT_NEAR(edge * dotsPerMm, std::round(edge * dotsPerMm), 1e-6);
+        EXPECT_NEAR(picture->rect.left(), 10 + 1.01, 0.5 / dotsPerMm);
+    }
+    EXPECT_NEAR(items[0].rect.top(), 10 + 0.49, 0.5 / dotsPerMm);
+    // The band grew to the picture's bottom: the next band starts there, its picture 0.49 mm lower.
+    EXPECT_NEAR(items[2].rect.top() - 0.49, items[0].rect.bottom(), 1.0 / dotsPerMm);
+    // A picture without the attribute still fits its object.
+    EXPECT_EQ(items[1].rect, QRectF(110, 10, 50, 2));
+    // Too tall for a page: as tall as the page's body below the object's top, width in proportion.
+    const PreparedItem& tall = out.pages[1].items[0];
+    EXPECT_NEAR(tall.rect.height(), 277 - 0.49, 1e-6);
+    EXPECT_NEAR(tall.rect.width() / tall.rect.height(), 10.0 / 7000.0, 1e-9);
 }
 
 TEST(Prepare, StoppingFromTheProgressHandlerEndsWithThePagesSoFar)

@@ -46,9 +46,12 @@ ReportTemplate FullTemplate()
     pic.rect = QRectF(1, 1, 20, 6);
     pic.field = QStringLiteral("FMARKA_IMAGE");
     footer.objects.push_back(pic);
+    pic.actualSize = true;
+    footer.objects.push_back(pic);
     Band& summary = tpl.EnsureBand(BandKind::ReportSummary);
     summary.heightMm = 12;
     pic.field = QStringLiteral("CHARTS");
+    pic.actualSize = false;
     pic.stretch = true;
     summary.objects.push_back(pic);
     tpl.FindBand(BandKind::MasterData)->dataLink = QStringLiteral("frDBDataSet1");
@@ -71,7 +74,7 @@ TEST(TemplateFile, WritesReadsAndWritesAgainUnchanged)
 
 TEST(TemplateFile, ShippedTemplatesRoundTripByteForByte)
 {
-    for (const char* name : {"template.lrf", "template2.lrf", "compare.lrf"}) {
+    for (const char* name : {"template.lrf", "template2.lrf", "compare.lrf", "testcard.lrf"}) {
         const QString path = QStringLiteral(REPORT_TEMPLATES_DIR "/") + QLatin1String(name);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
