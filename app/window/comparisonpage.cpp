@@ -4,6 +4,7 @@
 #include "barlogerror.h"
 #include "writeerror.h"
 
+#include "cardchartsview.h"
 #include "cardstore.h"
 #include "comparisoncsv.h"
 #include "comparisonjob.h"
@@ -24,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QUrl>
@@ -36,6 +38,8 @@ namespace {
 const QString kTemplate = QStringLiteral("compare.lrf");
 const QString kStatsVariable = QStringLiteral("STATS");
 const QString kRangeVariable = QStringLiteral("RANGE");
+const QString kChartsVariable = QStringLiteral("CHARTS");
+const QString kCardVariable = QStringLiteral("CARD");
 constexpr int kFixedColumns = 2;  // sample, reference
 
 const QColor kMatch(0xd4, 0xef, 0xd4);
@@ -108,13 +112,23 @@ ComparisonPage::ComparisonPage(QWidget* parent) : QWidget(parent)
     range->addStretch();
     layout->addLayout(range);
 
-    Table = new QTableWidget(this);
+    Views = new QTabWidget(this);
+    Table = new QTableWidget(Views);
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->setSelectionMode(QAbstractItemView::SingleSelection);
     Table->verticalHeader()->setDefaultSectionSize(20);
     Table->verticalHeader()->setVisible(false);
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    layout->addWidget(Table, 5);
+    Views->addTab(Table, QStringLiteral("Образцы"));
+    Charts = new CardChartsView(Views);
+    Views->addTab(Charts, QStringLiteral("Графики"));
+    // The difference view and the legend speak of the table's cells: the charts take their room.
+    connect(Views, &QTabWidget::currentChanged, this, [this](int index) {
+        const bool table = Views->widget(index) == Table;
+        Diff->setVisible(table);
+        Legend->setVisible(table);
+    });
+    layout->addWidget(Views, 5);
 
     Diff = new QTextBrowser(this);
     Diff->setOpenLinks(false);
@@ -184,6 +198,8 @@ ComparisonPage::ComparisonPage(QWidget* parent) : QWidget(parent)
     on(UnmarkButton, &ComparisonPage::UnmarkClick);
     on(CsvButton, &ComparisonPage::CsvClick);
     on(PrintButton, &ComparisonPage::PrintClick);
+    Charts->Run = [this](const std::function<void()>& handler) { Run(handler); };
+    connect(this, &ComparisonPage::figuresChanged, this, [this] { ShowCardFigures(figures_); });
     connect(Table, &QTableWidget::cellClicked, this, [this](int r, int c) { Run([&] { CellClick(r, c); }); });
     connect(Table, &QTableWidget::currentCellChanged, this, [this] { UpdateButtons(); });
     connect(Diff, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
@@ -509,6 +525,12 @@ void ComparisonPage::CsvClick()
     }
 }
 
+void ComparisonPage::ShowCardFigures(const compare::CardFigures& figures)
+{
+    Charts->BaseName = QStringLiteral("графики %1").arg(From->date().toString(QStringLiteral("yyyy-MM-dd")));
+    Charts->Show(figures);
+}
+
 report::Report& ComparisonPage::Report()
 {
     reportData_ = std::make_unique<report::MemoryDataSource>(compare::ReportFields(), compare::ReportRows(comparison_));
@@ -519,9 +541,18 @@ report::Report& ComparisonPage::Report()
         report_->SetTitle(QStringLiteral("Сравнение сканеров"));
         report_->AddVariable(kStatsVariable);
         report_->AddVariable(kRangeVariable);
+        report_->AddVariable(kChartsVariable);
+        report_->AddVariable(kCardVariable);
         report_->SetOnGetValue([this](const QString& name, QVariant& value) {
             if (name == kStatsVariable)
                 value = compare::StatsText(comparison_);
+            else if (name == kChartsVariable)
+                value = CardChartsView::ReportPicture(Charts->Figures());
+            else if (name == kCardVariable)
+                value = Charts->Figures().Empty()
+                            ? QStringLiteral("В диапазоне нет сканов образцов тестовой карты.")
+                            : QStringLiteral("Доля прочитанных по параметрам, первое чтение и время сканов "
+                                             "по сканам образцов тестовой карты.");
             else if (name == kRangeVariable)
                 value = QStringLiteral("%1 — %2").arg(From->dateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")),
                                                       To->dateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));

@@ -1,8 +1,9 @@
 #pragma once
 // The page "Сравнение": the scans of a time range compared scanner by scanner. One row per
 // sample (linear code), one column per scanner (comment); the clicked cell's texts shown against
-// the reference character by character; per scanner the figures that rank them; the table saved
-// as CSV and printed through the report template "compare.lrf".
+// the reference character by character; per scanner the figures that rank them; beside the table
+// the charts of the scans of test-card samples; the table saved as CSV and printed, charts and
+// all, through the report template "compare.lrf".
 //
 // The page holds no SQL: it reads and remembers through ComparisonStore on the connection that
 // Database() gives (the current mode's).
@@ -19,12 +20,14 @@
 #include <utility>
 #include <vector>
 
+class CardChartsView;
 class ComparisonJob;
 class QDateTimeEdit;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSqlDatabase;
+class QTabWidget;
 class QTableWidget;
 class QTextBrowser;
 
@@ -56,7 +59,9 @@ public:
     QProgressBar* Working = nullptr;        // the scans read so far of those in the range
     QPushButton* CancelButton = nullptr;    // "Отмена" of the comparison being worked out
     QLabel* OutdatedNote = nullptr;         // says that the table is not of the range asked last
+    QTabWidget* Views = nullptr;            // "Образцы" (the table) and "Графики"
     QTableWidget* Table = nullptr;          // samples x scanners
+    CardChartsView* Charts = nullptr;       // the test card's figures as charts
     QTextBrowser* Diff = nullptr;           // the clicked cell against the reference
     QTableWidget* Stats = nullptr;          // one row per scanner
     QLabel* Legend = nullptr;               // what the cells' marks mean
@@ -80,6 +85,10 @@ public:
     void UnmarkClick();
     void CsvClick();
     void PrintClick();
+
+    // The figures of the scans of test-card samples in the range: charts on the page and in the
+    // printed report (none: a note says why).
+    void ShowCardFigures(const compare::CardFigures& figures);
 
     const compare::Comparison& Result() const { return comparison_; }
     // What the scans of test-card samples say per parameter and per scanner, of the comparison

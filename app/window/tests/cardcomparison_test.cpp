@@ -4,6 +4,7 @@
 // text, a first read wrong and the next one right), and the comparison judges the card's samples
 // by the card's texts and the figures per parameter come out as worked out by hand below.
 
+#include "cardchartsview.h"
 #include "cardfigures.h"
 #include "cardplan.h"
 #include "cardstore.h"
@@ -305,6 +306,9 @@ private slots:
         }
         QCOMPARE(Dump(figures), Dump(expected));
         QVERIFY(figures.charts == charts);
+        // The charts tab draws these figures: one chart per parameter, then first read, median, times.
+        QVERIFY(page->Charts->Figures() == figures);
+        QCOMPARE(page->Charts->Views().size(), charts.size() + 3);
         // The times are the scanner's own, as the store kept them.
         const std::map<QString, std::vector<double>> times =
             StoredCardTimes(window.Folder() + QStringLiteral("barlog.db"), card);
@@ -332,6 +336,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!page->Comparing(), 30000);
         QCOMPARE(figuresChanged.size(), 2);
         QVERIFY(page->Figures() == before);
+        QVERIFY(page->Charts->Figures() == before);
         QCOMPARE(page->Result().rows[1].reference.source, compare::ReferenceSource::Card);
     }
 };

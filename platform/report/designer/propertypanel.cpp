@@ -92,6 +92,11 @@ QWidget* PropertyPanel::BuildObjectPage()
     actualSize_->setObjectName(QStringLiteral("actualSize"));
     actualSize_->setToolTip(QStringLiteral("По разрешению самого рисунка, точка в точку; полоса растёт под рисунок"));
     pictureForm->addRow(QString(), actualSize_);
+    pictureStretch_ = new QCheckBox(QStringLiteral("Высота по рисунку"), this);
+    pictureStretch_->setObjectName(QStringLiteral("pictureStretch"));
+    pictureStretch_->setToolTip(
+        QStringLiteral("Рисунок во всю ширину объекта, высота — по рисунку; полоса растёт с ним"));
+    pictureForm->addRow(QString(), pictureStretch_);
     form->addRow(pictureGroup_);
 
     lineWidth_ = new QDoubleSpinBox(this);
@@ -241,6 +246,12 @@ void PropertyPanel::ConnectObjectEdits()
             if (o.kind == ObjectKind::Picture) o.actualSize = on;
         });
     });
+    connect(pictureStretch_, &QCheckBox::toggled, this, [this](bool on) {
+        if (updating_) return;
+        ForEachSelected(QStringLiteral("Высота по рисунку"), [&](ReportObject& o) {
+            if (o.kind == ObjectKind::Picture) o.stretch = on;
+        });
+    });
     connect(field_->lineEdit(), &QLineEdit::editingFinished, this, setField);
     connect(lineWidth_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
         if (updating_) return;
@@ -364,6 +375,7 @@ void PropertyPanel::Refresh()
             field_->addItems(names_.AllFields());
             field_->setCurrentText(p->field);
             actualSize_->setChecked(p->actualSize);
+            pictureStretch_->setChecked(p->stretch);
         }
     } else {
         caption_->setText(tpl.IsEmpty() ? QStringLiteral("Пустой отчёт") : QStringLiteral("Ничего не выбрано"));

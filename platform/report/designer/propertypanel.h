@@ -71,6 +71,7 @@ private:
     QWidget* pictureGroup_;
     QComboBox* field_;
     QCheckBox* actualSize_;
+    QCheckBox* pictureStretch_;
     QDoubleSpinBox* lineWidth_;
 
     QDoubleSpinBox* bandHeight_;
