@@ -22,7 +22,9 @@ set_tests_properties(app.capture_xkb PROPERTIES LABELS "app;capture;xvfb")
 target_link_libraries(capture_wedge_test PRIVATE testsupport_wedge)
 set_tests_properties(app.capture_wedge PROPERTIES LABELS "app;capture;xvfb")
 # So does the test card's way from its stored truth through typed scans to its figures.
-target_link_libraries(cardcomparison_test PRIVATE testsupport_wedge)
+target_link_libraries(cardcomparison_test PRIVATE testsupport_wedge barlog_testcard)
+target_compile_definitions(cardcomparison_test PRIVATE BARLOG_PROGRAM_DIR="${BARLOG_RUNTIME_DIR}")
+add_dependencies(cardcomparison_test barlog_templates)
 set_tests_properties(app.cardcomparison PROPERTIES LABELS "app;capture;compare;xvfb")
 
 # The set-up of a program folder copies what the build put into it. The tools are added after

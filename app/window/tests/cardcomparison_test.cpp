@@ -1,15 +1,17 @@
-// A test card from its truth to its charts: the card's samples are stored, a keyboard-wedge
-// scanner of our own types the scans of three scanners into the real window on a private Xvfb
-// (some with the faults scanners show: a lost GS, a cut text, a first read wrong and the next one
-// right), and the comparison judges the card's samples by the card's texts and the figures per
-// parameter come out as worked out by hand below.
+// A test card from its truth to its charts: the window's "Тестовая карта" makes a card from a plan
+// and stores its samples, a keyboard-wedge scanner of our own types the scans of three scanners
+// into the real window on a private Xvfb (some with the faults scanners show: a lost GS, a cut
+// text, a first read wrong and the next one right), and the comparison judges the card's samples
+// by the card's texts and the figures per parameter come out as worked out by hand below.
 
 #include "cardchartsview.h"
 #include "cardfigures.h"
+#include "cardplan.h"
 #include "cardstore.h"
 #include "codefont.h"
 #include "comparison.h"
 #include "comparisonpage.h"
+#include "dialogrunner.h"
 #include "mainwindow.h"
 #include "testsupport.h"
 #include "testwindow.h"
@@ -18,6 +20,8 @@
 #include "xvfbtest.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QFile>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,39 +43,31 @@ using compare::CardSample;
 const QChar kGs(0x1D);
 const QString kPlain = QStringLiteral("4600000000015");  // a sample of no card
 
-CardSample Sample(const char* code, CardParameter varied, double module, int level, int damage, const QString& content,
-                  const QString& reference)
+// A card the operator could ask for: a base and, one at a time, two module widths, two levels,
+// GS1 content and damage within and past what the level repairs. Contents a scanner that knows
+// only the US layout can type (the base's 20 ASCII characters, GS1 with its GS).
+testcard::CardPlan Plan()
 {
-    CardSample s;
-    s.sample = QString::fromLatin1(code);
-    s.card = QStringLiteral("ТК-20261214-1530");
-    s.reference = reference;
-    s.varied = varied;
-    s.moduleMm = module;
-    s.level = level;
-    s.damagePercent = damage;
-    s.content = content;
-    return s;
+    testcard::CardPlan plan;
+    plan.dpi = 600;
+    plan.base.moduleMm = 0.33;
+    plan.base.level = 4;
+    plan.base.content = testcard::ContentKind::Ascii20;
+    plan.moduleWidthsMm = {0.17, 0.25};
+    plan.levels = {2, 6};
+    plan.contents = {testcard::ContentKind::Gs1};
+    plan.damagePercents = {50, 120};
+    return plan;
 }
 
-// A card as the generator makes one: a base, and around it module width, level, damage and
-// content varied one at a time. The widths are whole dots at 600 dpi (4, 6 and 8 dots).
-std::vector<CardSample> Card()
+// The code of the card's one sample that `is` picks.
+template <class Pick> QString CodeOf(const std::vector<CardSample>& card, Pick is)
 {
-    using P = CardParameter;
-    const QString ascii = QStringLiteral("ASCII 20");
-    return {
-        Sample("TK1530-01", P::None, 0.3387, 4, 0, ascii, QStringLiteral("PDF417-TK01-ABCDEFGH")),
-        Sample("TK1530-02", P::ModuleWidth, 0.1693, 4, 0, ascii, QStringLiteral("PDF417-TK02-ABCDEFGH")),
-        Sample("TK1530-03", P::ModuleWidth, 0.2540, 4, 0, ascii, QStringLiteral("PDF417-TK03-ABCDEFGH")),
-        Sample("TK1530-04", P::Level, 0.3387, 2, 0, ascii, QStringLiteral("PDF417-TK04-ABCDEFGH")),
-        Sample("TK1530-05", P::Level, 0.3387, 6, 0, ascii, QStringLiteral("PDF417-TK05-ABCDEFGH")),
-        Sample("TK1530-06", P::Damage, 0.3387, 4, 50, ascii, QStringLiteral("PDF417-TK06-ABCDEFGH")),
-        Sample("TK1530-07", P::Damage, 0.3387, 4, 120, ascii, QStringLiteral("PDF417-TK07-ABCDEFGH")),
-        // GS1: a GS opens the data and closes the variable-length field.
-        Sample("TK1530-08", P::Content, 0.3387, 4, 0, QStringLiteral("GS1"),
-               kGs + QStringLiteral("0104607001234567215Kj8fG") + kGs + QStringLiteral("93Ab1c")),
-    };
+    QStringList codes;
+    for (const CardSample& s : card)
+        if (is(s)) codes << s.sample;
+    if (codes.size() != 1) qFatal("the card has %d samples of a kind where one was expected", int(codes.size()));
+    return codes.front();
 }
 
 QString ReferenceOf(const std::vector<CardSample>& card, const QString& code)
@@ -151,42 +147,73 @@ private slots:
     {
         TestWindow window;
         TForm1& form = window.Form();
-        const std::vector<CardSample> card = Card();
-        {
-            const SecondConnection db = SecondConnection::Local(window.Folder() + QStringLiteral("barlog.db"));
-            QSqlDatabase connection = db.Database();
-            CardStore::SaveCard(connection, card);
-        }
+        QVERIFY(QFile::copy(QStringLiteral(BARLOG_PROGRAM_DIR "/testcard.lrf"), window.Folder() + "testcard.lrf"));
+        // The operator makes the card and closes its preview unprinted: the samples are stored.
+        window.dialogs.testCardAnswer = TestCardRequest{Plan(), TestCardRequest::Action::Print};
+        int previews = 0;
+        const report::DialogRunner previous = report::SetDialogRunner([&](QDialog&) {
+            ++previews;
+            return int(QDialog::Rejected);
+        });
+        form.ComparisonTab->TestCardButton->click();
+        report::SetDialogRunner(previous);
+        QCOMPARE(previews, 1);
+        QVERIFY2(window.dialogs.Errors().isEmpty(), qPrintable(window.dialogs.Errors().join(u'\n')));
+        const std::vector<CardSample> card = CardStore::ReadSamples(form.SQLite3Connection1);
+        QCOMPARE(card.size(), size_t(8));
+
+        using P = CardParameter;
+        const QString base = CodeOf(card, [](const CardSample& s) { return s.varied == P::None; });
+        const QString m17 =
+            CodeOf(card, [](const CardSample& s) { return s.varied == P::ModuleWidth && s.moduleMm < 0.2; });
+        const QString m25 =
+            CodeOf(card, [](const CardSample& s) { return s.varied == P::ModuleWidth && s.moduleMm > 0.2; });
+        const QString l2 = CodeOf(card, [](const CardSample& s) { return s.varied == P::Level && s.level == 2; });
+        const QString l6 = CodeOf(card, [](const CardSample& s) { return s.varied == P::Level && s.level == 6; });
+        const QString gs1 = CodeOf(card, [](const CardSample& s) { return s.varied == P::Content; });
+        const QString d50 =
+            CodeOf(card, [](const CardSample& s) { return s.varied == P::Damage && s.damagePercent == 50; });
+        const QString d120 =
+            CodeOf(card, [](const CardSample& s) { return s.varied == P::Damage && s.damagePercent == 120; });
+        QVERIFY(ReferenceOf(card, gs1).contains(kGs));
+        // The widths as printed: whole dots at 600 dpi, 8, 4 and 6 of them.
+        const auto width = [&](const QString& code) {
+            for (const CardSample& s : card)
+                if (s.sample == code) return s.moduleMm;
+            return 0.0;
+        };
+        const double w33 = width(base), w17 = width(m17), w25 = width(m25);
+        QVERIFY(qAbs(w33 - 8 * 25.4 / 600) < 1e-9 && qAbs(w17 - 4 * 25.4 / 600) < 1e-9 &&
+                qAbs(w25 - 6 * 25.4 / 600) < 1e-9);
 
         const char* a = "Сканер А";
         const char* b = "Сканер Б";
         const char* c = "Сканер В";
-        const auto tk = [](int n) { return QStringLiteral("TK1530-%1").arg(n, 2, 10, QChar(u'0')); };
         const Typed typed[] = {
             // А: every sample but the one damaged past repair, which it could not read at all; the
             // narrowest module comes out cut.
-            {a, tk(1)},
-            {a, tk(2), Fault::Cut},
-            {a, tk(3)},
-            {a, tk(4)},
-            {a, tk(5)},
-            {a, tk(6)},
-            {a, tk(8)},
+            {a, base},
+            {a, m17, Fault::Cut},
+            {a, m25},
+            {a, l2},
+            {a, l6},
+            {a, d50},
+            {a, gs1},
             {a, kPlain},
             // Б: drops every GS; half the repairable damage read wrong first, right the second time;
             // past repair it sends a cut text.
-            {b, tk(1)},
-            {b, tk(3)},
-            {b, tk(4)},
-            {b, tk(8), Fault::LostGs},
-            {b, tk(6), Fault::Cut},
-            {b, tk(6)},
-            {b, tk(7), Fault::Cut},
+            {b, base},
+            {b, m25},
+            {b, l2},
+            {b, gs1, Fault::LostGs},
+            {b, d50, Fault::Cut},
+            {b, d50},
+            {b, d120, Fault::Cut},
             {b, kPlain},
             // В: the base wrong first, then right; the narrowest module right; the plain sample cut.
-            {c, tk(1), Fault::Cut},
-            {c, tk(1)},
-            {c, tk(2)},
+            {c, base, Fault::Cut},
+            {c, base},
+            {c, m17},
             {c, kPlain, Fault::Cut},
         };
 
@@ -224,20 +251,22 @@ private slots:
         }
         // Б's GS1 scan lost both GS: the card says so, although Б was the only scanner of it
         // besides А (a tie the vote could not have decided).
-        QCOMPARE(result.rows[8].cells[1].kinds.Has(compare::Kind::LostControl), true);
+        const auto gs1Row = std::find_if(result.rows.begin(), result.rows.end(),
+                                         [&](const compare::SampleRow& row) { return row.sample == gs1; });
+        QVERIFY(gs1Row != result.rows.end());
+        QCOMPARE(gs1Row->cells[1].kinds.Has(compare::Kind::LostControl), true);
         QCOMPARE(page->Table->item(1, 1)->toolTip().startsWith(QStringLiteral("Эталон: эталон карты")), true);
 
-        using P = CardParameter;
         const QString sa = QString::fromUtf8(a), sb = QString::fromUtf8(b), sc = QString::fromUtf8(c);
         // Per parameter: the samples varying it plus the base, value = correct/scanned. А never
-        // scanned TK07 (120 %): no point, not a failure.
+        // scanned the sample damaged 120 %: no point, not a failure.
         const std::vector<compare::ParameterChart> charts{
             {P::ModuleWidth,
              {
-                 {sa, {{0.1693, 1, 0}, {0.2540, 1, 1}, {0.3387, 1, 1}}},
-                 {sb, {{0.2540, 1, 1}, {0.3387, 1, 1}}},
+                 {sa, {{w17, 1, 0}, {w25, 1, 1}, {w33, 1, 1}}},
+                 {sb, {{w25, 1, 1}, {w33, 1, 1}}},
                  // The base: wrong first, right after: read correctly.
-                 {sc, {{0.1693, 1, 1}, {0.3387, 1, 1}}},
+                 {sc, {{w17, 1, 1}, {w33, 1, 1}}},
              }},
             {P::Level,
              {
@@ -254,8 +283,9 @@ private slots:
              }},
         };
         // First reads over the card samples each scanner scanned (the plain sample is no card's):
-        // А 7 samples, wrong first on TK02 only; Б 6 (TK01 03 04 08 06 07), right first on TK01 03 04;
-        // В 2, right first on TK02 only. Timed scans of card samples: А 7, Б 7 (TK06 twice), В 3.
+        // А 7 samples, wrong first on the 0.17 mm one only; Б 6 (base, 0.25 mm, level 2, GS1, 50 %,
+        // 120 %), right first on the first three; В 2, right first on 0.17 mm only. Timed scans of
+        // card samples: А 7, Б 7 (50 % twice), В 3.
         struct Speed {
             QString scanner;
             int samples, firstReadCorrect;
