@@ -286,6 +286,8 @@ private:
     void Put(Instance& inst, double top)
     {
         auto& items = page_.items;
+        // A page holds about as many items as the page before it.
+        if (items.empty()) items.reserve(std::max(itemsPerPage_, inst.items.size()));
         for (auto& item : inst.items) {
             item.rect.translate(body_.left(), top);
             items.push_back(std::move(item));
@@ -318,6 +320,7 @@ private:
             Instance inst = Evaluate(*footer, source_);
             Put(inst, body_.bottom() - footer->heightMm);
         }
+        itemsPerPage_ = page_.items.size();
         out_.AppendPage(std::move(page_));
     }
 
@@ -329,6 +332,7 @@ private:
     QHash<QString, bool> isField_;
     PreparedReport out_;
     PreparedPage page_;  // the page being filled; finished pages go to out_
+    size_t itemsPerPage_ = 0;
     int pageNumber_ = 0;
     DataSource* source_ = nullptr;
     QRectF body_;
