@@ -170,6 +170,13 @@ run_suite() {
     "$wine" pdf417enc.exe --codepage 1251 --file 'текст.txt' >windows-name.txt 2>>pdf417enc.log || true
     "$LINUX_ENCODER" --codepage 1251 --file 'текст.txt' | cmp -s - windows-name.txt ||
         fail "$bits: pdf417enc.exe --file with a Cyrillic file name"
+    # A picture is written under the name given, also outside the ANSI code page (Greek and
+    # Cyrillic together fit no single one), and replaces an older file of that name whole.
+    printf 'old picture, longer than the new one %04000d' 0 >'знак-σ.svg'
+    "$wine" pdf417enc.exe --svg 'знак-σ.svg' PDF417 2>>pdf417enc.log || true
+    "$LINUX_ENCODER" --svg linux-named.svg PDF417
+    cmp -s linux-named.svg 'знак-σ.svg' || fail "$bits: pdf417enc.exe --svg to a file named outside the code page"
+    ls | grep -q '^знак-σ\.svg.' && fail "$bits: pdf417enc.exe left a temporary file beside its picture"
     "$wine" pdf417enc.exe --codepage 1251 <'текст.txt' >windows-stdin.txt 2>>pdf417enc.log || true
     "$LINUX_ENCODER" --codepage 1251 <'текст.txt' | cmp -s - windows-stdin.txt ||
         fail "$bits: pdf417enc.exe reading CR LF from standard input"

@@ -10,6 +10,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -173,11 +174,19 @@ QByteArray ValueBytes(const Content& content, const QString& value)
 }
 
 // The full path: the settings file is looked for in the current folder, which the operator may
-// not know.
-QString FailureText(const QString& fileName, const std::string& problem)
+// not know. In Russian, as the write errors and every other message of the window are.
+QString FailureText(const QString& fileName, const files::ReadResult& read)
 {
-    return QStringLiteral("Settings file \"%1\" %2")
-        .arg(QFileInfo(fileName).absoluteFilePath(), QString::fromLocal8Bit(problem));
+    QString problem;
+    switch (read.status) {
+    case files::ReadStatus::NotRegular:
+        problem = read.folder ? QStringLiteral("это папка, а не обычный файл") : QStringLiteral("это не обычный файл");
+        break;
+    case files::ReadStatus::TooLarge: problem = QStringLiteral("он больше %1 байт").arg(read.limit); break;
+    default: problem = QString::fromLocal8Bit(std::strerror(read.error)); break;
+    }
+    return QStringLiteral("не удалось прочитать файл настроек \"%1\": %2")
+        .arg(QFileInfo(fileName).absoluteFilePath(), problem);
 }
 
 // Settings are a few short lines; a larger file is not a settings file.
@@ -227,7 +236,7 @@ std::optional<QByteArray> Load(const QString& fileName, bool ownFileOnly = false
     }
     default: break;
     }
-    throw BarlogError(FailureText(fileName, read.Problem()));
+    throw BarlogError(FailureText(fileName, read));
 }
 
 }  // namespace

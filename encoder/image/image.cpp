@@ -5,10 +5,22 @@
 #include <zlib.h>
 #endif
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -83,12 +95,68 @@ std::string FormatNumber(double v)
     return s;
 }
 
+#ifdef _WIN32
+std::wstring Wide(const std::string& utf8)
+{
+    if (utf8.empty()) return {};
+    const int n =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+    return w;
+}
+
+// The path is UTF-8, as the tool's arguments are: opened by its wide name, so that a name outside
+// the ANSI code page is the name written.
+bool WriteWhole(const std::string& path, const char* data, std::size_t size)
+{
+    const std::wstring target = Wide(path);
+    if (target.empty()) return false;
+    const std::wstring temp = target + L".tmp" + std::to_wstring(GetCurrentProcessId());
+    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < size;) {
+        DWORD wrote = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+        ok = ::WriteFile(h, data + done, chunk, &wrote, nullptr) && wrote > 0;
+        done += wrote;
+    }
+    ok = CloseHandle(h) && ok;
+    ok = ok && MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) DeleteFileW(temp.c_str());
+    return ok;
+}
+#else
+bool WriteWhole(const std::string& path, const char* data, std::size_t size)
+{
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    // mkstemp makes the file for its owner alone; a picture gets the mode any new file would.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
+    for (std::size_t done = 0; ok && done < size;) {
+        const ssize_t wrote = ::write(fd, data + done, size - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        ok = wrote > 0;
+        if (ok) done += static_cast<std::size_t>(wrote);
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+#endif
+
+// Through a temporary file beside the target, renamed over it once whole: a failed or interrupted
+// write leaves the old picture in place, never half a new one.
 void WriteFile(const std::string& path, const char* data, std::size_t size)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(data, static_cast<std::streamsize>(size));
-    if (out) out.close();
-    if (!out) throw std::runtime_error("cannot write " + path);
+    if (!WriteWhole(path, data, size)) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ void TstSettings::unreadableOrUnwritableFileRaises()
     try {
         ini.ReadString("DB", "NetWork", "0");
     } catch (const BarlogError& e) {
-        QVERIFY2(e.Text().contains("barlog.ini"), qPrintable(e.Text()));
+        QVERIFY2(e.Text().contains("barlog.ini") && e.Text().contains("это папка"), qPrintable(e.Text()));
     }
 }
 
@@ -202,7 +202,7 @@ void TstSettings::onlyRegularFilesOfSaneSizeAreRead()
     const struct {
         const char* file;
         const char* reason;
-    } cases[] = {{"fifo.ini", "not a regular file"}, {"zero.ini", "not a regular file"}, {"huge.ini", "larger than"}};
+    } cases[] = {{"fifo.ini", "не обычный файл"}, {"zero.ini", "не обычный файл"}, {"huge.ini", "больше 1048576 байт"}};
     for (const auto& c : cases) {
         IniFile ini(c.file);
         try {

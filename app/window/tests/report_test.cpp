@@ -135,21 +135,15 @@ struct Local {
 class TstReport : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Apartment> apartment_;
-    std::unique_ptr<PrivateRegistry> registry_;
+    std::unique_ptr<ComponentFixture> component_;
 
 private slots:
     void initTestCase()
     {
-        apartment_ = std::make_unique<Apartment>();
-        registry_ = std::make_unique<PrivateRegistry>(true);
+        component_ = std::make_unique<ComponentFixture>();
         report::RegisterProgramFonts(QStringLiteral(BARLOG_PROGRAM_DIR));
     }
-    void cleanupTestCase()
-    {
-        registry_.reset();
-        apartment_.reset();
-    }
+    void cleanupTestCase() { component_.reset(); }
 
     void localPreviewPrintsTheSelectionEachWithItsOwnSymbol()
     {
@@ -347,7 +341,7 @@ private slots:
         env.WriteTemplate("template2.lrf", env.ShippedTemplate("template2.lrf"));
         f.Guarded([&] { f.BitBtn7Click(); });
         QCOMPARE(env.dialogs.Messages(), QStringList(3, QStringLiteral("Ole not loaded! Alert!")));
-        registry_->Use();
+        component_->registry.Use();
     }
 
     void badTemplatesFailWithoutPreview_data()

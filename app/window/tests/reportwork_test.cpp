@@ -158,21 +158,15 @@ void WorkIn(report::PreviewWindow& preview, const QString& outDir)
 class TstReportWork : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Apartment> apartment_;
-    std::unique_ptr<PrivateRegistry> registry_;
+    std::unique_ptr<ComponentFixture> component_;
 
 private slots:
     void initTestCase()
     {
-        apartment_ = std::make_unique<Apartment>();
-        registry_ = std::make_unique<PrivateRegistry>(true);
+        component_ = std::make_unique<ComponentFixture>();
         report::RegisterProgramFonts(QStringLiteral(BARLOG_PROGRAM_DIR));
     }
-    void cleanupTestCase()
-    {
-        registry_.reset();
-        apartment_.reset();
-    }
+    void cleanupTestCase() { component_.reset(); }
 
     void exportAndFindKeepTheWindowAnsweringAndStopOnCancel()
     {

@@ -369,7 +369,7 @@ void TstStartup::settingsFileThatIsNoRegularFileIsNamed()
         TForm1 form(&dialogs, folder);
         QCOMPARE(dialogs.Errors().size(), 1);
         QVERIFY2(dialogs.Errors().front().contains("barlog.ini") &&
-                     dialogs.Errors().front().contains("not a regular file"),
+                     dialogs.Errors().front().contains("не обычный файл"),
                  qPrintable(dialogs.Errors().front()));
     }
 }

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,6 +158,29 @@ TEST_F(PictureFiles, CodewordsStillPrintBesideAPicture)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "7 1 2 3 900 900 900 29 222 120 791 319 292 655 513\n");
     EXPECT_TRUE(fs::exists(dir / "a.png"));
+}
+
+// A picture replaces the file of its name whole, through a temporary file beside it: nothing else
+// is left in the folder, and a file the user could read before stays readable (mkstemp alone
+// would leave it the owner's only).
+TEST_F(PictureFiles, ReplacesAnOldPictureWholeAndLeavesNothingBeside)
+{
+    const fs::path png = dir / "a.png";
+    {
+        std::ofstream old(png, std::ios::binary);
+        old << std::string(100000, 'x');  // longer than the new picture: no tail may survive
+    }
+    const mode_t mask = ::umask(022);
+    const ToolRun r = Run({"--png", png.string(), "PDF417"});
+    ::umask(mask);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(testing::DecodePdf417(testing::ReadPngFile(png.string())), "PDF417");
+    EXPECT_EQ(fs::status(png).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    std::vector<std::string> beside;  // the run's own stdout and stderr files aside
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().starts_with("a.png")) beside.push_back(e.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"a.png"});
 }
 
 TEST_F(PictureFiles, RefusesBadPictureOptionsAndUnwritablePaths)

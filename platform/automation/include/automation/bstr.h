@@ -56,7 +56,9 @@ public:
         s_ = nullptr;
         return &s_;
     }  // for an out parameter
-    BSTR Release()
+    // Hands the string over to the caller, who frees it; named apart from COM's Release, which
+    // would free it.
+    BSTR Detach()
     {
         BSTR s = s_;
         s_ = nullptr;
