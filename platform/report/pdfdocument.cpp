@@ -39,7 +39,7 @@ void Num(QByteArray& out, double v)
 // A glyph number as the two bytes of a literal string: half the bytes of hexadecimal, so less to
 // compress. The string's own delimiters and backslash are escaped, and so is CR (a reader would
 // take it for a line end).
-void AppendGlyph(QByteArray& out, quint32 glyph)
+void AppendGlyph(std::string& out, quint32 glyph)
 {
     for (const char b : {char(glyph >> 8 & 0xFF), char(glyph & 0xFF)}) {
         if (b == '(' || b == ')' || b == '\\') {
@@ -221,8 +221,10 @@ void PdfDocument::ShapedLine(const Family& family, QStringView line, double size
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
             face.Use(glyphs[i], 0);
             MoveText(x + positions[i].x() * scale, baseline - (positions[i].y() - top) * scale);
+            glyphs_.clear();
+            AppendGlyph(glyphs_, glyphs[i]);
             content_ += '(';
-            AppendGlyph(content_, glyphs[i]);
+            content_.append(glyphs_.data(), qsizetype(glyphs_.size()));
             content_ += ") Tj\n";
         }
     }
@@ -246,7 +248,7 @@ void PdfDocument::Text(const PreparedItem& item)
         const double baseline = Y(item.rect.top() + index * item.lineHeightMm + item.ascentMm);
         bool placed = face.Embeddable() && LineBreaker::Simple(line);
         double width = 0;
-        glyphs_.resize(0);
+        glyphs_.clear();
         if (placed) {
             for (QChar c : line) {
                 const quint32 g = face.Glyph(c.unicode());
@@ -273,7 +275,7 @@ void PdfDocument::Text(const PreparedItem& item)
         UseFont(face, sizePt);
         MoveText(x, baseline);
         content_ += '(';
-        content_ += glyphs_;
+        content_.append(glyphs_.data(), qsizetype(glyphs_.size()));
         content_ += ") Tj\n";
     }
     if (item.frame) {

@@ -20,6 +20,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -94,7 +95,7 @@ private:
     double fontSize_ = 0;
     double lineWidth_ = -1;
     int cap_ = -1, join_ = -1;
-    QByteArray glyphs_;
+    std::string glyphs_;  // a line's glyphs as they go into its string
 };
 
 }  // namespace report
