@@ -112,11 +112,7 @@ void PaintPicture(QPainter& p, const PreparedItem& item)
 {
     QImage image;
     if (!image.loadFromData(item.picture)) return;
-    const QRectF rect = Scaled(item.rect);
-    QSizeF size = QSizeF(image.size()).scaled(rect.size(), Qt::KeepAspectRatio);
-    const QRectF target(rect.x() + (rect.width() - size.width()) / 2, rect.y() + (rect.height() - size.height()) / 2,
-                        size.width(), size.height());
-    p.drawImage(target, image);
+    p.drawImage(Scaled(PictureBox(item, image.size())), image);
 }
 
 void PaintPageWith(QPainter& painter, const PreparedPage& page, double pxPerMm, QPointF originPx, DrawFonts& fonts)
@@ -142,6 +138,14 @@ void PaintPageWith(QPainter& painter, const PreparedPage& page, double pxPerMm, 
 }
 
 }  // namespace
+
+QRectF PictureBox(const PreparedItem& item, QSize imageSize)
+{
+    const QRectF& rect = item.rect;
+    const QSizeF size = QSizeF(imageSize).scaled(rect.size(), Qt::KeepAspectRatio);
+    return QRectF(rect.x() + (rect.width() - size.width()) / 2, rect.y() + (rect.height() - size.height()) / 2,
+                  size.width(), size.height());
+}
 
 void PaintPage(QPainter& painter, const PreparedPage& page, double pxPerMm, QPointF originPx)
 {

@@ -1,6 +1,7 @@
 #include "pdfdocument.h"
 
 #include "linebreaker.h"
+#include "pagerender.h"
 #include "pdffont.h"
 #include "pdfimage.h"
 #include "pdfoutput.h"
@@ -300,10 +301,7 @@ void PdfDocument::Image(const PreparedItem& item)
         pictures_.push_back({item.picture, WritePdfImage(*out_, image), image.size()});
         it = pictures_.end() - 1;
     }
-    const QRectF rect = item.rect;
-    const QSizeF size = QSizeF(it->size).scaled(rect.size(), Qt::KeepAspectRatio);
-    const QRectF target(rect.x() + (rect.width() - size.width()) / 2, rect.y() + (rect.height() - size.height()) / 2,
-                        size.width(), size.height());
+    const QRectF target = PictureBox(item, it->size);
     int resource = 0;
     for (const auto& [number, id] : pageImages_)
         if (id == it->id) resource = number;
