@@ -23,9 +23,11 @@
 #   app/state/            app/schema, platform/files and its reader
 #   app/records/          app/state, app/schema, app/compare, platform/report (a value prints as a
 #                         grid shows it), platform/files
-#   app/window/           app/records, app/state, app/schema, capture/, compare/, bridge/,
-#                         platform/report, platform/files, platform/keyboard, platform/automation;
-#                         never the component, which it creates at run time
+#   app/testcard/         the encoder (the modules of the card's symbols), app/compare (the samples
+#                         it makes), platform/report (the rows the card prints) and platform/files
+#   app/window/           app/records, app/state, app/schema, app/testcard, capture/, compare/,
+#                         bridge/, platform/report, platform/files, platform/keyboard,
+#                         platform/automation; never the component, which it creates at run time
 #   app/ (Barlog)         app/window and what it links
 #   tools/                the encoder, its image library, the automation layer, the bounded reader
 #
@@ -47,8 +49,9 @@ set(BARLOG_LAYERS
   "barlog_schema:"
   "barlog_state:barlog_schema,barlog_files,barlog_fileread"
   "barlog_records:barlog_state,barlog_schema,barlog_compare,barlog_report,barlog_files,barlog_fileread"
-  "barlog_window:barlog_records,barlog_state,barlog_schema,barlog_compare,barlog_capture,barlog_report,barlog_files,barlog_bridge,keyboard,automation,barlog_fileread"
-  "Barlog:barlog_window,barlog_records,barlog_state,barlog_schema,barlog_compare,barlog_capture,barlog_report,barlog_files,barlog_bridge,keyboard,automation,barlog_fileread"
+  "barlog_testcard:glyphcoder_encoder,barlog_compare,barlog_report,barlog_files,barlog_fileread"
+  "barlog_window:barlog_testcard,glyphcoder_encoder,barlog_records,barlog_state,barlog_schema,barlog_compare,barlog_capture,barlog_report,barlog_files,barlog_bridge,keyboard,automation,barlog_fileread"
+  "Barlog:barlog_window,barlog_testcard,glyphcoder_encoder,barlog_records,barlog_state,barlog_schema,barlog_compare,barlog_capture,barlog_report,barlog_files,barlog_bridge,keyboard,automation,barlog_fileread"
   "pdf417enc:glyphcoder_encoder,glyphcoder_image,barlog_fileread"
   "regsvr:automation,barlog_fileread"
   "autoinvoke_arguments:automation,barlog_fileread"

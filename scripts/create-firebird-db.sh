@@ -2,8 +2,8 @@
 # create-firebird-db.sh [HOST[/PORT]:]PATH
 # Creates the Firebird database of Barlog's network mode: DEFAULT CHARACTER SET UTF8 (the client
 # attaches as UTF8; a database without a character set cuts long Cyrillic texts), then table
-# tmarka_a, generator GEN_TMARKA_ID, the date index and the side tables (tmarka_scan, tmarka_ref)
-# from app/schema/firebird.sql.
+# tmarka_a, generator GEN_TMARKA_ID, the date index and the side tables (tmarka_scan, tmarka_ref,
+# tmarka_card) from app/schema/firebird.sql.
 # An existing database that already has the table and the generator gets the side tables it lacks
 # (an older database), and nothing else changes; one without them is an error (nothing is dropped).
 #
@@ -42,7 +42,7 @@ exists_out=$(printf '%s\n' "set heading off;" \
     | isql "$DSN" 2>&1) && {
     [ "$(echo "$exists_out" | tr -d ' \n')" = 2 ] \
         || die "$DSN exists but lacks table TMARKA_A or generator GEN_TMARKA_ID; remove it first"
-    for table in TMARKA_SCAN TMARKA_REF; do
+    for table in TMARKA_SCAN TMARKA_REF TMARKA_CARD; do
         has=$(printf '%s\n' "set heading off;" \
             "select count(*) from rdb\$relations where rdb\$relation_name = '$table';" | isql "$DSN" 2>&1) \
             || die "cannot read the tables of $DSN: $has"

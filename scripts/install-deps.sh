@@ -13,6 +13,7 @@ fi
 PKGS=(
     build-essential cmake pkg-config ninja-build ccache git
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-ibase libqt6svg6 qt6-translations-l10n
+    qt6-charts-dev qt6-svg-dev libqt6opengl6-dev
     libsqlite3-dev sqlite3
     firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
     libx11-dev libxtst-dev x11-xkb-utils

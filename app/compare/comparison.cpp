@@ -5,9 +5,7 @@
 
 namespace compare {
 
-namespace {
-
-QString TrimBlanks(const QString& s)
+QString TrimmedName(const QString& s)
 {
     qsizetype b = 0, e = s.size();
     while (b < e && s[b].unicode() <= 32) ++b;
@@ -15,7 +13,13 @@ QString TrimBlanks(const QString& s)
     return s.mid(b, e - b);
 }
 
-}  // namespace
+bool ScannedBefore(const Scan& a, const Scan& b)
+{
+    if (a.when != b.when) return a.when < b.when;
+    return a.id < b.id;
+}
+
+bool Timed(const Scan& s) { return s.timing && s.timing->chars > 0 && s.timing->ms >= 0; }
 
 int ScannerStats::KindCount(Kind kind) const
 {
@@ -70,16 +74,19 @@ Reference MajorityReference(const std::vector<const Scan*>& scans)
     return ref;
 }
 
-Comparison Compare(const std::vector<Scan>& scans, const QHash<QString, QString>& marks)
+Comparison Compare(const std::vector<Scan>& scans, const QHash<QString, QString>& marks,
+                   const std::vector<CardSample>& card)
 {
+    QHash<QString, QString> cardReferences;
+    for (const CardSample& c : card) cardReferences.insert(c.sample, c.reference);
     Comparison result;
     // Records of other programs may carry blanks around the codes and names; the store trims them.
     std::vector<Scan> trimmed;
     trimmed.reserve(scans.size());
     for (const Scan& s : scans) {
         Scan t = s;
-        t.sample = TrimBlanks(s.sample);
-        t.scanner = TrimBlanks(s.scanner);
+        t.sample = TrimmedName(s.sample);
+        t.scanner = TrimmedName(s.scanner);
         if (t.sample.isEmpty()) {
             ++result.withoutSample;
             continue;
@@ -89,10 +96,8 @@ Comparison Compare(const std::vector<Scan>& scans, const QHash<QString, QString>
     // Scans in the order they were made, so that "first seen" means the first scan.
     std::vector<const Scan*> ordered;
     for (const Scan& s : trimmed) ordered.push_back(&s);
-    std::stable_sort(ordered.begin(), ordered.end(), [](const Scan* a, const Scan* b) {
-        if (a->when != b->when) return a->when < b->when;
-        return a->id < b->id;
-    });
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const Scan* a, const Scan* b) { return ScannedBefore(*a, *b); });
 
     std::map<QString, std::vector<const Scan*>> bySample;
     for (const Scan* s : ordered) {
@@ -110,14 +115,18 @@ Comparison Compare(const std::vector<Scan>& scans, const QHash<QString, QString>
     for (const auto& [sample, sampleScans] : bySample) {
         SampleRow row;
         row.sample = sample;
-        row.reference = MajorityReference(sampleScans);
-        if (const auto mark = marks.constFind(sample); mark != marks.constEnd()) {
-            row.reference.text = *mark;
-            row.reference.source = ReferenceSource::Operator;
+        const auto printed = cardReferences.constFind(sample);
+        const auto mark = marks.constFind(sample);
+        if (printed != cardReferences.constEnd() || mark != marks.constEnd()) {
+            const bool fromCard = printed != cardReferences.constEnd();
+            row.reference.text = fromCard ? *printed : *mark;
+            row.reference.source = fromCard ? ReferenceSource::Card : ReferenceSource::Operator;
             QStringList agreeing;
             for (const Scan* s : sampleScans)
-                if (s->text == *mark && !agreeing.contains(s->scanner)) agreeing << s->scanner;
+                if (s->text == row.reference.text && !agreeing.contains(s->scanner)) agreeing << s->scanner;
             row.reference.scanners = static_cast<int>(agreeing.size());
+        } else {
+            row.reference = MajorityReference(sampleScans);
         }
         row.cells.resize(static_cast<size_t>(result.scanners.size()));
         for (const Scan* s : sampleScans) {
@@ -140,7 +149,7 @@ Comparison Compare(const std::vector<Scan>& scans, const QHash<QString, QString>
                 for (size_t k = 0; k < std::size(kAllKinds); ++k)
                     if (kinds.Has(kAllKinds[k])) ++st.byKind[k];
             }
-            if (s->timing && s->timing->chars > 0 && s->timing->ms >= 0) {
+            if (Timed(*s)) {
                 times[col].push_back(static_cast<double>(s->timing->ms));
                 timedMs[col] += s->timing->ms;
                 timedChars[col] += s->timing->chars;
@@ -179,6 +188,7 @@ QString ReferenceSourceName(ReferenceSource source)
     switch (source) {
     case ReferenceSource::Majority: return QStringLiteral("большинство");
     case ReferenceSource::Tie: return QStringLiteral("не решено");
+    case ReferenceSource::Card: return QStringLiteral("эталон карты");
     case ReferenceSource::Operator: break;
     }
     return QStringLiteral("отмечен оператором");

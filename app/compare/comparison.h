@@ -3,6 +3,7 @@
 // scanner (comment), each cell telling whether that scanner's texts equal the sample's reference
 // text, and per scanner the figures that rank them.
 
+#include "cardsample.h"
 #include "scan.h"
 #include "textdiff.h"
 
@@ -19,6 +20,7 @@ enum class ReferenceSource {
     Majority,  // the text the most scanners of the sample sent
     Tie,       // several texts with as many scanners each: nothing is decided until the operator picks
     Operator,  // the text the operator marked
+    Card,      // the text the test card printed in the sample's symbol: known, never guessed
 };
 
 struct Reference {
@@ -72,7 +74,19 @@ Reference MajorityReference(const std::vector<const Scan*>& scans);
 
 // Compares the scans, sample codes and scanner names trimmed of blanks and control characters.
 // marks: the operator's reference text per sample, which wins over the majority.
-Comparison Compare(const std::vector<Scan>& scans, const QHash<QString, QString>& marks = {});
+// card: the samples of test cards, whose printed text is the reference and wins over both: what
+// the symbol holds is known, so neither a vote nor a pick can make another text right.
+Comparison Compare(const std::vector<Scan>& scans, const QHash<QString, QString>& marks = {},
+                   const std::vector<CardSample>& card = {});
+
+// A sample code or scanner name as the comparison groups it: trimmed of blanks and control
+// characters, which records of other programs may carry around them.
+QString TrimmedName(const QString& name);
+// Whether scan a was made before scan b: by time, then by id (the order of storing).
+bool ScannedBefore(const Scan& a, const Scan& b);
+
+// Whether the scan's time counts in the figures: some characters were timed, over no negative time.
+bool Timed(const Scan& scan);
 
 // Median of the values (the mean of the middle two for an even count); none for no values.
 std::optional<double> Median(std::vector<double> values);
@@ -81,7 +95,7 @@ std::optional<double> Median(std::vector<double> values);
 // "совпадает 2 из 3; ...", "не решено" in a sample without a reference, empty when the scanner has
 // no scan of the sample.
 QString CellText(const Cell& cell);
-// "большинство", "не решено", "отмечен оператором".
+// "большинство", "не решено", "отмечен оператором", "эталон карты".
 QString ReferenceSourceName(ReferenceSource source);
 
 }  // namespace compare

@@ -1,5 +1,6 @@
 #include "comparisonjob.h"
 
+#include "cardstore.h"
 #include "comparisonstore.h"
 #include "databasefailure.h"
 
@@ -43,10 +44,13 @@ void ComparisonJob::Start(const QSqlDatabase& db, const QDateTime& from, const Q
                     Report(shared, read);
                     return !shared.stop.load();
                 });
-                if (!shared.stop) result->marks = ComparisonStore::ReadMarks(own);
+                if (!shared.stop) {
+                    result->marks = ComparisonStore::ReadMarks(own);
+                    result->card = CardStore::ReadSamplesOf(own, result->scans);
+                }
                 own.close();
                 if (!shared.stop) {
-                    result->comparison = compare::Compare(result->scans, result->marks);
+                    Work(*result);
                     shared.result = std::move(result);
                 }
             }
@@ -58,15 +62,23 @@ void ComparisonJob::Start(const QSqlDatabase& db, const QDateTime& from, const Q
     });
 }
 
-void ComparisonJob::StartCompare(std::vector<compare::Scan> scans, QHash<QString, QString> marks)
+void ComparisonJob::StartCompare(std::vector<compare::Scan> scans, QHash<QString, QString> marks,
+                                 std::vector<compare::CardSample> card)
 {
     auto result = std::make_shared<Result>();
     result->scans = std::move(scans);
     result->marks = std::move(marks);
+    result->card = std::move(card);
     Run([result](Shared& shared) {
-        result->comparison = compare::Compare(result->scans, result->marks);
+        Work(*result);
         shared.result = result;
     });
+}
+
+void ComparisonJob::Work(Result& result)
+{
+    result.comparison = compare::Compare(result.scans, result.marks, result.card);
+    result.figures = compare::ComputeCardFigures(result.scans, result.card);
 }
 
 void ComparisonJob::Report(Shared& shared, int read)

@@ -4,6 +4,7 @@
 // answering. The callbacks run on the window's thread: progress with the number of scans read so
 // far, then exactly one of done, failed (with the error raised by the work) or cancelled.
 
+#include "cardfigures.h"
 #include "comparison.h"
 #include "scan.h"
 
@@ -27,7 +28,9 @@ public:
     struct Result {
         std::vector<compare::Scan> scans;
         QHash<QString, QString> marks;
+        std::vector<compare::CardSample> card;  // the test-card samples the scans name
         compare::Comparison comparison;
+        compare::CardFigures figures;
     };
 
     explicit ComparisonJob(QObject* parent = nullptr);
@@ -42,7 +45,8 @@ public:
     // Starts the work over a copy of db's connection settings; a running work is cancelled first.
     void Start(const QSqlDatabase& db, const QDateTime& from, const QDateTime& until);
     // Compares scans already read again (the operator changed a reference); no progress.
-    void StartCompare(std::vector<compare::Scan> scans, QHash<QString, QString> marks);
+    void StartCompare(std::vector<compare::Scan> scans, QHash<QString, QString> marks,
+                      std::vector<compare::CardSample> card = {});
     // The work stops at its next check; OnCancelled follows.
     void Cancel();
     bool Running() const { return thread_ != nullptr; }
@@ -55,6 +59,8 @@ private:
     // Hands the count read so far to OnProgress on the window's thread (called from the work).
     void Report(Shared& shared, int read);
     void Finish();
+    // The comparison and the card's figures of what was read.
+    static void Work(Result& result);
 
     QThread* thread_ = nullptr;
     std::shared_ptr<Shared> shared_;

@@ -4,6 +4,7 @@
 #include "valueformat.h"
 #include "recordtext.h"
 #include "scantable.h"
+#include "sqltransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,19 +21,6 @@ QString Unpadded(const QVariant& value) { return TrimBlanks(value.toString()); }
 void Exec(QSqlQuery& q)
 {
     if (!q.exec()) Fail(q.lastError());
-}
-
-// Runs the writes in one transaction of their own.
-template <class F> void InTransaction(QSqlDatabase& db, F&& writes)
-{
-    if (!db.transaction()) Fail(db.lastError());
-    try {
-        writes();
-        if (!db.commit()) Fail(db.lastError());
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
 }
 
 }  // namespace

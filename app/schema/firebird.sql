@@ -23,5 +23,10 @@ CREATE INDEX TMARKA_A_FDATE_FTIME ON tmarka_a (FDATE, FTIME);
 CREATE TABLE tmarka_scan (fid INTEGER NOT NULL PRIMARY KEY, fscan_ms INTEGER, fscan_chars INTEGER, fcheck VARCHAR(12));
 -- The reference text the operator marked for a sample on the comparison page.
 CREATE TABLE tmarka_ref (fshkod VARCHAR(112) NOT NULL PRIMARY KEY, fmarka VARCHAR(1200));
+-- The samples of the printed test cards, keyed by the linear code that names each: the text its
+-- symbol holds (the known truth), the card, the parameter it varies and every parameter.
+CREATE TABLE tmarka_card (fshkod VARCHAR(112) NOT NULL PRIMARY KEY, fcard VARCHAR(112), fmarka VARCHAR(1200),
+    fvaried VARCHAR(20), fmodule_mm DOUBLE PRECISION, flevel INTEGER, fcontent VARCHAR(112), fdamage INTEGER,
+    frow_height INTEGER, fquiet_zone INTEGER);
 
 COMMIT;

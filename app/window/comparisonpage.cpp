@@ -4,6 +4,8 @@
 #include "barlogerror.h"
 #include "writeerror.h"
 
+#include "cardchartsview.h"
+#include "cardstore.h"
 #include "comparisoncsv.h"
 #include "comparisonjob.h"
 #include "comparisonreport.h"
@@ -23,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QUrl>
@@ -35,6 +38,8 @@ namespace {
 const QString kTemplate = QStringLiteral("compare.lrf");
 const QString kStatsVariable = QStringLiteral("STATS");
 const QString kRangeVariable = QStringLiteral("RANGE");
+const QString kChartsVariable = QStringLiteral("CHARTS");
+const QString kCardVariable = QStringLiteral("CARD");
 constexpr int kFixedColumns = 2;  // sample, reference
 
 const QColor kMatch(0xd4, 0xef, 0xd4);
@@ -107,13 +112,23 @@ ComparisonPage::ComparisonPage(QWidget* parent) : QWidget(parent)
     range->addStretch();
     layout->addLayout(range);
 
-    Table = new QTableWidget(this);
+    Views = new QTabWidget(this);
+    Table = new QTableWidget(Views);
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->setSelectionMode(QAbstractItemView::SingleSelection);
     Table->verticalHeader()->setDefaultSectionSize(20);
     Table->verticalHeader()->setVisible(false);
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    layout->addWidget(Table, 5);
+    Views->addTab(Table, QStringLiteral("Образцы"));
+    Charts = new CardChartsView(Views);
+    Views->addTab(Charts, QStringLiteral("Графики"));
+    // The difference view and the legend speak of the table's cells: the charts take their room.
+    connect(Views, &QTabWidget::currentChanged, this, [this](int index) {
+        const bool table = Views->widget(index) == Table;
+        Diff->setVisible(table);
+        Legend->setVisible(table);
+    });
+    layout->addWidget(Views, 5);
 
     Diff = new QTextBrowser(this);
     Diff->setOpenLinks(false);
@@ -158,6 +173,9 @@ ComparisonPage::ComparisonPage(QWidget* parent) : QWidget(parent)
     CsvButton = new QPushButton(QStringLiteral("CSV"), this);
     PrintButton = new QPushButton(QStringLiteral("Печать"), this);
     Summary = new QLabel(this);
+    TestCardButton = new QPushButton(QStringLiteral("Тестовая карта…"), this);
+    TestCardButton->setToolTip(QStringLiteral("Напечатать образцы с известным эталоном"));
+    buttons->addWidget(TestCardButton);
     buttons->addWidget(MarkButton);
     buttons->addWidget(UnmarkButton);
     buttons->addStretch();
@@ -180,6 +198,8 @@ ComparisonPage::ComparisonPage(QWidget* parent) : QWidget(parent)
     on(UnmarkButton, &ComparisonPage::UnmarkClick);
     on(CsvButton, &ComparisonPage::CsvClick);
     on(PrintButton, &ComparisonPage::PrintClick);
+    Charts->Run = [this](const std::function<void()>& handler) { Run(handler); };
+    connect(this, &ComparisonPage::figuresChanged, this, [this] { ShowCardFigures(figures_); });
     connect(Table, &QTableWidget::cellClicked, this, [this](int r, int c) { Run([&] { CellClick(r, c); }); });
     connect(Table, &QTableWidget::currentCellChanged, this, [this] { UpdateButtons(); });
     connect(Diff, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
@@ -191,7 +211,9 @@ ComparisonPage::ComparisonPage(QWidget* parent) : QWidget(parent)
     job_->OnDone = [this](std::shared_ptr<ComparisonJob::Result> result) {
         scans_ = std::move(result->scans);
         marks_ = std::move(result->marks);
+        card_ = std::move(result->card);
         comparison_ = std::move(result->comparison);
+        figures_ = std::move(result->figures);
         EndWork({});
         Fill();
         if (reselect_.first >= 0) Table->setCurrentCell(reselect_.first, reselect_.second);
@@ -227,6 +249,7 @@ void ComparisonPage::CompareClick()
     }
     scans_ = ComparisonStore::ReadScans(db, from, until);
     marks_ = ComparisonStore::ReadMarks(db);
+    card_ = CardStore::ReadSamplesOf(db, scans_);
     if (outdated_) EndWork({});
     Show();
 }
@@ -277,7 +300,8 @@ void ComparisonPage::EndWork(const QString& note)
 
 void ComparisonPage::Show()
 {
-    comparison_ = compare::Compare(scans_, marks_);
+    comparison_ = compare::Compare(scans_, marks_, card_);
+    figures_ = compare::ComputeCardFigures(scans_, card_);
     Fill();
 }
 
@@ -337,10 +361,21 @@ void ComparisonPage::Fill()
                           .arg(c.scanners.size())
                           .arg(scans_.size() - static_cast<size_t>(c.withoutSample));
     if (c.withoutSample > 0) summary += QStringLiteral("; без штрихкода (не сравниваются): %1").arg(c.withoutSample);
+    const auto fromCard = std::count_if(c.rows.begin(), c.rows.end(), [](const compare::SampleRow& row) {
+        return row.reference.source == compare::ReferenceSource::Card;
+    });
+    if (fromCard > 0) summary += QStringLiteral("; образцов тестовой карты: %1").arg(fromCard);
     Summary->setText(summary);
     Diff->clear();
     candidates_.clear();
     UpdateButtons();
+    emit figuresChanged();
+}
+
+bool ComparisonPage::CardRow(int row) const
+{
+    return row >= 0 && row < static_cast<int>(comparison_.rows.size()) &&
+           comparison_.rows[static_cast<size_t>(row)].reference.source == compare::ReferenceSource::Card;
 }
 
 void ComparisonPage::CellClick(int row, int column)
@@ -381,12 +416,15 @@ void ComparisonPage::CellClick(int row, int column)
                         QStringLiteral("</small><code>");
             }
             html += QStringLiteral("</code>");
-            if (!same || sample.reference.source != compare::ReferenceSource::Operator)
+            if (!CardRow(row) && (!same || sample.reference.source != compare::ReferenceSource::Operator))
                 html += QStringLiteral(" <a href=\"pick:%1\">сделать эталоном</a>").arg(candidates_.size());
             html += QStringLiteral("</p>");
             candidates_.push_back(text);
         }
     }
+    if (CardRow(row))
+        html += QStringLiteral("<p><small>Образец тестовой карты: эталон — текст, напечатанный в его символе, "
+                               "и выбрать другой нельзя</small></p>");
     Diff->setHtml(html);
     UpdateButtons();
 }
@@ -419,6 +457,8 @@ void ComparisonPage::MarkClick()
 
 void ComparisonPage::Mark(int row, const QString& text)
 {
+    // The card printed the sample's text: no pick makes another one right.
+    if (CardRow(row)) return;
     const QString sample = comparison_.rows[static_cast<size_t>(row)].sample;
     const int column = Table->currentColumn();
     ComparisonStore::SaveMark(Database(), sample, text);
@@ -437,7 +477,7 @@ void ComparisonPage::Recompare(int row, int column)
     cancelledNote_ = QStringLiteral("Устарело: пересчёт по новому эталону отменён, показан прежний");
     failedNote_ = QStringLiteral("Устарело: пересчёт по новому эталону не удался, показан прежний");
     BeginWork(QStringLiteral("Устарело: эталон изменён, идёт пересчёт"), 0);
-    job_->StartCompare(scans_, marks_);
+    job_->StartCompare(scans_, marks_, card_);
 }
 
 void ComparisonPage::UnmarkClick()
@@ -458,12 +498,14 @@ void ComparisonPage::UpdateButtons()
         hasRow && comparison_.rows[static_cast<size_t>(row)].reference.source == compare::ReferenceSource::Operator;
     const bool working = job_ != nullptr && job_->Running();
     UnmarkButton->setEnabled(marked && !working);
-    const bool one = SelectedScanText().has_value();
+    const bool card = CardRow(row);
+    const bool one = !card && SelectedScanText().has_value();
     MarkButton->setEnabled(one && !working);
     MarkButton->setToolTip(
-        one ? QStringLiteral("Текст скана выбранной ячейки становится эталоном образца и запоминается")
-            : QStringLiteral("Выберите ячейку сканера с одним текстом; из нескольких текстов "
-                             "выберите в окне сравнения ниже"));
+        card  ? QStringLiteral("Образец тестовой карты: его эталон — напечатанный текст, другой выбрать нельзя")
+        : one ? QStringLiteral("Текст скана выбранной ячейки становится эталоном образца и запоминается")
+              : QStringLiteral("Выберите ячейку сканера с одним текстом; из нескольких текстов "
+                               "выберите в окне сравнения ниже"));
     CsvButton->setEnabled(!working && (!comparison_.rows.empty() || !comparison_.stats.empty()));
     PrintButton->setEnabled(!working && (!comparison_.rows.empty() || !comparison_.stats.empty()));
 }
@@ -483,6 +525,12 @@ void ComparisonPage::CsvClick()
     }
 }
 
+void ComparisonPage::ShowCardFigures(const compare::CardFigures& figures)
+{
+    Charts->BaseName = QStringLiteral("графики %1").arg(From->date().toString(QStringLiteral("yyyy-MM-dd")));
+    Charts->Show(figures);
+}
+
 report::Report& ComparisonPage::Report()
 {
     reportData_ = std::make_unique<report::MemoryDataSource>(compare::ReportFields(), compare::ReportRows(comparison_));
@@ -493,9 +541,18 @@ report::Report& ComparisonPage::Report()
         report_->SetTitle(QStringLiteral("Сравнение сканеров"));
         report_->AddVariable(kStatsVariable);
         report_->AddVariable(kRangeVariable);
+        report_->AddVariable(kChartsVariable);
+        report_->AddVariable(kCardVariable);
         report_->SetOnGetValue([this](const QString& name, QVariant& value) {
             if (name == kStatsVariable)
                 value = compare::StatsText(comparison_);
+            else if (name == kChartsVariable)
+                value = CardChartsView::ReportPicture(Charts->Figures());
+            else if (name == kCardVariable)
+                value = Charts->Figures().Empty()
+                            ? QStringLiteral("В диапазоне нет сканов образцов тестовой карты.")
+                            : QStringLiteral("Доля прочитанных по параметрам, первое чтение и время сканов "
+                                             "по сканам образцов тестовой карты.");
             else if (name == kRangeVariable)
                 value = QStringLiteral("%1 — %2").arg(From->dateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")),
                                                       To->dateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));

@@ -1,12 +1,14 @@
 #pragma once
 // The page "Сравнение": the scans of a time range compared scanner by scanner. One row per
 // sample (linear code), one column per scanner (comment); the clicked cell's texts shown against
-// the reference character by character; per scanner the figures that rank them; the table saved
-// as CSV and printed through the report template "compare.lrf".
+// the reference character by character; per scanner the figures that rank them; beside the table
+// the charts of the scans of test-card samples; the table saved as CSV and printed, charts and
+// all, through the report template "compare.lrf".
 //
 // The page holds no SQL: it reads and remembers through ComparisonStore on the connection that
 // Database() gives (the current mode's).
 
+#include "cardfigures.h"
 #include "comparison.h"
 
 #include <QHash>
@@ -18,12 +20,14 @@
 #include <utility>
 #include <vector>
 
+class CardChartsView;
 class ComparisonJob;
 class QDateTimeEdit;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSqlDatabase;
+class QTabWidget;
 class QTableWidget;
 class QTextBrowser;
 
@@ -51,15 +55,18 @@ public:
 
     QDateTimeEdit* From = nullptr;
     QDateTimeEdit* To = nullptr;
-    QPushButton* CompareButton = nullptr;  // "Сравнить"
-    QProgressBar* Working = nullptr;       // the scans read so far of those in the range
-    QPushButton* CancelButton = nullptr;   // "Отмена" of the comparison being worked out
-    QLabel* OutdatedNote = nullptr;        // says that the table is not of the range asked last
-    QTableWidget* Table = nullptr;         // samples x scanners
-    QTextBrowser* Diff = nullptr;          // the clicked cell against the reference
-    QTableWidget* Stats = nullptr;         // one row per scanner
-    QLabel* Legend = nullptr;              // what the cells' marks mean
-    QPushButton* MarkButton = nullptr;     // "Сделать эталоном": the selected cell's one scan text
+    QPushButton* CompareButton = nullptr;   // "Сравнить"
+    QProgressBar* Working = nullptr;        // the scans read so far of those in the range
+    QPushButton* CancelButton = nullptr;    // "Отмена" of the comparison being worked out
+    QLabel* OutdatedNote = nullptr;         // says that the table is not of the range asked last
+    QTabWidget* Views = nullptr;            // "Образцы" (the table) and "Графики"
+    QTableWidget* Table = nullptr;          // samples x scanners
+    CardChartsView* Charts = nullptr;       // the test card's figures as charts
+    QTextBrowser* Diff = nullptr;           // the clicked cell against the reference
+    QTableWidget* Stats = nullptr;          // one row per scanner
+    QLabel* Legend = nullptr;               // what the cells' marks mean
+    QPushButton* TestCardButton = nullptr;  // "Тестовая карта…": the window makes and prints a card
+    QPushButton* MarkButton = nullptr;      // "Сделать эталоном": the selected cell's one scan text
     QPushButton* UnmarkButton = nullptr;  // "Эталон по большинству": forgets the selected row's mark
     QPushButton* CsvButton = nullptr;     // "CSV"
     QPushButton* PrintButton = nullptr;   // "Печать"
@@ -79,7 +86,14 @@ public:
     void CsvClick();
     void PrintClick();
 
+    // The figures of the scans of test-card samples in the range: charts on the page and in the
+    // printed report (none: a note says why).
+    void ShowCardFigures(const compare::CardFigures& figures);
+
     const compare::Comparison& Result() const { return comparison_; }
+    // What the scans of test-card samples say per parameter and per scanner, of the comparison
+    // shown; figuresChanged follows each new comparison.
+    const compare::CardFigures& Figures() const { return figures_; }
     // A comparison is being worked out off the window's thread.
     bool Comparing() const;
     // The table shown is not the comparison of the range asked last (one is being worked out, or
@@ -87,6 +101,9 @@ public:
     bool Outdated() const { return outdated_; }
     // The report as PrintClick shows it (template loaded, data bound); for tests and the designer.
     report::Report& Report();
+
+signals:
+    void figuresChanged();
 
 private:
     void Show();
@@ -103,6 +120,8 @@ private:
     void EndWork(const QString& note);
     void Mark(int row, const QString& text);
     void UpdateButtons();
+    // Whether the table's row is a test-card sample, whose reference is printed and not to be picked.
+    bool CardRow(int row) const;
     // The text of the selected scanner cell when that scanner sent exactly one text.
     std::optional<QString> SelectedScanText() const;
     // The scanner column of a table column; -1 for the sample and reference columns.
@@ -110,6 +129,8 @@ private:
 
     std::vector<compare::Scan> scans_;
     QHash<QString, QString> marks_;
+    std::vector<compare::CardSample> card_;  // the test-card samples the scans name
+    compare::CardFigures figures_;
     std::vector<QString> candidates_;  // the texts the difference view offers, in its order
     compare::Comparison comparison_;
     std::unique_ptr<report::Report> report_;

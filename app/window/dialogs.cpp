@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include "testcarddialog.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -56,3 +58,11 @@ void MessageBoxDialogs::ShowConfirmation(const QString& text)
 }
 
 QMessageBox* MessageBoxDialogs::Confirmation() const { return confirmation_.data(); }
+
+std::optional<TestCardRequest> MessageBoxDialogs::AskTestCard(const testcard::CardPlan& plan)
+{
+    TestCardDialog dialog(parent_);
+    dialog.SetPlan(plan);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Request();
+}

@@ -1,6 +1,8 @@
 #pragma once
-// Every message box of the program goes through Dialogs, so that tests can record what the
-// operator would have seen instead of blocking on a modal window.
+// Every message box and modal dialog of the program goes through Dialogs, so that tests can record
+// what the operator would have seen instead of blocking on a modal window.
+
+#include "testcardrequest.h"
 
 #include <QPointer>
 #include <QString>
@@ -23,6 +25,9 @@ public:
     // so a scan typed while it shows goes on into its field whole instead of answering the box
     // with its first blank or Enter. A newer confirmation replaces the one still shown.
     virtual void ShowConfirmation(const QString& text) = 0;
+    // The dialog "Тестовая карта", opened on the plan the operator chose last; nullopt when the
+    // operator cancelled.
+    virtual std::optional<TestCardRequest> AskTestCard(const testcard::CardPlan& plan) = 0;
 };
 
 // Modal QMessageBox windows, parented to the given window (may be null).
@@ -33,6 +38,7 @@ public:
     void ShowMessage(const QString& text) override;
     void ShowError(const QString& text, const QString& details) override;
     void ShowConfirmation(const QString& text) override;
+    std::optional<TestCardRequest> AskTestCard(const testcard::CardPlan& plan) override;
     // The confirmation box while it exists (shown or closed by its button); null before the first.
     QMessageBox* Confirmation() const;
 
@@ -44,7 +50,7 @@ private:
 // Keeps every box in order and never blocks; for tests.
 class RecordingDialogs : public Dialogs {
 public:
-    enum class Kind { Message, Error, Confirmation };
+    enum class Kind { Message, Error, Confirmation, TestCard };
     struct Entry {
         Kind kind;
         QString text;
@@ -57,6 +63,13 @@ public:
         entries.push_back({Kind::Error, text, details});
     }
     void ShowConfirmation(const QString& text) override { entries.push_back({Kind::Confirmation, text, {}}); }
+    // Records the dialog with the plan it was opened on and answers testCardAnswer.
+    std::optional<TestCardRequest> AskTestCard(const testcard::CardPlan& plan) override
+    {
+        entries.push_back({Kind::TestCard, QStringLiteral("Тестовая карта"), {}});
+        testCardPlans.push_back(plan);
+        return testCardAnswer;
+    }
 
     // What the operator was told, in boxes and confirmations alike.
     QStringList Messages() const { return Texts(Kind::Message, Kind::Confirmation); }
@@ -73,6 +86,8 @@ public:
     void Clear() { entries.clear(); }
 
     std::vector<Entry> entries;
+    std::vector<testcard::CardPlan> testCardPlans;  // the plans the test card dialog opened on
+    std::optional<TestCardRequest> testCardAnswer;  // what the operator "chose"; nullopt: cancelled
 
 private:
     QStringList Texts(Kind kind, std::optional<Kind> also = std::nullopt) const

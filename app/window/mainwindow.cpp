@@ -93,6 +93,7 @@ TForm1::TForm1(Dialogs* dialogs, const QString& appFolder, QWidget* parent)
     WireHandlers();
     SetUpBrowsing();
     SetUpReports();
+    SetUpTestCard();
     Timer1->start();
 
     Guarded([this] { FormCreate(); });

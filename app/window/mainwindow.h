@@ -11,6 +11,7 @@
 // shown in the error box and the rest of that handler is skipped; Qt never sees an exception.
 
 #include "barlogerror.h"
+#include "cardsample.h"
 #include "dialogs.h"
 #include "firebirdrecordstore.h"
 #include "querymodel.h"
@@ -35,6 +36,7 @@
 #include <utility>
 
 class QCheckBox;
+class QDateTime;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
@@ -167,6 +169,16 @@ public:
     void DBGrid1CellClick();
     void DBGrid2CellClick();
 
+    // --- test card (mainwindow_testcard.cpp) ---
+    // "Тестовая карта…" on the comparison page: the dialog, then the card made now.
+    void TestCardClick();
+    // Makes the card of the request at the moment created: stores its samples through SaveCard,
+    // then previews it through "testcard.lrf" (print, PDF); or opens that template in the designer.
+    void MakeTestCard(const TestCardRequest& request, const QDateTime& created);
+    // Stores a new card's samples with their references in the current mode's database; the card is
+    // printed only once they are kept. Set at construction; tests may replace it.
+    std::function<void(const std::vector<compare::CardSample>&)> SaveCard;
+
     // --- reports (mainwindow_reports.cpp) ---
     void BitBtn2Click();
     void Image2Click();
@@ -223,6 +235,7 @@ private:
     void SetUpBrowsing();
     void ApplyDBGrid1Columns();
     void SetUpReports();
+    void SetUpTestCard();  // mainwindow_testcard.cpp
     void ShowRowText(QLabel* label, const QueryModel* query, const QString& field, int row);
     void LoadRowPicture(const QueryModel* query, const QTableView* grid, QLabel* picture);
     void ShowUncaught(const QString& text, const QString& details = {}) noexcept;
@@ -243,4 +256,5 @@ private:
     ScanClock scanClock_;
     keyboard::KeyboardLayout* keyboard_ = nullptr;
     std::shared_ptr<keyboard::KeyboardLayout> systemKeyboard_;
+    testcard::CardPlan testCardPlan_ = testcard::DefaultCardPlan();  // the dialog opens on the last plan
 };

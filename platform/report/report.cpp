@@ -6,11 +6,14 @@
 #include "pagerender.h"
 #include "reportview.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QFont>
 #include <QHash>
+#include <QImage>
+#include <QImageReader>
 #include <QTime>
 
 #include <cmath>
@@ -143,6 +146,7 @@ public:
                 if (progress && !progress(row + 1, rows)) break;
             }
         }
+        if (const Band* summary = tpl_.FindBand(BandKind::ReportSummary)) Place(*summary, source);
         FinishPage();
         out_.FinishPages();
         return std::move(out_);
@@ -152,6 +156,9 @@ private:
     struct Instance {
         double height = 0;
         std::vector<PreparedItem> items;  // relative to the band's top
+        // Pictures drawn at their own size, by index in items, with their dots per millimetre: put
+        // on the page, each starts on a whole dot of its own grid.
+        std::vector<std::pair<size_t, QPointF>> onGrid;
     };
 
     // A text object as this preparation knows it.
@@ -180,9 +187,25 @@ private:
                 break;
             case ObjectKind::Picture: {
                 item.kind = PreparedItem::Kind::Picture;
-                const QVariant v = source ? source->Value(obj.field) : QVariant();
-                item.picture = v.toByteArray();
+                item.picture = resolve_(obj.field, source, IsField(obj.field, source)).toByteArray();
                 if (item.picture.isEmpty()) continue;
+                if (obj.actualSize) {
+                    const QImage image = QImage::fromData(item.picture);
+                    if (image.isNull() || image.dotsPerMeterX() <= 0 || image.dotsPerMeterY() <= 0) break;
+                    const QPointF dotsPerMm(image.dotsPerMeterX() / 1000.0, image.dotsPerMeterY() / 1000.0);
+                    QSizeF size(image.width() / dotsPerMm.x(), image.height() / dotsPerMm.y());
+                    // As a stretching text: never taller than a page, shrunk whole rather than cut.
+                    const double room = room_ - obj.rect.top();
+                    if (size.height() > room && room > 0)
+                        size *= room / size.height();
+                    else
+                        inst.onGrid.emplace_back(inst.items.size(), dotsPerMm);
+                    item.rect.setSize(size);
+                    inst.height = std::max(inst.height, item.rect.bottom());
+                } else if (obj.stretch) {
+                    StretchPicture(item);
+                    inst.height = std::max(inst.height, item.rect.bottom());
+                }
                 break;
             }
             case ObjectKind::Text: {
@@ -259,17 +282,33 @@ private:
             case TextPart::Kind::Date: out += FormatValue(QDate::currentDate()); break;
             case TextPart::Kind::Time: out += FormatValue(QTime::currentTime()); break;
             case TextPart::Kind::Line: out += QString::number(line_); break;
-            case TextPart::Kind::Name: {
-                // The fields of the source stay the same through a preparation.
-                auto known = isField_.find(part.text);
-                if (known == isField_.end())
-                    known = isField_.insert(part.text, source != nullptr && source->HasField(part.text));
-                out += FormatValue(resolve_(part.text, source, *known));
+            case TextPart::Kind::Name:
+                out += FormatValue(resolve_(part.text, source, IsField(part.text, source)));
                 break;
-            }
             }
         }
         return out;
+    }
+
+    // The fields of the source stay the same through a preparation.
+    bool IsField(const QString& name, DataSource* source)
+    {
+        auto known = isField_.find(name);
+        if (known == isField_.end()) known = isField_.insert(name, source != nullptr && source->HasField(name));
+        return *known;
+    }
+
+    // The picture as tall as it is at its object's width, but never taller than a page: like a
+    // stretching text, a chart is printed smaller but whole.
+    void StretchPicture(PreparedItem& item) const
+    {
+        QBuffer bytes(&item.picture);
+        const QSize size = QImageReader(&bytes).size();
+        if (size.isEmpty()) return;
+        double h = item.rect.width() * size.height() / size.width();
+        const double room = room_ - item.rect.top();
+        if (h > room && room > 0) h = room;
+        item.rect.setHeight(h);
     }
 
     void Place(const Band& band, DataSource* source)
@@ -285,13 +324,16 @@ private:
 
     void Put(Instance& inst, double top)
     {
+        for (auto& item : inst.items) item.rect.translate(body_.left(), top);
+        for (const auto& [index, dotsPerMm] : inst.onGrid) {
+            QRectF& r = inst.items[index].rect;
+            r.moveTopLeft(QPointF(std::round(r.left() * dotsPerMm.x()) / dotsPerMm.x(),
+                                  std::round(r.top() * dotsPerMm.y()) / dotsPerMm.y()));
+        }
         auto& items = page_.items;
         // A page holds about as many items as the page before it.
         if (items.empty()) items.reserve(std::max(itemsPerPage_, inst.items.size()));
-        for (auto& item : inst.items) {
-            item.rect.translate(body_.left(), top);
-            items.push_back(std::move(item));
-        }
+        for (auto& item : inst.items) items.push_back(std::move(item));
     }
 
     // The report title opens the first page, above that page's header.

@@ -250,6 +250,8 @@ private:
         case ObjectKind::Picture:
             obj.field = attrs.value(QLatin1String("field")).toString();
             if (obj.field.isEmpty()) Fail(QStringLiteral("a picture without a field"));
+            obj.actualSize = Flag(attrs, QLatin1String("actualSize"), false);
+            obj.stretch = Flag(attrs, QLatin1String("stretch"), false);
             break;
         case ObjectKind::Line: obj.lineWidthMm = Length(attrs, QLatin1String("lineWidth"), obj.lineWidthMm); break;
         }
@@ -306,6 +308,7 @@ QString BandKindName(BandKind kind)
     case BandKind::ReportTitle: return QStringLiteral("ReportTitle");
     case BandKind::PageHeader: return QStringLiteral("PageHeader");
     case BandKind::MasterData: return QStringLiteral("MasterData");
+    case BandKind::ReportSummary: return QStringLiteral("ReportSummary");
     case BandKind::PageFooter: return QStringLiteral("PageFooter");
     }
     return {};
@@ -419,7 +422,11 @@ QByteArray SerializeTemplate(const ReportTemplate& tpl)
                     w.writeAttribute(QStringLiteral("lineWidth"), Num(o.lineWidthMm));
                 w.writeCharacters(o.text);
                 break;
-            case ObjectKind::Picture: w.writeAttribute(QStringLiteral("field"), o.field); break;
+            case ObjectKind::Picture:
+                w.writeAttribute(QStringLiteral("field"), o.field);
+                if (o.actualSize) w.writeAttribute(QStringLiteral("actualSize"), QStringLiteral("1"));
+                if (o.stretch) w.writeAttribute(QStringLiteral("stretch"), QStringLiteral("1"));
+                break;
             case ObjectKind::Line: w.writeAttribute(QStringLiteral("lineWidth"), Num(o.lineWidthMm)); break;
             }
             w.writeEndElement();

@@ -62,9 +62,10 @@ struct PageSetup {
 // Portrait size of a named paper; nullopt for an unknown name.
 std::optional<QSizeF> PaperSizeMm(const QString& paper);
 
-enum class BandKind { ReportTitle, PageHeader, MasterData, PageFooter };
+// ReportSummary follows the last record, once, on the last page (a new one when it does not fit).
+enum class BandKind { ReportTitle, PageHeader, MasterData, ReportSummary, PageFooter };
 inline constexpr BandKind kBandOrder[] = {BandKind::ReportTitle, BandKind::PageHeader, BandKind::MasterData,
-                                          BandKind::PageFooter};
+                                          BandKind::ReportSummary, BandKind::PageFooter};
 QString BandKindName(BandKind kind);  // "ReportTitle", ...
 std::optional<BandKind> BandKindFromName(const QString& name);
 
@@ -88,10 +89,18 @@ struct ReportObject {
     Alignment alignment = Alignment::Left;
     bool frame = false;     // a thin rectangle around the object
     bool wordWrap = false;  // break long lines at the object's width
-    bool stretch = false;   // grow downwards to the text's height; the band grows with it
+    // Text: grow downwards to the text's height. Picture: take the height the picture has at the
+    // object's width (none when there is no picture). The band grows with it.
+    bool stretch = false;
 
-    // Picture: a BLOB field of the band's data link; the format is recognised from the bytes.
+    // Picture: a BLOB field of the band's data link, else a variable asked from the program; the
+    // format is recognised from the bytes.
     QString field;
+    // Picture: drawn at its own size, from its pixels and dots per metre, with its top-left corner
+    // at the object's and on the picture's own dot grid of the page, instead of fitted into the
+    // object; the band grows to hold it. A symbol drawn in a printer's whole dots then prints with
+    // every module exactly as wide as drawn.
+    bool actualSize = false;
 
     // Line (and the frame of a text): pen width in mm.
     double lineWidthMm = 0.2;

@@ -58,6 +58,7 @@ private slots:
     void comparisonTableOfTheFixture();
     void perScannerFigures();
     void operatorMarkWins();
+    void cardReferenceWinsOverVoteAndMark();
     void scansWithoutSampleAreCounted();
     void median_data();
     void median();
@@ -328,6 +329,63 @@ void TstCompare::operatorMarkWins()
     QCOMPARE(CellText(row.cells[1]), QStringLiteral("не совпадает: неверная раскладка"));
     // Other samples keep their majority.
     QCOMPARE(c.rows[1].reference.source, ReferenceSource::Majority);
+}
+
+// The card printed the text, so it is the reference whatever the scanners sent or the operator
+// picked; samples of no card keep the vote.
+void TstCompare::cardReferenceWinsOverVoteAndMark()
+{
+    const QDateTime t0(QDate(2026, 12, 14), QTime(9, 0));
+    qint64 id = 0;
+    const auto scan = [&](const char* sample, const char* scanner, const QString& text) {
+        ++id;
+        return Scan{id, QString::fromUtf8(sample), QString::fromUtf8(scanner), text, t0.addSecs(id), {}};
+    };
+    const std::vector<Scan> scans{
+        // Two scanners lose the GS: the vote would take their text; a blank-padded code as an older
+        // record may carry it still names the card's sample.
+        scan(" T1 ", "A", Gs("01~21")),
+        scan("T1", "B", Gs("0121")),
+        scan("T1", "C", Gs("0121")),
+        // A tie the card decides.
+        scan("T2", "A", "x"),
+        scan("T2", "B", "y"),
+        // No card: the vote.
+        scan("T3", "A", "v"),
+        scan("T3", "B", "v"),
+        scan("T3", "C", "w"),
+    };
+    CardSample t1, t2, unscanned;
+    t1.sample = "T1";
+    t1.reference = Gs("01~21");
+    t2.sample = "T2";
+    t2.reference = "y";
+    unscanned.sample = "T9";
+    unscanned.reference = "never scanned";
+    // The operator had marked the lost-GS text on T1 before the card was stored: the card wins.
+    const Comparison c = Compare(scans, {{"T1", Gs("0121")}, {"T3", "w"}}, {t1, t2, unscanned});
+    QCOMPARE(c.rows.size(), size_t(3));  // a card sample nobody scanned makes no row
+
+    QStringList table;
+    for (const SampleRow& row : c.rows) {
+        QStringList line{row.sample, ReferenceSourceName(row.reference.source), VisibleText(row.reference.text),
+                         QString::number(row.reference.scanners)};
+        for (const Cell& cell : row.cells) line << CellText(cell);
+        table << line.join(" | ");
+    }
+    const QStringList expected{
+        "T1 | эталон карты | 01<GS>21 | 1 | совпадает | не совпадает: потерян управляющий символ | "
+        "не совпадает: потерян управляющий символ",
+        "T2 | эталон карты | y | 1 | не совпадает: другие отличия | совпадает | ",
+        // The operator's mark still holds where no card speaks.
+        "T3 | отмечен оператором | w | 1 | не совпадает: другие отличия | не совпадает: другие отличия | совпадает",
+    };
+    QCOMPARE(table, expected);
+    // The tie the card decided leaves nothing undecided: each scanner sent one right text.
+    for (const ScannerStats& st : c.stats) {
+        QCOMPARE(st.undecided, 0);
+        QCOMPARE(st.matches, 1);
+    }
 }
 
 void TstCompare::scansWithoutSampleAreCounted()

@@ -17,7 +17,7 @@
 namespace {
 
 const QString kSideTables = QStringLiteral("SELECT count(*) FROM rdb$relations WHERE rdb$relation_name IN "
-                                           "('TMARKA_SCAN', 'TMARKA_REF')");
+                                           "('TMARKA_SCAN', 'TMARKA_REF', 'TMARKA_CARD')");
 
 int Count(const SecondConnection& db, const QString& sql) { return db.Rows(sql).value(0).value(0).toInt(); }
 
@@ -46,15 +46,16 @@ private slots:
         const QString path = CreateFirebirdDatabase(server, QStringLiteral("side-createdb"));
         {
             const SecondConnection db = SecondConnection::Network(server, path);
-            QCOMPARE(Count(db, kSideTables), 2);
+            QCOMPARE(Count(db, kSideTables), 3);
             // An older database: the side tables gone, a record kept.
             db.Exec(QStringLiteral("DROP TABLE tmarka_scan"));
             db.Exec(QStringLiteral("DROP TABLE tmarka_ref"));
+            db.Exec(QStringLiteral("DROP TABLE tmarka_card"));
             db.Exec(QStringLiteral("INSERT INTO tmarka_a (FID, FMARKA) VALUES (GEN_ID(GEN_TMARKA_ID, 1), 'kept')"));
         }
         CreateDb(server, path);
         const SecondConnection db = SecondConnection::Network(server, path);
-        QCOMPARE(Count(db, kSideTables), 2);
+        QCOMPARE(Count(db, kSideTables), 3);
         QCOMPARE(Count(db, QStringLiteral("SELECT count(*) FROM tmarka_a")), 1);
         // The program's own step then has nothing left to do.
         QSqlDatabase connection = db.Database();

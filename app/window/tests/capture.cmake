@@ -4,7 +4,7 @@
 find_package(ZXing REQUIRED)
 find_package(X11)
 
-foreach(subject capture capture_layout bridge capture_xkb capture_wedge capture_install)
+foreach(subject capture capture_layout bridge capture_xkb capture_wedge capture_install cardcomparison)
   set(name ${subject}_test)
   target_link_libraries(${name} PRIVATE glyphcoder_encoder testsupport_refsymbol testsupport_xvfb ZXing::ZXing
                                         ${CMAKE_DL_LIBS})
@@ -16,11 +16,14 @@ foreach(subject capture capture_layout bridge capture_xkb capture_wedge capture_
 endforeach()
 
 # This one starts a private Xvfb itself and puts the window on it.
-target_link_libraries(capture_xkb_test PRIVATE X11::X11)
+target_link_libraries(capture_xkb_test PRIVATE X11::X11 testsupport_wedge)
 set_tests_properties(app.capture_xkb PROPERTIES LABELS "app;capture;xvfb")
 # So does this one, and its scanner presses keys through XTest.
-target_link_libraries(capture_wedge_test PRIVATE X11::X11 X11::Xtst)
+target_link_libraries(capture_wedge_test PRIVATE testsupport_wedge)
 set_tests_properties(app.capture_wedge PROPERTIES LABELS "app;capture;xvfb")
+# So does the test card's way from its stored truth through typed scans to its figures.
+target_link_libraries(cardcomparison_test PRIVATE testsupport_wedge)
+set_tests_properties(app.cardcomparison PROPERTIES LABELS "app;capture;compare;xvfb")
 
 # The set-up of a program folder copies what the build put into it. The tools are added after
 # the program, so the dependencies are set once every folder has been read.

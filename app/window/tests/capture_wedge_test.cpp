@@ -11,8 +11,9 @@
 #include "mainwindow.h"
 #include "pdf417readback.h"
 #include "testsupport.h"
-#include "capture_test_support.h"
-#include "xvfbserver.h"
+#include "xvfbcapturesession.h"
+#include "wedgescanner.h"
+#include "xvfbtest.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -22,116 +23,13 @@
 #include <QSqlRecord>
 #include <QTableWidget>
 
-#include <atomic>
 #include <chrono>
-#include <map>
-#include <thread>
-
-// Last: Xlib's macros (None, Bool, ...) clash with names in other headers.
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 namespace {
 
 testx::XvfbServer* g_server = nullptr;
 
-void LockGroup(unsigned int group)
-{
-    Display* d = XOpenDisplay(g_server->DisplayName().c_str());
-    XkbLockGroup(d, XkbUseCoreKbd, group);
-    XSync(d, False);
-    XCloseDisplay(d);
-}
-
-// A keyboard-wedge scanner: it knows the US layout only and presses its keys for every character,
-// Control+key for a control character, Enter at the end. It types on a thread of its own, as a
-// device does, while the program's event loop runs.
-class WedgeScanner {
-public:
-    explicit WedgeScanner(std::chrono::microseconds perKey) : perKey_(perKey)
-    {
-        display_ = XOpenDisplay(g_server->DisplayName().c_str());
-        if (display_ == nullptr) qFatal("the scanner cannot reach the X server");
-        // The US group's keys, found by their symbols (the server has "us" as group 0).
-        int min = 0, max = 0;
-        XDisplayKeycodes(display_, &min, &max);
-        for (int code = min; code <= max; ++code)
-            for (int level = 1; level >= 0; --level) {
-                const KeySym sym = XkbKeycodeToKeysym(display_, static_cast<KeyCode>(code), 0, level);
-                if (sym >= 0x20 && sym <= 0x7E) keys_[sym] = {static_cast<KeyCode>(code), level == 1};
-            }
-        shift_ = XKeysymToKeycode(display_, XK_Shift_L);
-        control_ = XKeysymToKeycode(display_, XK_Control_L);
-        enter_ = XKeysymToKeycode(display_, XK_Return);
-    }
-    ~WedgeScanner()
-    {
-        Wait();
-        XCloseDisplay(display_);
-    }
-    WedgeScanner(const WedgeScanner&) = delete;
-    WedgeScanner& operator=(const WedgeScanner&) = delete;
-
-    // Starts typing the fields, each followed by Enter; Done() says when the last key went out.
-    void Scan(const QStringList& fields)
-    {
-        Wait();
-        done_ = false;
-        thread_ = std::thread([this, fields] {
-            for (const QString& field : fields) {
-                for (const QChar c : field) Press(c.unicode());
-                Stroke(enter_, false, false);
-            }
-            done_ = true;
-        });
-    }
-    bool Done() const { return done_; }
-
-    void Wait()
-    {
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    struct Key {
-        KeyCode code = 0;
-        bool shift = false;
-    };
-
-    void Press(char16_t c)
-    {
-        if (c >= 0x01 && c <= 0x1F) {
-            // Control+letter for 0x01..0x1A, Control+[ \ ] ^ _ for the rest, as scanners send them.
-            const char16_t base = c <= 0x1A ? u'a' + (c - 1) : u'@' + c;
-            const Key key = keys_.at(base);
-            Stroke(key.code, key.shift, true);
-            return;
-        }
-        const Key key = keys_.at(c);
-        Stroke(key.code, key.shift, false);
-    }
-
-    void Stroke(KeyCode code, bool shift, bool control)
-    {
-        if (control) XTestFakeKeyEvent(display_, control_, True, CurrentTime);
-        if (shift) XTestFakeKeyEvent(display_, shift_, True, CurrentTime);
-        XTestFakeKeyEvent(display_, code, True, CurrentTime);
-        XTestFakeKeyEvent(display_, code, False, CurrentTime);
-        if (shift) XTestFakeKeyEvent(display_, shift_, False, CurrentTime);
-        if (control) XTestFakeKeyEvent(display_, control_, False, CurrentTime);
-        XFlush(display_);
-        std::this_thread::sleep_for(perKey_);
-    }
-
-    std::chrono::microseconds perKey_;
-    Display* display_ = nullptr;
-    std::map<char16_t, Key> keys_;
-    KeyCode shift_ = 0, control_ = 0, enter_ = 0;
-    std::thread thread_;
-    std::atomic<bool> done_{true};
-};
+void LockGroup(unsigned int group) { testx::LockGroup(g_server->DisplayName(), group); }
 
 // Records every box like the tests' fake, and shows "Записали" for real, so that the box is open
 // on the screen while the next scan is typed.
@@ -196,22 +94,11 @@ QString LongText()
 class TstCaptureWedge : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Apartment> apartment_;
-    std::unique_ptr<PrivateRegistry> registry_;
+    XvfbCaptureSession session_;
 
 private slots:
-    void initTestCase()
-    {
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        apartment_ = std::make_unique<Apartment>();
-        registry_ = std::make_unique<PrivateRegistry>(true);
-        capture::EnsureCodeFont(QStringLiteral(BARLOG_FONT_DIR "/"));
-    }
-    void cleanupTestCase()
-    {
-        registry_.reset();
-        apartment_.reset();
-    }
+    void initTestCase() { session_.Start(); }
+    void cleanupTestCase() { session_.Stop(); }
 
     void scansAreStoredAsSentWhileRussianIsLocked()
     {
@@ -256,7 +143,7 @@ private slots:
             {QStringLiteral("Сканер Б"), QStringLiteral("4600000000022"), message},
         };
 
-        WedgeScanner scanner(std::chrono::milliseconds(1));
+        testx::WedgeScanner scanner(g_server->DisplayName(), std::chrono::milliseconds(1));
         QList<Stored> stored;
         int n = 0;
         for (const Scan& s : scans) {
@@ -310,23 +197,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    testx::XvfbServer server;
-    if (!server.Running()) {
-        std::fprintf(stderr, "capture_wedge_test: Xvfb could not be started\n");
-        return 1;
-    }
-    g_server = &server;
-    qputenv("DISPLAY", server.DisplayName().c_str());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        TstCaptureWedge test;
-        rc = QTest::qExec(&test, argc, argv);
-    }
-    return rc;
-}
+int main(int argc, char** argv) { return testx::RunOnXvfb<TstCaptureWedge>(argc, argv, g_server); }
 
 #include "capture_wedge_test.moc"

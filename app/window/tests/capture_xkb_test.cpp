@@ -6,8 +6,9 @@
 #include "codefont.h"
 #include "mainwindow.h"
 #include "testsupport.h"
-#include "capture_test_support.h"
-#include "xvfbserver.h"
+#include "xvfbcapturesession.h"
+#include "wedgescanner.h"
+#include "xvfbtest.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -32,35 +33,18 @@ unsigned int LockedGroup()
     return state.locked_group;
 }
 
-void LockGroup(unsigned int group)
-{
-    Display* d = XOpenDisplay(g_server->DisplayName().c_str());
-    XkbLockGroup(d, XkbUseCoreKbd, group);
-    XSync(d, False);
-    XCloseDisplay(d);
-}
+void LockGroup(unsigned int group) { testx::LockGroup(g_server->DisplayName(), group); }
 
 }  // namespace
 
 class TstCaptureXkb : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Apartment> apartment_;
-    std::unique_ptr<PrivateRegistry> registry_;
+    XvfbCaptureSession session_;
 
 private slots:
-    void initTestCase()
-    {
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        apartment_ = std::make_unique<Apartment>();
-        registry_ = std::make_unique<PrivateRegistry>(true);
-        capture::EnsureCodeFont(QStringLiteral(BARLOG_FONT_DIR "/"));
-    }
-    void cleanupTestCase()
-    {
-        registry_.reset();
-        apartment_.reset();
-    }
+    void initTestCase() { session_.Start(); }
+    void cleanupTestCase() { session_.Stop(); }
 
     void russianOnEntryEnglishWhileScanningRussianAfterEnter()
     {
@@ -128,23 +112,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    testx::XvfbServer server;
-    if (!server.Running()) {
-        std::fprintf(stderr, "capture_xkb_test: Xvfb could not be started\n");
-        return 1;
-    }
-    g_server = &server;
-    qputenv("DISPLAY", server.DisplayName().c_str());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        TstCaptureXkb test;
-        rc = QTest::qExec(&test, argc, argv);
-    }
-    return rc;
-}
+int main(int argc, char** argv) { return testx::RunOnXvfb<TstCaptureXkb>(argc, argv, g_server); }
 
 #include "capture_xkb_test.moc"

@@ -5,12 +5,16 @@
 // The window runs as the program runs it: records are stored by add_to_db with the symbol drawn in
 // the "Code PDF417" font, and the output page shows them through its own selection button.
 
+#include "cardchartsview.h"
+#include "cardfigurefixture.h"
 #include "codefont.h"
 #include "comparefixture.h"
 #include "comparisonpage.h"
 #include "comparisonwriter.h"
 #include "mainwindow.h"
+#include "pagerender.h"
 #include "picture.h"
+#include "report.h"
 #include "symbolrender.h"
 #include "testsupport.h"
 #include "capture_test_support.h"
@@ -138,6 +142,20 @@ int main(int argc, char* argv[])
         page->Table->setCurrentCell(1, 4);
         emit page->Table->cellClicked(1, 4);
         ok &= Shoot(form, page, out + QStringLiteral("/page-comparison.png"));
+        // The same day with the scans of a test card: its charts, and the last page of the report
+        // that prints them.
+        page->ShowCardFigures(cardfixture::Figures());
+        page->Views->setCurrentWidget(page->Charts);
+        ok &= Shoot(form, page, out + QStringLiteral("/page-comparison-charts.png"));
+        page->Views->setCurrentWidget(page->Table);
+        page->TemplateFolder = [] { return QStringLiteral(BARLOG_PROGRAM_DIR "/"); };
+        form.Guarded([&] {
+            const report::PreparedReport printed = page->Report().Prepare();
+            const QString file = out + QStringLiteral("/report-comparison-charts.png");
+            const QImage last = report::RenderPageImage(printed.Page(printed.PageCount() - 1), 100);
+            if (!last.save(file)) throw std::runtime_error("cannot save the report's page");
+            qInfo("%s %dx%d", qPrintable(file), last.width(), last.height());
+        });
         if (!dialogs.Errors().isEmpty()) {
             qWarning("errors: %s", qPrintable(dialogs.Errors().join(" | ")));
             ok = false;

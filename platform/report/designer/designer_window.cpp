@@ -80,6 +80,7 @@ double DefaultBandHeight(BandKind kind)
     case BandKind::ReportTitle: return 20;
     case BandKind::PageHeader: return 12;
     case BandKind::MasterData: return 25;
+    case BandKind::ReportSummary: return 20;
     case BandKind::PageFooter: return 12;
     }
     return 20;

@@ -144,6 +144,7 @@ QString BandTitle(BandKind kind)
     case BandKind::ReportTitle: return QStringLiteral("Заголовок отчёта");
     case BandKind::PageHeader: return QStringLiteral("Верхний колонтитул");
     case BandKind::MasterData: return QStringLiteral("Данные");
+    case BandKind::ReportSummary: return QStringLiteral("Итоги отчёта");
     case BandKind::PageFooter: return QStringLiteral("Нижний колонтитул");
     }
     return {};

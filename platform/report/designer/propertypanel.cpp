@@ -88,6 +88,15 @@ QWidget* PropertyPanel::BuildObjectPage()
     field_->setObjectName(QStringLiteral("field"));
     field_->setEditable(true);
     pictureForm->addRow(QStringLiteral("Поле"), field_);
+    actualSize_ = new QCheckBox(QStringLiteral("В натуральную величину"), this);
+    actualSize_->setObjectName(QStringLiteral("actualSize"));
+    actualSize_->setToolTip(QStringLiteral("По разрешению самого рисунка, точка в точку; полоса растёт под рисунок"));
+    pictureForm->addRow(QString(), actualSize_);
+    pictureStretch_ = new QCheckBox(QStringLiteral("Высота по рисунку"), this);
+    pictureStretch_->setObjectName(QStringLiteral("pictureStretch"));
+    pictureStretch_->setToolTip(
+        QStringLiteral("Рисунок во всю ширину объекта, высота — по рисунку; полоса растёт с ним"));
+    pictureForm->addRow(QString(), pictureStretch_);
     form->addRow(pictureGroup_);
 
     lineWidth_ = new QDoubleSpinBox(this);
@@ -231,6 +240,18 @@ void PropertyPanel::ConnectObjectEdits()
         });
     };
     connect(field_, &QComboBox::activated, this, setField);
+    connect(actualSize_, &QCheckBox::toggled, this, [this](bool on) {
+        if (updating_) return;
+        ForEachSelected(QStringLiteral("Натуральная величина"), [&](ReportObject& o) {
+            if (o.kind == ObjectKind::Picture) o.actualSize = on;
+        });
+    });
+    connect(pictureStretch_, &QCheckBox::toggled, this, [this](bool on) {
+        if (updating_) return;
+        ForEachSelected(QStringLiteral("Высота по рисунку"), [&](ReportObject& o) {
+            if (o.kind == ObjectKind::Picture) o.stretch = on;
+        });
+    });
     connect(field_->lineEdit(), &QLineEdit::editingFinished, this, setField);
     connect(lineWidth_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
         if (updating_) return;
@@ -353,6 +374,8 @@ void PropertyPanel::Refresh()
             field_->clear();
             field_->addItems(names_.AllFields());
             field_->setCurrentText(p->field);
+            actualSize_->setChecked(p->actualSize);
+            pictureStretch_->setChecked(p->stretch);
         }
     } else {
         caption_->setText(tpl.IsEmpty() ? QStringLiteral("Пустой отчёт") : QStringLiteral("Ничего не выбрано"));

@@ -70,6 +70,8 @@ private:
     QPushButton* editText_;
     QWidget* pictureGroup_;
     QComboBox* field_;
+    QCheckBox* actualSize_;
+    QCheckBox* pictureStretch_;
     QDoubleSpinBox* lineWidth_;
 
     QDoubleSpinBox* bandHeight_;

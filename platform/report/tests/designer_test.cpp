@@ -778,9 +778,30 @@ private slots:
         auto* field = Child<QComboBox>(w.Properties(), "field");
         field->setCurrentText(QStringLiteral("fmarka_image"));
         emit field->lineEdit()->editingFinished();
+        // A picture that takes its height from its width: kept through the file.
+        Child<QCheckBox>(w.Properties(), "pictureStretch")->click();
         Trigger(w, "save");
         QCOMPARE(prompts->errors.size(), qsizetype(1));
         QVERIFY(!doc.IsModified());
+        const ObjectRef picture = doc.CurrentSelection().objects.at(0);
+        const ReportTemplate reread = LoadTemplate(doc.FileName());
+        const ReportObject& saved = reread.FindBand(picture.band)->objects.at(size_t(picture.index));
+        QCOMPARE(saved.field, QStringLiteral("fmarka_image"));
+        QVERIFY(saved.stretch);
+        // Drawn at its own size, as the test card's symbols are: one step, undone as one.
+        auto* actualSize = Child<QCheckBox>(w.Properties(), "actualSize");
+        QVERIFY(!actualSize->isChecked());
+        actualSize->click();
+        auto pictureOf = [&doc]() -> const ReportObject* {
+            for (const Band& band : doc.Template().bands)
+                for (const ReportObject& o : band.objects)
+                    if (o.kind == ObjectKind::Picture) return &o;
+            return nullptr;
+        };
+        QVERIFY(pictureOf() && pictureOf()->actualSize);
+        Trigger(w, "undo");
+        QVERIFY(pictureOf() && !pictureOf()->actualSize);
+        QVERIFY(!actualSize->isChecked());
     }
 
     // Open replaces the document or, for a file that is not a template, says why and keeps it;

@@ -2,12 +2,17 @@
 
 #include "test_util.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QTime>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace report {
 namespace {
@@ -174,6 +179,66 @@ TEST(Prepare, PagesBreakBetweenRecordsWithHeaderAndFooterOnEveryPage)
     EXPECT_DOUBLE_EQ(out.pages[0].items[1].rect.top(), 30);
 }
 
+// A picture of dots at a known resolution, as PNG bytes.
+QByteArray Dots(int width, int height, double dpi)
+{
+    QImage image(width, height, QImage::Format_Grayscale8);
+    image.fill(0);
+    image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+TEST(Prepare, AnActualSizePictureKeepsItsOwnSizeOnItsDotGridAndGrowsItsBand)
+{
+    // 300 x 120 dots at 600 dpi: 12.7 x 5.08 mm, taller than the 3 mm band it sits in. The
+    // second row's picture is 7 000 dots tall, more than a page: it shrinks whole.
+    MemoryDataSource source({"PIC"}, {{Dots(300, 120, 600)}, {Dots(300, 120, 600)}, {Dots(10, 7000, 600)}});
+    DataLink link;
+    link.SetDataSet(&source);
+    Report report;
+    report.SetDataLink(&link);
+    ReportTemplate tpl;  // A4, 10 mm margins
+    Band& band = tpl.EnsureBand(BandKind::MasterData);
+    band.heightMm = 3;
+    ReportObject own;
+    own.kind = ObjectKind::Picture;
+    own.field = QStringLiteral("PIC");
+    own.rect = QRectF(1.01, 0.49, 50, 2);
+    own.actualSize = true;
+    ReportObject fitted = own;
+    fitted.actualSize = false;
+    fitted.rect = QRectF(100, 0, 50, 2);
+    band.objects = {own, fitted};
+    report.SetTemplate(tpl);
+    const PreparedReport out = report.Prepare();
+    ASSERT_EQ(out.pages.size(), 2u);
+    const auto& items = out.pages[0].items;
+    ASSERT_EQ(items.size(), 4u);
+    const double dotsPerMm = std::lround(600 / 0.0254) / 1000.0;
+    for (const PreparedItem* picture : {&items[0], &items[2]}) {
+        EXPECT_NEAR(picture->rect.width(), 300 / dotsPerMm, 1e-9);
+        EXPECT_NEAR(picture->rect.height(), 120 / dotsPerMm, 1e-9);
+        // Its corner lies on a whole dot of the page, within half a dot of where the object puts it.
+        for (double edge : {picture->rect.left(), picture->rect.top()})
+            EXPECT_NEAR(edge * dotsPerMm, std::round(edge * dotsPerMm), 1e-6);
+        EXPECT_NEAR(picture->rect.left(), 10 + 1.01, 0.5 / dotsPerMm);
+    }
+    EXPECT_NEAR(items[0].rect.top(), 10 + 0.49, 0.5 / dotsPerMm);
+    // The band grew to the picture's bottom: the next band starts there, its picture 0.49 mm lower.
+    EXPECT_NEAR(items[2].rect.top() - 0.49, items[0].rect.bottom(), 1.0 / dotsPerMm);
+    // A picture without the attribute still fits its object.
+    EXPECT_EQ(items[1].rect, QRectF(110, 10, 50, 2));
+    // Too tall for a page: as tall as the page's body below the object's top, width in proportion.
+    const PreparedItem& tall = out.pages[1].items[0];
+    EXPECT_NEAR(tall.rect.height(), 277 - 0.49, 1e-6);
+    EXPECT_NEAR(tall.rect.width() / tall.rect.height(), 10.0 / 7000.0, 1e-9);
+}
+
 TEST(Prepare, StoppingFromTheProgressHandlerEndsWithThePagesSoFar)
 {
     Fixture f;
@@ -274,6 +339,99 @@ TEST(Prepare, WrappedTextBreaksAtBlanksOrInsideOverlongWordsAndStretches)
     EXPECT_EQ(lines.front(), "alpha beta");  // whole words while they fit
     EXPECT_EQ(QString(lines.join(QString())).remove(u' '), source.Value("t").toString().remove(u' '));
     EXPECT_NEAR(item.rect.height(), lines.size() * item.lineHeightMm, 1e-9);
+}
+
+// A PNG of width x height pixels.
+QByteArray Png(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The summary follows the last record once, on its page or, when it does not fit there, on a new
+// one; its pictures come from the program when the data link has no such field, and a stretching
+// picture takes its height from its width (none without a picture, never more than a page).
+TEST(Prepare, SummaryFollowsTheLastRecordWithItsPictures)
+{
+    struct Case {
+        int records;
+        QByteArray chart;
+        size_t pages;
+        double chartHeight;  // -1: no picture printed
+        const char* why;
+    };
+    const Case cases[] = {
+        {3, Png(400, 200), 1, 90, "fits under three records: half as tall as wide"},
+        {24, Png(400, 200), 2, 90, "24 records fill the first page: the summary opens the next"},
+        {3, Png(100, 1000), 2, 260 - 8, "taller than a page: shrinks to a page of its own (260 mm under the header)"},
+        {3, QByteArray(), 1, -1, "no picture: the band keeps its own height"},
+        {0, Png(400, 200), 1, 90, "no record at all"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::vector<QVariant>> rows;
+        for (int i = 0; i < c.records; ++i) rows.push_back({i + 1, Png(10, 10)});
+        MemoryDataSource source({"FID", "FMARKA_IMAGE"}, rows);
+        DataLink link(QStringLiteral("frDBDataSet1"));
+        link.SetDataSet(&source);
+        Report report;
+        report.SetDataLink(&link);
+        QStringList asked;
+        report.SetOnGetValue([&](const QString& name, QVariant& value) {
+            asked << name;
+            if (name == u"CHARTS") value = c.chart;
+        });
+        ReportTemplate tpl;  // A4, 10 mm margins: a 277 mm body
+        test::AddTextBand(tpl, BandKind::PageHeader, 10, QStringLiteral("Header"));
+        test::AddTextBand(tpl, BandKind::MasterData, 10, QStringLiteral("Row [FID]"));
+        test::AddTextBand(tpl, BandKind::ReportSummary, 8, QStringLiteral("Summary after [FID]"));
+        test::AddTextBand(tpl, BandKind::PageFooter, 7, QStringLiteral("Footer"));
+        ReportObject chart;
+        chart.kind = ObjectKind::Picture;
+        chart.rect = QRectF(0, 8, 180, 0);
+        chart.field = QStringLiteral("CHARTS");
+        chart.stretch = true;
+        tpl.FindBand(BandKind::ReportSummary)->objects.push_back(chart);
+        // A record's own picture is its field's, never asked of the program.
+        ReportObject image = chart;
+        image.rect = QRectF(100, 0, 10, 10);
+        image.field = QStringLiteral("fmarka_image");
+        image.stretch = false;
+        tpl.FindBand(BandKind::MasterData)->objects.push_back(image);
+        report.SetTemplate(tpl);
+
+        const PreparedReport out = report.Prepare();
+        ASSERT_EQ(out.pages.size(), c.pages);
+        EXPECT_EQ(asked, QStringList{QStringLiteral("CHARTS")});
+        const auto& items = out.pages.back().items;
+        const auto summary = std::find_if(items.begin(), items.end(),
+                                          [](const PreparedItem& i) { return i.text.startsWith(u"Summary"); });
+        ASSERT_NE(summary, items.end());
+        // The band sees the last record, after every record's band.
+        EXPECT_EQ(summary->text,
+                  c.records > 0 ? QStringLiteral("Summary after %1").arg(c.records) : QStringLiteral("Summary after "));
+        for (const PreparedItem& i : items)
+            if (i.text.startsWith(u"Row ")) EXPECT_LT(i.rect.top(), summary->rect.top());
+        const double top = c.pages > 1 ? 20 : 20 + 10 * c.records;  // under the header and the records
+        EXPECT_DOUBLE_EQ(summary->rect.top(), top);
+        const auto picture = std::find_if(items.begin(), items.end(), [&](const PreparedItem& i) {
+            return i.kind == PreparedItem::Kind::Picture && i.picture == c.chart;
+        });
+        if (c.chartHeight < 0) {
+            EXPECT_EQ(picture, items.end());
+            continue;
+        }
+        ASSERT_NE(picture, items.end());
+        EXPECT_NEAR(picture->rect.top(), top + 8, 1e-9);
+        EXPECT_NEAR(picture->rect.height(), c.chartHeight, 1e-9);
+        // Nothing runs into the footer.
+        EXPECT_LE(picture->rect.bottom(), 297 - 10 - 7 + 1e-9);
+    }
 }
 
 }  // namespace

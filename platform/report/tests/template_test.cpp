@@ -46,6 +46,14 @@ ReportTemplate FullTemplate()
     pic.rect = QRectF(1, 1, 20, 6);
     pic.field = QStringLiteral("FMARKA_IMAGE");
     footer.objects.push_back(pic);
+    pic.actualSize = true;
+    footer.objects.push_back(pic);
+    Band& summary = tpl.EnsureBand(BandKind::ReportSummary);
+    summary.heightMm = 12;
+    pic.field = QStringLiteral("CHARTS");
+    pic.actualSize = false;
+    pic.stretch = true;
+    summary.objects.push_back(pic);
     tpl.FindBand(BandKind::MasterData)->dataLink = QStringLiteral("frDBDataSet1");
     return tpl;
 }
@@ -60,12 +68,13 @@ TEST(TemplateFile, WritesReadsAndWritesAgainUnchanged)
     ASSERT_TRUE(first.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lrf version=\"1\""));
     // Bands come out in their fixed order whatever order the model was built in.
     EXPECT_LT(first.indexOf("ReportTitle"), first.indexOf("MasterData"));
-    EXPECT_LT(first.indexOf("MasterData"), first.indexOf("PageFooter"));
+    EXPECT_LT(first.indexOf("MasterData"), first.indexOf("ReportSummary"));
+    EXPECT_LT(first.indexOf("ReportSummary"), first.indexOf("PageFooter"));
 }
 
 TEST(TemplateFile, ShippedTemplatesRoundTripByteForByte)
 {
-    for (const char* name : {"template.lrf", "template2.lrf"}) {
+    for (const char* name : {"template.lrf", "template2.lrf", "compare.lrf", "testcard.lrf"}) {
         const QString path = QStringLiteral(REPORT_TEMPLATES_DIR "/") + QLatin1String(name);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
@@ -198,15 +207,16 @@ TEST(TemplateModel, BandsStayInTheirFixedOrder)
 {
     ReportTemplate tpl;
     tpl.EnsureBand(BandKind::PageFooter);
+    tpl.EnsureBand(BandKind::ReportSummary);
     tpl.EnsureBand(BandKind::ReportTitle);
     tpl.EnsureBand(BandKind::MasterData).heightMm = 33;
     tpl.EnsureBand(BandKind::PageHeader);
-    ASSERT_EQ(tpl.bands.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(tpl.bands[i].kind, kBandOrder[i]);
+    ASSERT_EQ(tpl.bands.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(tpl.bands[i].kind, kBandOrder[i]);
     EXPECT_EQ(tpl.EnsureBand(BandKind::MasterData).heightMm, 33);
     tpl.RemoveBand(BandKind::PageHeader);
     EXPECT_EQ(tpl.FindBand(BandKind::PageHeader), nullptr);
-    EXPECT_EQ(tpl.bands.size(), 3u);
+    EXPECT_EQ(tpl.bands.size(), 4u);
 }
 
 TEST(TemplateModel, LandscapeSwapsThePageAndMarginsShapeTheBody)
