@@ -51,8 +51,18 @@ double JulianDay(const QDateTime& local)
 
 QDateTime FromJulianDay(double julian)
 {
-    const qint64 ms = std::llround((julian - 2415018.5) * 86400000.0);
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(ms);
+    // The wall clock's date and time, counted in days and milliseconds of a day as JulianDay
+    // counts them, never through the time zone: the zone's offset in 1899 is not today's, nor
+    // winter's summer's, and every conversion through it reads the zone's file again.
+    constexpr qint64 kDay = 86400000;
+    const qint64 ms = std::llround((julian - 2415018.5) * double(kDay));
+    qint64 days = ms / kDay;
+    qint64 rest = ms % kDay;
+    if (rest < 0) {
+        rest += kDay;
+        --days;
+    }
+    return QDateTime(QDate(1899, 12, 30).addDays(days), QTime::fromMSecsSinceStartOfDay(int(rest)));
 }
 
 QVariant ReadFieldValue(const QString& field, const QVariant& stored)

@@ -2,6 +2,7 @@
 
 #include "drawfonts.h"
 #include "atomicfile.h"
+#include "pdfdocument.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QFileInfo>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QRawFont>
 #include <QSet>
@@ -112,11 +112,7 @@ void PaintPicture(QPainter& p, const PreparedItem& item)
 {
     QImage image;
     if (!image.loadFromData(item.picture)) return;
-    const QRectF rect = Scaled(item.rect);
-    QSizeF size = QSizeF(image.size()).scaled(rect.size(), Qt::KeepAspectRatio);
-    const QRectF target(rect.x() + (rect.width() - size.width()) / 2, rect.y() + (rect.height() - size.height()) / 2,
-                        size.width(), size.height());
-    p.drawImage(target, image);
+    p.drawImage(Scaled(PictureBox(item, image.size())), image);
 }
 
 void PaintPageWith(QPainter& painter, const PreparedPage& page, double pxPerMm, QPointF originPx, DrawFonts& fonts)
@@ -143,6 +139,14 @@ void PaintPageWith(QPainter& painter, const PreparedPage& page, double pxPerMm, 
 
 }  // namespace
 
+QRectF PictureBox(const PreparedItem& item, QSize imageSize)
+{
+    const QRectF& rect = item.rect;
+    const QSizeF size = QSizeF(imageSize).scaled(rect.size(), Qt::KeepAspectRatio);
+    return QRectF(rect.x() + (rect.width() - size.width()) / 2, rect.y() + (rect.height() - size.height()) / 2,
+                  size.width(), size.height());
+}
+
 void PaintPage(QPainter& painter, const PreparedPage& page, double pxPerMm, QPointF originPx)
 {
     DrawFonts fonts;
@@ -162,40 +166,27 @@ QImage RenderPageImage(const PreparedPage& page, double dpi)
     return image;
 }
 
-// Thread use: QPainter may paint on a QPdfWriter, a QPrinter or a QImage on any thread, one
-// thread per device at a time, and QFont, QFontMetricsF and QRawFont are reentrant, so the
-// DrawFonts made here serve this thread alone. What must stay on the GUI thread is registering
-// fonts (RegisterProgramFonts, done before a report is prepared), the print dialog and every
-// widget. Pages are read through PreparedReport::Page, which a spool serves to several threads.
+// Thread use: QPainter may paint on a QPrinter or a QImage on any thread, one thread per device
+// at a time, and QFont, QFontMetricsF, QRawFont and QTextLayout are reentrant, so the fonts made
+// here serve this thread alone. What must stay on the GUI thread is registering fonts
+// (RegisterProgramFonts, done before a report is prepared), the print dialog and every widget.
+// Pages are read through PreparedReport::Page, which a spool serves to several threads.
 bool ExportPdf(const PreparedReport& report, const QString& path, const PageProgress& progress)
 {
     // Written whole or not at all: a half-written PDF would open as a shorter report, and a
     // stopped export leaves the old file as it was.
     files::AtomicFile file(path, QStringLiteral("не удалось записать PDF-файл %1").arg(QFileInfo(path).fileName()));
     file.Begin();
-    QPdfWriter writer(&file);
-    writer.setResolution(1200);
-    writer.setCreator(QStringLiteral("Barlog"));
-    writer.setTitle(report.title);
-    if (!report.IsEmpty()) writer.setPageLayout(LayoutFor(report.PageSize(0)));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw std::runtime_error(QStringLiteral("%1: cannot write the PDF file").arg(path).toStdString());
-    const double pxPerMm = writer.resolution() / 25.4;
-    DrawFonts fonts;
+    PdfDocument pdf(file, report.title);
     const int pages = report.PageCount();
     // One page at a time: a spooled report is read back page by page.
     for (int i = 0; i < pages; ++i) {
-        if (i > 0) {
-            writer.setPageLayout(LayoutFor(report.PageSize(i)));
-            writer.newPage();
-        }
-        PaintPageWith(painter, report.Page(i), pxPerMm, {}, fonts);
+        pdf.AddPage(report.Page(i));
+        // A full disk ends the export at once rather than after the last page.
+        if (file.Failed()) file.Commit();
         if (progress && !progress(i + 1, pages)) return false;  // the uncommitted file goes with `file`
     }
-    const bool ended = painter.end();
-    if (!ended && !file.Failed())
-        throw std::runtime_error(QStringLiteral("%1: cannot write the PDF file").arg(path).toStdString());
+    pdf.Finish();
     file.Commit();
     return true;
 }

@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -20,6 +22,10 @@ void PaintPage(QPainter& painter, const PreparedPage& page, double pxPerMm, QPoi
 
 // The page as an image at dpi dots per inch (white background).
 QImage RenderPageImage(const PreparedPage& page, double dpi);
+
+// Where a picture of imageSize pixels is drawn in its item's rectangle (millimetres): as large as
+// fits, its proportions kept, centred. Every device draws it there, PDF files included.
+QRectF PictureBox(const PreparedItem& item, QSize imageSize);
 
 // Told after each page: pages done of total; returns false to stop.
 using PageProgress = std::function<bool(int done, int total)>;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 #include <cerrno>
 #include <cstdlib>
@@ -135,34 +136,121 @@ private:
     bool ok_ = true;
 };
 
-void Encode(const PreparedPage& page, QByteArray& out)
+// What an item shares with the items of its template object on every page: all but its place
+// down the page, its height and its text (or picture). The text it had when the style was first
+// seen is kept too: a label prints the same text in every record.
+void PutStyle(PageWriter& w, const PreparedItem& it)
+{
+    w.Put(qint8(it.kind));
+    w.Put(it.rect.x());
+    w.Put(it.rect.width());
+    switch (it.kind) {
+    case PreparedItem::Kind::Text:
+        w.Put(it.fontName);
+        w.Put(it.fontSize);
+        w.Put(it.bold);
+        w.Put(qint32(it.alignment));
+        w.Put(it.frame);
+        w.Put(it.lineHeightMm);
+        w.Put(it.ascentMm);
+        w.Put(it.lineWidthMm);
+        break;
+    case PreparedItem::Kind::Picture: break;
+    case PreparedItem::Kind::Line: w.Put(it.lineWidthMm); break;
+    }
+}
+
+bool GetStyle(PageReader& r, PreparedItem& it)
+{
+    const qint8 kind = r.Get<qint8>();
+    if (kind < 0 || kind > 2) return false;
+    it.kind = PreparedItem::Kind(kind);
+    const double x = r.Get<double>();
+    it.rect = QRectF(x, 0, r.Get<double>(), 0);
+    switch (it.kind) {
+    case PreparedItem::Kind::Text:
+        it.fontName = r.GetText();
+        it.fontSize = r.Get<double>();
+        it.bold = r.Get<bool>();
+        it.alignment = r.Get<qint32>();
+        it.frame = r.Get<bool>();
+        it.lineHeightMm = r.Get<double>();
+        it.ascentMm = r.Get<double>();
+        it.lineWidthMm = r.Get<double>();
+        break;
+    case PreparedItem::Kind::Picture: break;
+    case PreparedItem::Kind::Line: it.lineWidthMm = r.Get<double>(); break;
+    }
+    return r.Ok();
+}
+
+// An item written in full: a style of its own, then what every item has.
+constexpr quint16 kOwnStyle = 0xFFFF;
+// Styles kept; a report that shrinks many texts to their pages makes a style per text.
+constexpr size_t kMaxStyles = 4096;
+
+enum TextFrom : quint8 { kOwnText = 0, kStyleText = 1 };
+
+}  // namespace
+
+// The styles of a spool's items, each written once (into memory): a page then holds, per item,
+// the style's number, its place and its own text.
+class PageSpool::Styles {
+public:
+    // The style's number for the item, kOwnStyle when the table is full.
+    quint16 Find(const PreparedItem& item)
+    {
+        PageWriter w(key_);
+        PutStyle(w, item);
+        auto it = numbers_.constFind(key_);
+        if (it != numbers_.cend()) return *it;
+        if (styles_.size() >= kMaxStyles) return kOwnStyle;
+        PreparedItem style;
+        PageReader r(key_.constData(), key_.size());
+        GetStyle(r, style);
+        style.text = item.text;
+        styles_.push_back(std::move(style));
+        numbers_.insert(key_, quint16(styles_.size() - 1));
+        return quint16(styles_.size() - 1);
+    }
+    const PreparedItem* At(quint16 number) const { return number < styles_.size() ? &styles_[number] : nullptr; }
+
+private:
+    QByteArray key_;
+    QHash<QByteArray, quint16> numbers_;
+    std::vector<PreparedItem> styles_;
+};
+
+namespace {
+
+void Encode(const PreparedPage& page, QByteArray& out, PageSpool::Styles& styles)
 {
     PageWriter w(out);
     w.Put(page.sizeMm.width());
     w.Put(page.sizeMm.height());
     w.Put(quint64(page.items.size()));
     for (const PreparedItem& it : page.items) {
-        w.Put(qint8(it.kind));
-        w.Put(it.rect);
+        const quint16 number = styles.Find(it);
+        w.Put(number);
+        if (number == kOwnStyle) PutStyle(w, it);
+        w.Put(it.rect.y());
+        w.Put(it.rect.height());
         switch (it.kind) {
-        case PreparedItem::Kind::Text:
-            w.Put(it.text);
-            w.Put(it.fontName);
-            w.Put(it.fontSize);
-            w.Put(it.bold);
-            w.Put(qint32(it.alignment));
-            w.Put(it.frame);
-            w.Put(it.lineHeightMm);
-            w.Put(it.ascentMm);
-            w.Put(it.lineWidthMm);
+        case PreparedItem::Kind::Text: {
+            const PreparedItem* style = number == kOwnStyle ? nullptr : styles.At(number);
+            // Compared only when the lengths agree: most texts differ from their style's.
+            const bool same = style && style->text.size() == it.text.size() && style->text == it.text;
+            w.Put(quint8(same ? kStyleText : kOwnText));
+            if (!same) w.Put(it.text);
             break;
+        }
         case PreparedItem::Kind::Picture: w.Put(it.picture); break;
-        case PreparedItem::Kind::Line: w.Put(it.lineWidthMm); break;
+        case PreparedItem::Kind::Line: break;
         }
     }
 }
 
-bool Decode(const QByteArray& bytes, PreparedPage& page)
+bool Decode(const QByteArray& bytes, PreparedPage& page, const PageSpool::Styles& styles)
 {
     PageReader r(bytes.constData(), bytes.size());
     const double width = r.Get<double>();
@@ -170,24 +258,30 @@ bool Decode(const QByteArray& bytes, PreparedPage& page)
     const quint64 count = r.Get<quint64>();
     for (quint64 i = 0; i < count && r.Ok(); ++i) {
         PreparedItem it;
-        const qint8 kind = r.Get<qint8>();
-        if (kind < 0 || kind > 2) return false;
-        it.kind = PreparedItem::Kind(kind);
-        it.rect = r.GetRect();
+        const quint16 number = r.Get<quint16>();
+        const PreparedItem* style = nullptr;
+        if (number == kOwnStyle) {
+            if (!GetStyle(r, it)) return false;
+        } else {
+            style = styles.At(number);
+            if (style == nullptr) return false;
+            it = *style;
+            it.text.clear();
+        }
+        const double y = r.Get<double>();
+        const double height = r.Get<double>();
+        it.rect = QRectF(it.rect.x(), y, it.rect.width(), height);
         switch (it.kind) {
         case PreparedItem::Kind::Text:
-            it.text = r.GetText();
-            it.fontName = r.GetText();
-            it.fontSize = r.Get<double>();
-            it.bold = r.Get<bool>();
-            it.alignment = r.Get<qint32>();
-            it.frame = r.Get<bool>();
-            it.lineHeightMm = r.Get<double>();
-            it.ascentMm = r.Get<double>();
-            it.lineWidthMm = r.Get<double>();
+            if (r.Get<quint8>() == kStyleText) {
+                if (style == nullptr) return false;
+                it.text = style->text;
+            } else {
+                it.text = r.GetText();
+            }
             break;
         case PreparedItem::Kind::Picture: it.picture = r.GetBytes(); break;
-        case PreparedItem::Kind::Line: it.lineWidthMm = r.Get<double>(); break;
+        case PreparedItem::Kind::Line: break;
         }
         if (r.Ok()) page.items.push_back(std::move(it));
     }
@@ -209,7 +303,9 @@ struct PageSpool::Zlib {
     }
 };
 
-PageSpool::PageSpool() : folder_(QDir::toNativeSeparators(QDir::tempPath())), zlib_(std::make_unique<Zlib>())
+PageSpool::PageSpool()
+    : folder_(QDir::toNativeSeparators(QDir::tempPath())), zlib_(std::make_unique<Zlib>()),
+      styles_(std::make_unique<Styles>())
 {
     QByteArray name = QFile::encodeName(QDir(QDir::tempPath()).filePath(QStringLiteral("barlog-pages-XXXXXX")));
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
@@ -222,7 +318,7 @@ PageSpool::~PageSpool() { ::close(fd_); }
 void PageSpool::Append(const PreparedPage& page)
 {
     const std::lock_guard lock(mutex_);
-    Encode(page, raw_);
+    Encode(page, raw_, *styles_);
     z_stream& z = zlib_->deflater;
     if (!zlib_->deflaterReady) {
         if (deflateInit2(&z, kCompression, Z_DEFLATED, MAX_WBITS, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -281,7 +377,7 @@ PreparedPage PageSpool::Read(int index) const
     z.next_out = reinterpret_cast<Bytef*>(raw.data());
     z.avail_out = uInt(raw.size());
     PreparedPage page;
-    if (inflate(&z, Z_FINISH) != Z_STREAM_END || z.avail_out != 0 || !Decode(raw, page))
+    if (inflate(&z, Z_FINISH) != Z_STREAM_END || z.avail_out != 0 || !Decode(raw, page, *styles_))
         throw std::runtime_error("the report's pages are damaged");
     if (recent_.size() == kRecentPages) recent_.erase(recent_.begin());
     recent_.emplace_back(index, page);

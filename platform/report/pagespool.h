@@ -33,6 +33,8 @@ public:
     // Safe from several threads at once: an export or a find reads pages while the preview draws.
     PreparedPage Read(int index) const;
 
+    class Styles;  // what the items of one template object share, kept once
+
 private:
     struct Entry {
         std::int64_t offset = 0;
@@ -46,6 +48,7 @@ private:
     int fd_ = -1;
     QString folder_;
     std::unique_ptr<Zlib> zlib_;
+    std::unique_ptr<Styles> styles_;
     QByteArray raw_;  // the page being written, before and after compression
     QByteArray packed_;
     std::int64_t end_ = 0;

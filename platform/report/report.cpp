@@ -331,6 +331,8 @@ private:
                                   std::round(r.top() * dotsPerMm.y()) / dotsPerMm.y()));
         }
         auto& items = page_.items;
+        // A page holds about as many items as the page before it.
+        if (items.empty()) items.reserve(std::max(itemsPerPage_, inst.items.size()));
         for (auto& item : inst.items) items.push_back(std::move(item));
     }
 
@@ -360,6 +362,7 @@ private:
             Instance inst = Evaluate(*footer, source_);
             Put(inst, body_.bottom() - footer->heightMm);
         }
+        itemsPerPage_ = page_.items.size();
         out_.AppendPage(std::move(page_));
     }
 
@@ -371,6 +374,7 @@ private:
     QHash<QString, bool> isField_;
     PreparedReport out_;
     PreparedPage page_;  // the page being filled; finished pages go to out_
+    size_t itemsPerPage_ = 0;
     int pageNumber_ = 0;
     DataSource* source_ = nullptr;
     QRectF body_;

@@ -3,6 +3,8 @@
 
 #include "valueformat.h"
 
+#include <ctime>
+
 #include "report.h"
 
 #include <QtTest>
@@ -18,6 +20,7 @@ private slots:
     void julianDay_data();
     void julianDay();
     void julianDayRoundTrips();
+    void julianDayKeepsTheWallClockInZonesWithHistory();
     void readFieldValue_data();
     void readFieldValue();
 };
@@ -130,6 +133,30 @@ void TstValueFormat::julianDayRoundTrips()
         const QDateTime last(day, QTime(23, 59, 59, 999));
         QCOMPARE(FromJulianDay(JulianDay(last)), last);
     }
+}
+
+// A stored time is the wall clock's: read back in a zone whose offset changed since 1899 (Moscow's
+// was +2:30:17) or changes with the season, it is the time that was written.
+void TstValueFormat::julianDayKeepsTheWallClockInZonesWithHistory()
+{
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    for (const char* name : {"Europe/Moscow", "America/New_York"}) {
+        qputenv("TZ", name);
+        tzset();
+        // (Dates after 1970 only: before it Qt keeps the zone it first saw, past this test.)
+        for (const QDateTime& local :
+             {QDateTime(QDate(2026, 12, 5), QTime(18, 0)), QDateTime(QDate(2026, 7, 1), QTime(9, 30, 15))}) {
+            QCOMPARE(FromJulianDay(JulianDay(local)), local);
+            QCOMPARE(FromJulianDay(JulianDay(local)).time(), local.time());
+        }
+        QCOMPARE(FromJulianDay(2415018.5 + 46361.75).time(), QTime(18, 0));
+    }
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 void TstValueFormat::readFieldValue_data()

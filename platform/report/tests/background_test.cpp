@@ -45,6 +45,9 @@ PreparedReport Rows(int rows, qint64 memoryLimit = PreparedReport::kDefaultMemor
     return report.Prepare();  // 9 rows a page
 }
 
+// A report whose export takes long enough for a Cancel or a close to come before its last page.
+PreparedReport LongReport() { return Rows(30000); }
+
 QStringList FilesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -97,6 +100,7 @@ TEST(BackgroundWork, ExportRunsOffTheWindowAndCancelLeavesNoFile)
 
     // Cancelled: the old file stays as it was, and nothing else is left in the folder; the same
     // for a file that did not exist.
+    w.SetReport(LongReport());
     for (const QString& target : {pdf, dir.filePath(QStringLiteral("new.pdf"))}) {
         w.StartSave(target);
         QTest::mouseClick(w.findChild<QPushButton*>("cancel"), Qt::LeftButton);
@@ -121,7 +125,7 @@ TEST(BackgroundWork, ClosingThePreviewStopsTheExport)
     QTemporaryDir dir;
     {
         PreviewWindow w;
-        w.SetReport(Rows(300));
+        w.SetReport(LongReport());
         w.show();
         w.StartSave(dir.filePath(QStringLiteral("report.pdf")));
         w.close();

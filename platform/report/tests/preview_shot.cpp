@@ -42,7 +42,8 @@ int main(int argc, char** argv)
     RegisterProgramFonts(QStringLiteral(BARLOG_RUNTIME_DIR));
 
     std::vector<std::vector<QVariant>> rows;
-    for (int i = 0; i < 3000; ++i)
+    // Long enough for the export to be under way when the window is shot.
+    for (int i = 0; i < 30000; ++i)
         rows.push_back({i + 1, QStringLiteral("0104601234567890215abc%1").arg(i, 6, 10, QLatin1Char('0')),
                         QStringLiteral("4601234567890"), QByteArray(), QStringLiteral("Сканер %1").arg(i % 5 + 1),
                         QDateTime(QDate(2026, 12, 2), QTime(8, 0)).addSecs(60 * i)});

@@ -127,7 +127,18 @@ TEST(Render, SymbolRowsMeetWithoutLightSeamsOnScreen)
     }
 }
 
-TEST(Render, LinesFramesPicturesAndAlignmentLandWhereLaidOut)
+QByteArray ImageFile(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A 100 x 50 mm page with a line, a framed right-aligned text and pictures: an RGB one, a
+// black-and-white one (as captures store symbols) and one half transparent.
+PreparedPage PageOfEveryKind()
 {
     PreparedPage page;
     page.sizeMm = QSizeF(100, 50);
@@ -138,16 +149,26 @@ TEST(Render, LinesFramesPicturesAndAlignmentLandWhereLaidOut)
     page.items.push_back(line);
     QImage red(20, 10, QImage::Format_RGB32);
     red.fill(Qt::red);
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        red.save(&buffer, "BMP");
-    }
     PreparedItem picture;
     picture.kind = PreparedItem::Kind::Picture;
     picture.rect = QRectF(10, 5, 20, 20);  // kept in aspect: 20 x 10 mm, centred at y 10..20
-    picture.picture = png;
+    picture.picture = ImageFile(red, "BMP");
+    page.items.push_back(picture);
+    // White is the first colour of the table: the bits say which colour, not black or white.
+    QImage mono(20, 10, QImage::Format_Mono);
+    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    mono.fill(0);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) mono.setPixel(x, y, 1);
+    picture.rect = QRectF(10, 27, 20, 10);
+    picture.picture = ImageFile(mono, "BMP");
+    page.items.push_back(picture);
+    QImage half(10, 10, QImage::Format_ARGB32);
+    half.fill(Qt::transparent);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 5; ++x) half.setPixel(x, y, qRgb(0, 0, 255));
+    picture.rect = QRectF(35, 27, 10, 10);
+    picture.picture = ImageFile(half, "PNG");
     page.items.push_back(picture);
     PreparedItem text;
     text.rect = QRectF(50, 5, 40, 10);
@@ -159,14 +180,23 @@ TEST(Render, LinesFramesPicturesAndAlignmentLandWhereLaidOut)
     text.lineHeightMm = 8;
     text.ascentMm = 6;
     page.items.push_back(text);
+    return page;
+}
 
-    const QImage img = RenderPageImage(page, 254);  // 10 px per mm
+// The page of PageOfEveryKind at 10 pixels a millimetre.
+void ExpectEveryKindWhereLaidOut(const QImage& img)
+{
     auto at = [&](double xMm, double yMm) { return img.pixelColor(int(xMm * 10), int(yMm * 10)); };
     EXPECT_LT(at(50, 40).lightness(), 60);   // the line
     EXPECT_GT(at(50, 42).lightness(), 200);  // 1 mm wide only
     EXPECT_EQ(at(20, 15).red(), 255);        // picture, centred and kept in aspect
     EXPECT_EQ(at(20, 15).green(), 0);
     EXPECT_GT(at(20, 8).lightness(), 200);
+    EXPECT_LT(at(13, 32).lightness(), 30);   // the black half of the black-and-white picture
+    EXPECT_GT(at(27, 32).lightness(), 225);  // and its white half
+    EXPECT_EQ(at(37, 32).blue(), 255);       // the opaque half
+    EXPECT_LT(at(37, 32).red(), 30);
+    EXPECT_GT(at(43, 32).lightness(), 225);  // the page through the transparent half
     EXPECT_LT(at(50, 10).lightness(), 100);  // frame's left edge
     // Right-aligned text: ink near the right edge, none at the left.
     int inkRight = 0, inkLeft = 0;
@@ -176,6 +206,29 @@ TEST(Render, LinesFramesPicturesAndAlignmentLandWhereLaidOut)
     }
     EXPECT_GT(inkRight, 100);
     EXPECT_EQ(inkLeft, 0);
+}
+
+TEST(Render, LinesFramesPicturesAndAlignmentLandWhereLaidOut)
+{
+    ExpectEveryKindWhereLaidOut(RenderPageImage(PageOfEveryKind(), 254));  // 10 px per mm
+}
+
+TEST(Render, LinesFramesPicturesAndAlignmentLandWhereLaidOutInThePdf)
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    ASSERT_FALSE(pdftoppm.isEmpty()) << "poppler-utils is not installed";
+    QTemporaryDir dir;
+    PreparedReport report;
+    report.AppendPage(PageOfEveryKind());
+    ExportPdf(report, dir.filePath(QStringLiteral("kinds.pdf")));
+    QProcess raster;
+    raster.start(pdftoppm, {"-r", "254", "-png", "-singlefile", dir.filePath(QStringLiteral("kinds.pdf")),
+                            dir.filePath(QStringLiteral("kinds"))});
+    ASSERT_TRUE(raster.waitForFinished(120000));
+    ASSERT_EQ(raster.exitCode(), 0) << raster.readAllStandardError().toStdString();
+    const QImage page(dir.filePath(QStringLiteral("kinds.png")));
+    ASSERT_FALSE(page.isNull());
+    ExpectEveryKindWhereLaidOut(page);
 }
 
 TEST(Render, RegisteringProgramFontsTwiceAddsNothingNew)

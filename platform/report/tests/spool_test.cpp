@@ -97,7 +97,7 @@ TEST(Spool, PagesComeBackWithEveryItemAsItWent)
     line.kind = PreparedItem::Kind::Line;
     line.rect = QRectF(5, 5, -3, 0);  // lines may run backwards
     line.lineWidthMm = 0.5;
-    std::vector<PreparedPage> pages(3);
+    std::vector<PreparedPage> pages(4);
     pages[0].sizeMm = QSizeF(210, 297);
     pages[0].items = {text(QStringLiteral("+*ABC\n+*DEF")), text(QStringLiteral("Накладная №1")), picture, line,
                       // Latin-1 beyond ASCII, a character past the Basic Multilingual Plane, an empty text
@@ -105,11 +105,20 @@ TEST(Spool, PagesComeBackWithEveryItemAsItWent)
     pages[1].sizeMm = QSizeF(297, 210);  // a page with no items
     pages[2].sizeMm = QSizeF(100, 50);
     pages[2].items = {text(QString(100000, u'x') + QStringLiteral("ж"))};
+    // The text a style was first seen with, again; and more styles than the spool keeps (a
+    // report that shrinks each text to its page has a font size per text).
+    pages[3].sizeMm = QSizeF(210, 297);
+    pages[3].items = {text(QStringLiteral("+*ABC\n+*DEF")), line};
+    for (int i = 0; i < 5000; ++i) {
+        pages[3].items.push_back(text(QStringLiteral("+*ABC\n+*DEF")));
+        pages[3].items.back().fontSize = 1 + i / 1000.0;
+        pages[3].items.back().rect.translate(0, i / 100.0);
+    }
     PageSpool spool;
     for (const PreparedPage& page : pages) spool.Append(page);
-    ASSERT_EQ(spool.Count(), 3);
+    ASSERT_EQ(spool.Count(), 4);
     // Read out of order and more than the few pages the spool keeps at hand.
-    for (int i : {2, 0, 1, 0, 2, 1, 1, 0}) {
+    for (int i : {2, 0, 3, 1, 0, 2, 1, 1, 0, 3}) {
         SCOPED_TRACE(i);
         EXPECT_EQ(spool.Size(i), pages[size_t(i)].sizeMm);
         EXPECT_EQ(spool.Read(i), pages[size_t(i)]);
