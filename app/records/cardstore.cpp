@@ -87,38 +87,60 @@ void CardStore::Check(const std::vector<compare::CardSample>& samples)
     }
 }
 
-void CardStore::SaveCard(QSqlDatabase& db, const std::vector<compare::CardSample>& samples)
+bool CardStore::SaveCard(QSqlDatabase& db, const std::vector<compare::CardSample>& samples)
 {
     Check(samples);
     ScanTable::EnsureSideTable(db, QStringLiteral("TMARKA_CARD"));
-    InTransaction(db, [&] {
-        QSqlQuery remove(db);
-        if (!remove.prepare(QStringLiteral("DELETE FROM tmarka_card WHERE fshkod = ?"))) Fail(remove.lastError());
-        QSqlQuery insert(db);
-        if (!insert.prepare(QStringLiteral(
-                "INSERT INTO tmarka_card (fshkod, fcard, fmarka, fvaried, fmodule_mm, flevel, fcontent, fdamage, "
-                "frow_height, fquiet_zone) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
-            Fail(insert.lastError());
-        for (const compare::CardSample& s : samples) {
-            remove.addBindValue(s.sample);
-            Exec(remove);
-            // Never a null string: an empty text stays empty rather than becoming NULL.
-            const auto text = [](const QString& t) { return t.isNull() ? QStringLiteral("") : t; };
-            insert.addBindValue(s.sample);
-            insert.addBindValue(text(s.card));
-            insert.addBindValue(text(s.reference));
-            insert.addBindValue(VariedKey(s.varied));
-            insert.addBindValue(s.moduleMm);
-            insert.addBindValue(s.level);
-            insert.addBindValue(text(s.content));
-            insert.addBindValue(s.damagePercent);
-            insert.addBindValue(s.rowHeight);
-            insert.addBindValue(s.quietZone);
-            Exec(insert);
-        }
-        remove.finish();
-        insert.finish();
-    });
+    QStringList codes;
+    for (const compare::CardSample& s : samples) codes << s.sample;
+    if (AnyStored(db, codes)) return false;
+    try {
+        InTransaction(db, [&] {
+            QSqlQuery insert(db);
+            if (!insert.prepare(QStringLiteral(
+                    "INSERT INTO tmarka_card (fshkod, fcard, fmarka, fvaried, fmodule_mm, flevel, fcontent, fdamage, "
+                    "frow_height, fquiet_zone) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+                Fail(insert.lastError());
+            for (const compare::CardSample& s : samples) {
+                // Never a null string: an empty text stays empty rather than becoming NULL.
+                const auto text = [](const QString& t) { return t.isNull() ? QStringLiteral("") : t; };
+                insert.addBindValue(s.sample);
+                insert.addBindValue(text(s.card));
+                insert.addBindValue(text(s.reference));
+                insert.addBindValue(VariedKey(s.varied));
+                insert.addBindValue(s.moduleMm);
+                insert.addBindValue(s.level);
+                insert.addBindValue(text(s.content));
+                insert.addBindValue(s.damagePercent);
+                insert.addBindValue(s.rowHeight);
+                insert.addBindValue(s.quietZone);
+                Exec(insert);
+            }
+            insert.finish();
+        });
+    } catch (const BarlogError&) {
+        // Another workstation stored a card under one of these codes between the look and the
+        // writing: the key refused the row, and the caller names its card anew.
+        if (AnyStored(db, codes)) return false;
+        throw;
+    }
+    return true;
+}
+
+bool CardStore::AnyStored(QSqlDatabase& db, const QStringList& codes)
+{
+    for (qsizetype i = 0; i < codes.size(); i += kCodesPerRead) {
+        const QStringList part = codes.mid(i, kCodesPerRead);
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(QStringLiteral("SELECT count(*) FROM tmarka_card WHERE fshkod IN (%1)")
+                           .arg(QStringList(part.size(), QStringLiteral("?")).join(u','))))
+            Fail(q.lastError());
+        for (const QString& code : part) q.addBindValue(code);
+        Exec(q);
+        if (q.next() && q.value(0).toInt() > 0) return true;
+    }
+    return false;
 }
 
 std::vector<compare::CardSample> CardStore::ReadSamples(QSqlDatabase& db) { return Read(db, {}, {}); }

@@ -20,12 +20,16 @@
 
 class CardStore {
 public:
-    // Stores the samples in one transaction, replacing an earlier sample of the same code. Creates
-    // the table when missing. Refuses the whole card (BarlogError, nothing stored) when a sample
-    // could never be matched by a scan as Barlog stores it: an empty code, two samples of one
-    // code, a code or reference that capture would trim or cut (blanks at its ends, longer than
-    // its column), or a card or content name longer than its column.
-    static void SaveCard(QSqlDatabase& db, const std::vector<compare::CardSample>& samples);
+    // Stores the samples in one transaction. Creates the table when missing. Refuses the whole
+    // card (BarlogError, nothing stored) when a sample could never be matched by a scan as Barlog
+    // stores it: an empty code, two samples of one code, a code or reference that capture would
+    // trim or cut (blanks at its ends, longer than its column), or a card or content name longer
+    // than its column.
+    // False, with nothing stored, when a sample of one of the codes is stored already: a card's
+    // truth is never replaced while its printed copies may still be scanned, and another
+    // workstation of a network database may have made a card in the same second. The caller
+    // names its card anew.
+    [[nodiscard]] static bool SaveCard(QSqlDatabase& db, const std::vector<compare::CardSample>& samples);
 
     // Every stored sample, by code.
     static std::vector<compare::CardSample> ReadSamples(QSqlDatabase& db);
@@ -41,5 +45,6 @@ public:
 
 private:
     static void Check(const std::vector<compare::CardSample>& samples);
+    static bool AnyStored(QSqlDatabase& db, const QStringList& codes);
     static std::vector<compare::CardSample> Read(QSqlDatabase& db, const QString& where, const QStringList& codes);
 };

@@ -174,10 +174,13 @@ public:
     void TestCardClick();
     // Makes the card of the request at the moment created: stores its samples through SaveCard,
     // then previews it through "testcard.lrf" (print, PDF); or opens that template in the designer.
-    void MakeTestCard(const TestCardRequest& request, const QDateTime& created);
+    // Returns the moment the card is named after: a second later for each time the store found the
+    // names taken.
+    QDateTime MakeTestCard(const TestCardRequest& request, QDateTime created);
     // Stores a new card's samples with their references in the current mode's database; the card is
-    // printed only once they are kept. Set at construction; tests may replace it.
-    std::function<void(const std::vector<compare::CardSample>&)> SaveCard;
+    // printed only once they are kept. False when their names are taken. Set at construction;
+    // tests may replace it.
+    std::function<bool(const std::vector<compare::CardSample>&)> SaveCard;
 
     // --- reports (mainwindow_reports.cpp) ---
     void BitBtn2Click();

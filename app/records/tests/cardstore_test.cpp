@@ -132,7 +132,7 @@ private slots:
         QSqlDatabase db = d->Db();
         const std::vector<CardSample> card = Card();
         // Given out of order: the reads come back by code.
-        CardStore::SaveCard(db, {card.rbegin(), card.rend()});
+        QVERIFY(CardStore::SaveCard(db, {card.rbegin(), card.rend()}));
         QCOMPARE(CardStore::ReadSamples(db), card);
 
         // Only the named samples, each once, codes of no card left out.
@@ -142,20 +142,25 @@ private slots:
         QVERIFY(CardStore::ReadSamples(db, QStringList{}).empty());
     }
 
-    // A card printed again under the same codes replaces their truth and keeps the other samples.
-    void sameCodeReplacesTheEarlierSample_data() { BackEnds(); }
-    void sameCodeReplacesTheEarlierSample()
+    // A card under a code already stored (another workstation's card of the same second) stores
+    // nothing and says so: the first card's truth stays, its printed copies are still scanned.
+    void takenCodeStoresNothing_data() { BackEnds(); }
+    void takenCodeStoresNothing()
     {
         SKIP_NETWORK_WITHOUT_SERVER();
         const auto d = Open();
         QSqlDatabase db = d->Db();
-        std::vector<CardSample> card = Card();
-        CardStore::SaveCard(db, card);
+        const std::vector<CardSample> card = Card();
+        QVERIFY(CardStore::SaveCard(db, card));
         CardSample again = Sample(QStringLiteral("TK0002"), CardParameter::ModuleWidth, QStringLiteral("new truth"));
         again.card = QStringLiteral("ТК-20261215-0900");
-        CardStore::SaveCard(db, {again});
-        card[1] = again;
+        CardSample fresh = Sample(QStringLiteral("TK0100"), CardParameter::Level, QStringLiteral("fresh"));
+        QVERIFY(!CardStore::SaveCard(db, {fresh, again}));
         QCOMPARE(CardStore::ReadSamples(db), card);
+        // Under codes of its own the card is stored.
+        again.sample = QStringLiteral("TK0101");
+        QVERIFY(CardStore::SaveCard(db, {fresh, again}));
+        QCOMPARE(CardStore::ReadSamples(db).size(), card.size() + 2);
     }
 
     // A sample no scan could ever match refuses the card before anything is written.
@@ -204,7 +209,7 @@ private slots:
         const auto d = Open();
         QSqlDatabase db = d->Db();
         CardSample s = Sample(QStringLiteral("TK9"), CardParameter::Content, QString(600, QChar(u'Ж')));
-        CardStore::SaveCard(db, {s});
+        QVERIFY(CardStore::SaveCard(db, {s}));
         QCOMPARE(CardStore::ReadSamples(db, {s.sample}), std::vector<CardSample>{s});
     }
 
@@ -213,7 +218,7 @@ private slots:
     {
         const auto d = Local();
         QSqlDatabase db = d->Db();
-        CardStore::SaveCard(db, {});  // creates the table
+        QVERIFY(CardStore::SaveCard(db, {}));  // creates the table
         QSqlQuery trigger(db);
         QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tmarka_card WHEN "
                                             "NEW.fshkod = 'TK0004' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
@@ -221,7 +226,7 @@ private slots:
         QCOMPARE(Rows(*d), 0);
         // The connection is usable again: no transaction was left open.
         QVERIFY(trigger.exec(QStringLiteral("DROP TRIGGER refuse")));
-        CardStore::SaveCard(db, Card());
+        QVERIFY(CardStore::SaveCard(db, Card()));
         QCOMPARE(Rows(*d), 8);
     }
 
@@ -239,7 +244,7 @@ private slots:
             if (i % 3 != 0) card.push_back(Sample(code, CardParameter::Level, QStringLiteral("r%1").arg(i)));
             codes.prepend(code);
         }
-        CardStore::SaveCard(db, card);
+        QVERIFY(CardStore::SaveCard(db, card));
         QCOMPARE(CardStore::ReadSamples(db, codes), card);
     }
 
@@ -259,7 +264,7 @@ private slots:
     {
         const auto d = Local();
         QSqlDatabase db = d->Db();
-        CardStore::SaveCard(db, Card());
+        QVERIFY(CardStore::SaveCard(db, Card()));
         QSqlQuery q(db);
         QVERIFY(q.exec(QStringLiteral("UPDATE tmarka_card SET fvaried = 'distance' WHERE fshkod = 'TK0003'")));
         std::vector<CardSample> known = Card();

@@ -245,9 +245,13 @@ private slots:
         QCOMPARE(env.dialogs.Messages(), QStringList{QStringLiteral("Записали")});
         const QImage captured = f.Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
 
-        // Today's selection (the start-up range) finds it; a click shows the same symbol.
+        // The selection of the capture's day finds it; a click shows the same symbol. The day is
+        // taken after the capture, not from the start-up range, which a run across midnight leaves
+        // on the day before.
         env.dialogs.Clear();
-        f.DateTimePicker3->setTime(QTime(0, 0));
+        const QDate today = QDate::currentDate();
+        f.DateTimePicker3->setDateTime(QDateTime(today, QTime(0, 0)));
+        f.DateTimePicker4->setDateTime(QDateTime(today, QTime(23, 59)));
         f.Guarded([&] { f.BitBtn5Click(); });
         QCOMPARE(f.SQLQuery5->rowCount(), 1);
         f.DBGrid2->setCurrentIndex(f.SQLQuery5->index(0, 1));

@@ -105,7 +105,7 @@ private slots:
     {
         Env env;
         int saved = 0;
-        env.Form().SaveCard = [&](const std::vector<compare::CardSample>&) { ++saved; };
+        env.Form().SaveCard = [&](const std::vector<compare::CardSample>&) { return ++saved > 0; };
         CardPlan plan = testcard::DefaultCardPlan();
         plan.dpi = 300;
         plan.contents.clear();
@@ -117,6 +117,7 @@ private slots:
         env.Form().SaveCard = [&](const std::vector<compare::CardSample>& samples) {
             ++saved;
             first = QDateTime::fromString(samples.front().card.mid(3), QStringLiteral("yyyyMMdd-HHmmss"));
+            return true;
         };
         env.Click();
         const QDateTime firstCard = first;
@@ -131,13 +132,46 @@ private slots:
         QCOMPARE(env.windows.previews.size(), 3);
     }
 
+    // Names another workstation took in the same second are refused by the store: the card is
+    // named a second later, drawn again under its new names and shown once; when every naming is
+    // refused, nothing is shown and the operator reads why.
+    void takenNamesGiveTheCardALaterName()
+    {
+        Env env;
+        CardPlan plan = testcard::DefaultCardPlan();
+        plan.contents.clear();
+        env.window.dialogs.testCardAnswer = TestCardRequest{plan, TestCardRequest::Action::Print};
+        QStringList cards;
+        env.Form().SaveCard = [&](const std::vector<compare::CardSample>& samples) {
+            cards << samples.front().card;
+            return cards.size() > 2;
+        };
+        env.Click();
+        QVERIFY2(env.window.dialogs.Errors().isEmpty(), qPrintable(env.window.dialogs.Errors().join("; ")));
+        QCOMPARE(cards.size(), 3);
+        const auto when = [](const QString& card) {
+            return QDateTime::fromString(card.mid(3), QStringLiteral("yyyyMMdd-HHmmss"));
+        };
+        QCOMPARE(when(cards[1]), when(cards[0]).addSecs(1));
+        QCOMPARE(when(cards[2]), when(cards[0]).addSecs(2));
+        QCOMPARE(env.windows.previews.size(), 1);
+        QVERIFY(Texts(env.windows.previews.front()).join(u'\n').contains(cards[2]));
+
+        env.Form().SaveCard = [](const std::vector<compare::CardSample>&) { return false; };
+        env.Click();
+        QCOMPARE(env.window.dialogs.Errors().size(), 1);
+        QVERIFY2(env.window.dialogs.Errors().front().contains(QStringLiteral("уже заняты")),
+                 qPrintable(env.window.dialogs.Errors().front()));
+        QCOMPARE(env.windows.previews.size(), 1);
+    }
+
     // A plan the card cannot hold is refused with its reason before anything is stored; the
     // designer opens the template without storing a card.
     void aRefusedPlanStoresNothingAndTheDesignerStoresNothing()
     {
         Env env;
         int saved = 0;
-        env.Form().SaveCard = [&](const std::vector<compare::CardSample>&) { ++saved; };
+        env.Form().SaveCard = [&](const std::vector<compare::CardSample>&) { return ++saved > 0; };
         CardPlan plan = testcard::DefaultCardPlan();
         plan.dpi = 50;
         env.window.dialogs.testCardAnswer = TestCardRequest{plan, TestCardRequest::Action::Print};
