@@ -56,7 +56,7 @@ QString SampleText(std::mt19937& random)
 
 std::vector<Sample> Samples(const Plan& plan)
 {
-    std::mt19937 random(plan.seed);
+    std::mt19937 random(plan.textSet);
     std::vector<Sample> samples;
     for (int i = 0; i < plan.samples; ++i)
         samples.push_back(
@@ -128,7 +128,7 @@ int Write(QSqlDatabase& db, const Plan& plan, const Progress& progress)
 {
     const bool firebird = db.driverName() == QLatin1String("QIBASE");
     const std::vector<Sample> samples = Samples(plan);
-    std::mt19937 random(plan.seed + 1);
+    std::mt19937 random(plan.textSet + 1);
     if (!db.transaction()) Fail(QStringLiteral("transaction"), db.lastError());
     try {
         const qint64 firstId = firebird ? ReserveNetworkIds(db, plan.records) : NextLocalId(db);

@@ -23,7 +23,7 @@ struct Plan {
     // The first day's midnight; the records spread evenly from there over the days, in time and
     // id order.
     QDateTime start = QDateTime(QDate::currentDate().addDays(-29), QTime(0, 0));
-    quint32 seed = 26;
+    quint32 textSet = 26;  // starts the random texts: another number, another set of texts
     int scanners = 5;
     int samples = 200;
     // Pictures of about 7 KB; false writes 8 x 8 ones (about 250 bytes) where only the texts

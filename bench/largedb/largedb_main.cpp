@@ -1,6 +1,6 @@
 // largedb: makes a large local database to try the program and the benchmarks on.
 //
-//   largedb FILE [--records N] [--days D] [--start YYYY-MM-DD] [--seed S]
+//   largedb FILE [--records N] [--days D] [--start YYYY-MM-DD] [--texts K]
 //
 // FILE is created with the program's schema when it does not exist; the records are appended
 // after the ones it holds. Copy it into the program's folder as barlog.db to browse it.
@@ -28,9 +28,9 @@ int main(int argc, char** argv)
     const QCommandLineOption start(QStringLiteral("start"),
                                    QStringLiteral("first day, YYYY-MM-DD (the last day is today)"),
                                    QStringLiteral("date"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("seed of the texts (26)"), QStringLiteral("s"),
-                                  QStringLiteral("26"));
-    parser.addOptions({records, days, start, seed});
+    const QCommandLineOption texts(QStringLiteral("texts"), QStringLiteral("which set of random texts (26)"),
+                                   QStringLiteral("k"), QStringLiteral("26"));
+    parser.addOptions({records, days, start, texts});
     parser.process(app);
     if (parser.positionalArguments().size() != 1) parser.showHelp(2);
 
@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     if (!ok || plan.records < 0) parser.showHelp(2);
     plan.days = parser.value(days).toInt(&ok);
     if (!ok || plan.days < 1) parser.showHelp(2);
-    plan.seed = parser.value(seed).toUInt(&ok);
+    plan.textSet = parser.value(texts).toUInt(&ok);
     if (!ok) parser.showHelp(2);
     const QDate first = parser.isSet(start) ? QDate::fromString(parser.value(start), Qt::ISODate)
                                             : QDate::currentDate().addDays(1 - plan.days);

@@ -6,6 +6,7 @@
 #include "imagereadback.h"
 #include "mainwindow.h"
 #include "preview.h"
+#include "recordedwindows.h"
 #include "pagerender.h"
 #include "browse_test_support.h"
 #include "capture_test_support.h"
@@ -70,24 +71,6 @@ QStringList Decode(const QImage& source)
     texts.sort();
     return texts;
 }
-
-// Records the windows the engine would show instead of waiting for a user.
-struct Windows {
-    QList<report::PreparedReport> previews;
-    int others = 0;
-    report::DialogRunner previous;
-    Windows()
-    {
-        previous = report::SetDialogRunner([this](QDialog& dialog) {
-            if (auto* preview = qobject_cast<report::PreviewWindow*>(&dialog))
-                previews << preview->Report();
-            else
-                ++others;
-            return int(QDialog::Rejected);
-        });
-    }
-    ~Windows() { report::SetDialogRunner(previous); }
-};
 
 struct Local {
     ScopedCurrentDir cwd;

@@ -7,6 +7,7 @@
 #include "cardstore.h"
 #include "comparisonpage.h"
 #include "preview.h"
+#include "recordedwindows.h"
 #include "testcarddialog.h"
 #include "testwindow.h"
 
@@ -21,24 +22,6 @@
 using testcard::CardPlan;
 
 namespace {
-
-// Records the windows the engine would show instead of waiting for a user.
-struct Windows {
-    QList<report::PreparedReport> previews;
-    int others = 0;
-    report::DialogRunner previous;
-    Windows()
-    {
-        previous = report::SetDialogRunner([this](QDialog& dialog) {
-            if (auto* preview = qobject_cast<report::PreviewWindow*>(&dialog))
-                previews << preview->Report();
-            else
-                ++others;
-            return int(QDialog::Rejected);
-        });
-    }
-    ~Windows() { report::SetDialogRunner(previous); }
-};
 
 struct Env {
     TestWindow window;
