@@ -18,7 +18,7 @@ PKGS=(
     firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
     libx11-dev libxtst-dev x11-xkb-utils
     python3 python3-fonttools fontconfig fonts-dejavu-core fonts-freefont-ttf
-    libpng-dev zlib1g-dev
+    libpng-dev zlib1g-dev liblz4-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libzxing-dev libzint-dev zint hyperfine
     clang libclang-rt-14-dev clang-format

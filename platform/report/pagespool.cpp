@@ -6,38 +6,86 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
-
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
+#include <unordered_map>
 
 #include <fcntl.h>
+#include <lz4.h>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace report {
 
 namespace {
 
 constexpr size_t kRecentPages = 4;
-// Fast compression: a page is mostly code strings and repeated labels, which shrink several times.
-constexpr int kCompression = 1;
-// A smaller match table than zlib's default: it is cleared for every page, and pages are small.
-constexpr int kMemLevel = 6;
+// The first pages' encodings are the dictionary every later page is compressed against: the pages
+// of one report repeat their layout, so a page then shrinks to about what is new on it (a sixth
+// of its size instead of less than half). A larger dictionary costs more to load for each page
+// and gains little.
+constexpr size_t kDictionaryPages = 2;
+constexpr size_t kMaxDictionary = 8 * 1024;
+
+// Bytes that keep their memory from page to page.
+class Buffer {
+public:
+    const char* Data() const { return data_.get(); }
+    char* Data() { return data_.get(); }
+    size_t Size() const { return size_; }
+    void Clear() { size_ = 0; }
+    // Room for n more bytes at the end, left as they are.
+    char* Extend(size_t n)
+    {
+        Reserve(n);
+        char* at = data_.get() + size_;
+        size_ += n;
+        return at;
+    }
+    void Reserve(size_t n)
+    {
+        if (capacity_ - size_ < n) Grow(n);
+    }
+    void Resize(size_t n)
+    {
+        Clear();
+        Extend(n);
+    }
+    void Append(const char* bytes, size_t n)
+    {
+        if (n != 0) std::memcpy(Extend(n), bytes, n);
+    }
+
+private:
+    void Grow(size_t n)
+    {
+        const size_t capacity = std::max({capacity_ * 2, size_ + n, size_t(4096)});
+        std::unique_ptr<char[]> data(new char[capacity]);
+        if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
 
 // The spool's own encoding of a page, made and read in one pass without a stream: numbers as
 // they lie in memory (the file never leaves this process), text of Latin-1 characters (code
 // strings, digits, Latin labels) one byte a character, other text in UTF-16.
 class PageWriter {
 public:
-    explicit PageWriter(QByteArray& out) : out_(out) { out_.clear(); }
+    explicit PageWriter(Buffer& out) : out_(out) { out_.Clear(); }
 
     template <typename T> void Put(T value)
     {
         static_assert(std::is_trivially_copyable_v<T>);
-        out_.append(reinterpret_cast<const char*>(&value), sizeof value);
+        std::memcpy(out_.Extend(sizeof value), &value, sizeof value);
     }
 
     void Put(const QString& text)
@@ -46,20 +94,18 @@ public:
         const bool latin1 = QtPrivate::isLatin1(QStringView(text));
         Put(quint64(n) << 1 | (latin1 ? 1 : 0));
         if (!latin1) {
-            out_.append(reinterpret_cast<const char*>(text.constData()), n * qsizetype(sizeof(QChar)));
+            out_.Append(reinterpret_cast<const char*>(text.constData()), size_t(n) * sizeof(QChar));
             return;
         }
-        const qsizetype at = out_.size();
-        out_.resize(at + n);
-        char* dst = out_.data() + at;
-        const QChar* src = text.constData();
-        for (qsizetype i = 0; i < n; ++i) dst[i] = char(src[i].unicode());
+        char* dst = out_.Extend(size_t(n));
+        const auto* src = reinterpret_cast<const char16_t*>(text.constData());
+        for (qsizetype i = 0; i < n; ++i) dst[i] = char(src[i]);
     }
 
     void Put(const QByteArray& bytes)
     {
         Put(quint64(bytes.size()));
-        out_.append(bytes);
+        out_.Append(bytes.constData(), size_t(bytes.size()));
     }
 
     void Put(const QRectF& r)
@@ -71,7 +117,7 @@ public:
     }
 
 private:
-    QByteArray& out_;
+    Buffer& out_;
 };
 
 class PageReader {
@@ -193,39 +239,105 @@ enum TextFrom : quint8 { kOwnText = 0, kStyleText = 1 };
 
 }  // namespace
 
-// The styles of a spool's items, each written once (into memory): a page then holds, per item,
-// the style's number, its place and its own text.
+// The styles of a spool's items, each kept once (in memory): a page then holds, per item, the
+// style's number, its place and its own text.
 class PageSpool::Styles {
 public:
-    // The style's number for the item, kOwnStyle when the table is full.
+    void StartPage() { previous_ = kPageStart; }
+
+    // The style's number for the item, kOwnStyle when the table is full. Items come in the order of
+    // their template's objects, page after page: the style that followed the previous item's style
+    // last time is nearly always the one asked for, and is tried first.
     quint16 Find(const PreparedItem& item)
     {
-        PageWriter w(key_);
-        PutStyle(w, item);
-        auto it = numbers_.constFind(key_);
-        if (it != numbers_.cend()) return *it;
-        if (styles_.size() >= kMaxStyles) return kOwnStyle;
-        PreparedItem style;
-        PageReader r(key_.constData(), key_.size());
-        GetStyle(r, style);
-        style.text = item.text;
-        styles_.push_back(std::move(style));
-        numbers_.insert(key_, quint16(styles_.size() - 1));
-        return quint16(styles_.size() - 1);
+        quint16& next = next_[previous_];
+        quint16 number = next;
+        if (number >= styles_.size() || !SameStyle(styles_[number], item)) {
+            number = Lookup(item);
+            next = number;
+        }
+        previous_ = number == kOwnStyle ? kAfterOwn : number;
+        return number;
     }
+
     const PreparedItem* At(quint16 number) const { return number < styles_.size() ? &styles_[number] : nullptr; }
 
 private:
-    QByteArray key_;
-    QHash<QByteArray, quint16> numbers_;
+    static constexpr size_t kPageStart = kMaxStyles;
+    static constexpr size_t kAfterOwn = kMaxStyles + 1;
+
+    static bool Same(double a, double b) { return std::bit_cast<quint64>(a) == std::bit_cast<quint64>(b); }
+
+    // Whether the item has the style: what PutStyle writes, compared as written.
+    static bool SameStyle(const PreparedItem& style, const PreparedItem& it)
+    {
+        if (style.kind != it.kind || !Same(style.rect.x(), it.rect.x()) || !Same(style.rect.width(), it.rect.width()))
+            return false;
+        switch (it.kind) {
+        case PreparedItem::Kind::Text:
+            return style.fontName == it.fontName && Same(style.fontSize, it.fontSize) && style.bold == it.bold &&
+                   style.alignment == it.alignment && style.frame == it.frame &&
+                   Same(style.lineHeightMm, it.lineHeightMm) && Same(style.ascentMm, it.ascentMm) &&
+                   Same(style.lineWidthMm, it.lineWidthMm);
+        case PreparedItem::Kind::Picture: return true;
+        case PreparedItem::Kind::Line: return Same(style.lineWidthMm, it.lineWidthMm);
+        }
+        return false;
+    }
+
+    static size_t Hash(const PreparedItem& it)
+    {
+        size_t seed =
+            qHashMulti(0, int(it.kind), std::bit_cast<quint64>(it.rect.x()), std::bit_cast<quint64>(it.rect.width()));
+        if (it.kind == PreparedItem::Kind::Text)
+            seed = qHashMulti(seed, it.fontName, std::bit_cast<quint64>(it.fontSize));
+        return seed;
+    }
+
+    quint16 Lookup(const PreparedItem& item)
+    {
+        const size_t hash = Hash(item);
+        for (auto [at, end] = numbers_.equal_range(hash); at != end; ++at)
+            if (SameStyle(styles_[at->second], item)) return at->second;
+        if (styles_.size() >= kMaxStyles) return kOwnStyle;
+        PreparedItem style;
+        style.kind = item.kind;
+        style.rect = QRectF(item.rect.x(), 0, item.rect.width(), 0);
+        switch (item.kind) {
+        case PreparedItem::Kind::Text:
+            style.fontName = item.fontName;
+            style.fontSize = item.fontSize;
+            style.bold = item.bold;
+            style.alignment = item.alignment;
+            style.frame = item.frame;
+            style.lineHeightMm = item.lineHeightMm;
+            style.ascentMm = item.ascentMm;
+            style.lineWidthMm = item.lineWidthMm;
+            style.text = item.text;
+            break;
+        case PreparedItem::Kind::Picture: break;
+        case PreparedItem::Kind::Line: style.lineWidthMm = item.lineWidthMm; break;
+        }
+        styles_.push_back(std::move(style));
+        const auto number = quint16(styles_.size() - 1);
+        numbers_.emplace(hash, number);
+        return number;
+    }
+
     std::vector<PreparedItem> styles_;
+    std::unordered_multimap<size_t, quint16> numbers_;  // by Hash
+    // The style that followed each style (and the start of a page, and an item of its own style)
+    // the last time.
+    std::vector<quint16> next_ = std::vector<quint16>(kMaxStyles + 2, kOwnStyle);
+    size_t previous_ = kPageStart;
 };
 
 namespace {
 
-void Encode(const PreparedPage& page, QByteArray& out, PageSpool::Styles& styles)
+void Encode(const PreparedPage& page, Buffer& out, PageSpool::Styles& styles)
 {
     PageWriter w(out);
+    styles.StartPage();
     w.Put(page.sizeMm.width());
     w.Put(page.sizeMm.height());
     w.Put(quint64(page.items.size()));
@@ -250,9 +362,9 @@ void Encode(const PreparedPage& page, QByteArray& out, PageSpool::Styles& styles
     }
 }
 
-bool Decode(const QByteArray& bytes, PreparedPage& page, const PageSpool::Styles& styles)
+bool Decode(const Buffer& bytes, PreparedPage& page, const PageSpool::Styles& styles)
 {
-    PageReader r(bytes.constData(), bytes.size());
+    PageReader r(bytes.Data(), qsizetype(bytes.Size()));
     const double width = r.Get<double>();
     page.sizeMm = QSizeF(width, r.Get<double>());
     const quint64 count = r.Get<quint64>();
@@ -290,23 +402,30 @@ bool Decode(const QByteArray& bytes, PreparedPage& page, const PageSpool::Styles
 
 }  // namespace
 
-struct PageSpool::Zlib {
-    z_stream deflater{};
-    z_stream inflater{};
-    bool deflaterReady = false;
-    bool inflaterReady = false;
+struct PageSpool::Coder {
+    LZ4_stream_t* stream = LZ4_createStream();
+    Buffer dictionary;
+    // The dictionary's length each of the first pages was compressed with (it was still growing).
+    std::vector<int> firstDictionaries;
+    Buffer raw;  // a page's encoding
+    Buffer packed;
 
-    ~Zlib()
+    Coder() { dictionary.Reserve(kMaxDictionary); }
+    ~Coder() { LZ4_freeStream(stream); }
+    Coder(const Coder&) = delete;
+    Coder& operator=(const Coder&) = delete;
+
+    int DictionaryOf(size_t index) const
     {
-        if (deflaterReady) deflateEnd(&deflater);
-        if (inflaterReady) inflateEnd(&inflater);
+        return index < firstDictionaries.size() ? firstDictionaries[index] : int(dictionary.Size());
     }
 };
 
 PageSpool::PageSpool()
-    : folder_(QDir::toNativeSeparators(QDir::tempPath())), zlib_(std::make_unique<Zlib>()),
+    : folder_(QDir::toNativeSeparators(QDir::tempPath())), coder_(std::make_unique<Coder>()),
       styles_(std::make_unique<Styles>())
 {
+    if (coder_->stream == nullptr) throw std::bad_alloc();
     QByteArray name = QFile::encodeName(QDir(QDir::tempPath()).filePath(QStringLiteral("barlog-pages-XXXXXX")));
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) throw files::WriteError(QStringLiteral("не удалось создать файл для страниц отчёта"), errno, folder_);
@@ -318,24 +437,23 @@ PageSpool::~PageSpool() { ::close(fd_); }
 void PageSpool::Append(const PreparedPage& page)
 {
     const std::lock_guard lock(mutex_);
-    Encode(page, raw_, *styles_);
-    z_stream& z = zlib_->deflater;
-    if (!zlib_->deflaterReady) {
-        if (deflateInit2(&z, kCompression, Z_DEFLATED, MAX_WBITS, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw std::runtime_error("cannot compress the report's pages");
-        zlib_->deflaterReady = true;
-    } else {
-        deflateReset(&z);
+    Coder& c = *coder_;
+    Encode(page, c.raw, *styles_);
+    if (c.raw.Size() > size_t(LZ4_MAX_INPUT_SIZE)) throw std::runtime_error("a report's page is too large to keep");
+    const int rawLength = int(c.raw.Size());
+    const size_t index = entries_.size();
+    const int dictionary = c.DictionaryOf(index);
+    c.packed.Resize(size_t(LZ4_compressBound(rawLength)));
+    LZ4_loadDict(c.stream, c.dictionary.Data(), dictionary);
+    const int length =
+        LZ4_compress_fast_continue(c.stream, c.raw.Data(), c.packed.Data(), rawLength, int(c.packed.Size()), 1);
+    if (length <= 0) throw std::runtime_error("cannot compress the report's pages");
+    if (index < kDictionaryPages) {
+        c.firstDictionaries.push_back(dictionary);
+        c.dictionary.Append(c.raw.Data(), std::min(c.raw.Size(), kMaxDictionary - c.dictionary.Size()));
     }
-    packed_.resize(qsizetype(deflateBound(&z, uLong(raw_.size()))));
-    z.next_in = reinterpret_cast<Bytef*>(raw_.data());
-    z.avail_in = uInt(raw_.size());
-    z.next_out = reinterpret_cast<Bytef*>(packed_.data());
-    z.avail_out = uInt(packed_.size());
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("cannot compress the report's pages");
-    const qsizetype length = packed_.size() - qsizetype(z.avail_out);
     for (qsizetype done = 0; done < length;) {
-        const ssize_t n = ::pwrite(fd_, packed_.constData() + done, size_t(length - done), off_t(end_ + done));
+        const ssize_t n = ::pwrite(fd_, c.packed.Data() + done, size_t(length - done), off_t(end_ + done));
         if (n < 0 && errno == EINTR) continue;
         // A write that takes nothing is a full disk by another name.
         if (n <= 0)
@@ -343,7 +461,7 @@ void PageSpool::Append(const PreparedPage& page)
                                     folder_);
         done += n;
     }
-    entries_.push_back({end_, std::int32_t(length), std::int32_t(raw_.size()), page.sizeMm});
+    entries_.push_back({end_, std::int32_t(length), std::int32_t(rawLength), page.sizeMm});
     end_ += length;
 }
 
@@ -353,31 +471,24 @@ PreparedPage PageSpool::Read(int index) const
     for (const auto& [i, page] : recent_)
         if (i == index) return page;
     const Entry& e = entries_.at(size_t(index));
-    QByteArray packed(e.length, Qt::Uninitialized);
-    for (qsizetype done = 0; done < packed.size();) {
-        const ssize_t n = ::pread(fd_, packed.data() + done, size_t(packed.size() - done), off_t(e.offset + done));
+    Coder& c = *coder_;
+    c.packed.Resize(size_t(e.length));
+    for (size_t done = 0; done < c.packed.Size();) {
+        const ssize_t n = ::pread(fd_, c.packed.Data() + done, c.packed.Size() - done, off_t(e.offset + qint64(done)));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0)
             throw std::runtime_error(
                 QStringLiteral("не удалось прочитать страницы отчёта: %1: %2")
                     .arg(n < 0 ? files::CauseText(errno) : QStringLiteral("файл короче, чем записан"), folder_)
                     .toStdString());
-        done += n;
+        done += size_t(n);
     }
-    QByteArray raw(e.rawLength, Qt::Uninitialized);
-    z_stream& z = zlib_->inflater;
-    if (!zlib_->inflaterReady) {
-        if (inflateInit(&z) != Z_OK) throw std::runtime_error("cannot read the report's pages");
-        zlib_->inflaterReady = true;
-    } else {
-        inflateReset(&z);
-    }
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
-    z.avail_in = uInt(packed.size());
-    z.next_out = reinterpret_cast<Bytef*>(raw.data());
-    z.avail_out = uInt(raw.size());
+    c.raw.Resize(size_t(e.rawLength));
     PreparedPage page;
-    if (inflate(&z, Z_FINISH) != Z_STREAM_END || z.avail_out != 0 || !Decode(raw, page, *styles_))
+    // A damaged page decodes to another length, or to bytes that are no page.
+    if (LZ4_decompress_safe_usingDict(c.packed.Data(), c.raw.Data(), e.length, e.rawLength, c.dictionary.Data(),
+                                      c.DictionaryOf(size_t(index))) != e.rawLength ||
+        !Decode(c.raw, page, *styles_))
         throw std::runtime_error("the report's pages are damaged");
     if (recent_.size() == kRecentPages) recent_.erase(recent_.begin());
     recent_.emplace_back(index, page);

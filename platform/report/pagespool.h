@@ -43,19 +43,17 @@ private:
         QSizeF size;
     };
 
-    struct Zlib;  // the compressor and decompressor, each made once
+    struct Coder;  // the compressor's state, its dictionary and the buffers, made once
 
     int fd_ = -1;
     QString folder_;
-    std::unique_ptr<Zlib> zlib_;
+    std::unique_ptr<Coder> coder_;
     std::unique_ptr<Styles> styles_;
-    QByteArray raw_;  // the page being written, before and after compression
-    QByteArray packed_;
     std::int64_t end_ = 0;
     std::vector<Entry> entries_;
     // The last pages read: a preview repaints the same few pages over and over.
     mutable std::vector<std::pair<int, PreparedPage>> recent_;
-    // The file's reads and writes, the decompressor and recent_ are shared by every reader.
+    // The file's reads and writes, the coder's buffers and recent_ are shared by every reader.
     mutable std::mutex mutex_;
 };
 
