@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <lz4.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace report {
 
@@ -31,6 +33,10 @@ constexpr size_t kRecentPages = 4;
 constexpr size_t kDictionaryPages = 2;
 constexpr size_t kMaxDictionary = 8 * 1024;
 
+// Of a compressed page, stored after it: LZ4 has no check of its own, and a changed byte of a text
+// or a number would decode to another page of the same length.
+quint32 Checksum(const char* bytes, size_t n) { return quint32(crc32_z(0, reinterpret_cast<const Bytef*>(bytes), n)); }
+
 // Bytes that keep their memory from page to page.
 class Buffer {
 public:
@@ -38,6 +44,7 @@ public:
     char* Data() { return data_.get(); }
     size_t Size() const { return size_; }
     void Clear() { size_ = 0; }
+    void Truncate(size_t n) { size_ = std::min(size_, n); }
     // Room for n more bytes at the end, left as they are.
     char* Extend(size_t n)
     {
@@ -90,16 +97,17 @@ public:
 
     void Put(const QString& text)
     {
-        const qsizetype n = text.size();
-        const bool latin1 = QtPrivate::isLatin1(QStringView(text));
-        Put(quint64(n) << 1 | (latin1 ? 1 : 0));
-        if (!latin1) {
-            out_.Append(reinterpret_cast<const char*>(text.constData()), size_t(n) * sizeof(QChar));
+        const auto n = size_t(text.size());
+        const size_t head = out_.Size();
+        out_.Extend(sizeof(quint64) + n);
+        if (Narrow(out_.Data() + head + sizeof(quint64), reinterpret_cast<const char16_t*>(text.constData()), n)) {
+            const quint64 latin1 = quint64(n) << 1 | 1;
+            std::memcpy(out_.Data() + head, &latin1, sizeof latin1);
             return;
         }
-        char* dst = out_.Extend(size_t(n));
-        const auto* src = reinterpret_cast<const char16_t*>(text.constData());
-        for (qsizetype i = 0; i < n; ++i) dst[i] = char(src[i]);
+        out_.Truncate(head);
+        Put(quint64(n) << 1);
+        out_.Append(reinterpret_cast<const char*>(text.constData()), n * sizeof(QChar));
     }
 
     void Put(const QByteArray& bytes)
@@ -117,6 +125,23 @@ public:
     }
 
 private:
+    // The characters one byte each, and whether they all fit in one (are Latin-1). Written so that
+    // the compiler makes it one vectorised pass.
+    static bool Narrow(char* __restrict dst, const char16_t* __restrict src, size_t n)
+    {
+        const size_t whole = n & ~size_t(15);
+        char16_t all = 0;
+        for (size_t i = 0; i < whole; ++i) {
+            all |= src[i];
+            dst[i] = char(src[i]);
+        }
+        for (size_t i = whole; i < n; ++i) {
+            all |= src[i];
+            dst[i] = char(src[i]);
+        }
+        return all < 0x100;
+    }
+
     Buffer& out_;
 };
 
@@ -246,15 +271,17 @@ public:
     void StartPage() { previous_ = kPageStart; }
 
     // The style's number for the item, kOwnStyle when the table is full. Items come in the order of
-    // their template's objects, page after page: the style that followed the previous item's style
-    // last time is nearly always the one asked for, and is tried first.
+    // their template's objects, page after page: one of the two styles that last followed the
+    // previous item's style is nearly always the one asked for (the last record's objects are
+    // followed by the next record's or by the page footer's), and they are tried first.
     quint16 Find(const PreparedItem& item)
     {
-        quint16& next = next_[previous_];
-        quint16 number = next;
-        if (number >= styles_.size() || !SameStyle(styles_[number], item)) {
-            number = Lookup(item);
-            next = number;
+        std::array<quint16, 2>& next = next_[previous_];
+        quint16 number = next[0];
+        if (!Has(number, item)) {
+            number = next[1];
+            if (!Has(number, item)) number = Lookup(item);
+            next = {number, next[0]};
         }
         previous_ = number == kOwnStyle ? kAfterOwn : number;
         return number;
@@ -262,9 +289,26 @@ public:
 
     const PreparedItem* At(quint16 number) const { return number < styles_.size() ? &styles_[number] : nullptr; }
 
+    // Whether the text is the one the style was first seen with. A style whose text differed once
+    // holds a field's values, which are not compared again: a code string shares most of its
+    // characters with the one before.
+    bool SameText(quint16 number, const QString& text)
+    {
+        if (number >= styles_.size() || varies_[number]) return false;
+        const QString& first = styles_[number].text;
+        if (first.size() == text.size() && first == text) return true;
+        varies_[number] = true;
+        return false;
+    }
+
 private:
     static constexpr size_t kPageStart = kMaxStyles;
     static constexpr size_t kAfterOwn = kMaxStyles + 1;
+
+    bool Has(quint16 number, const PreparedItem& item) const
+    {
+        return number < styles_.size() && SameStyle(styles_[number], item);
+    }
 
     static bool Same(double a, double b) { return std::bit_cast<quint64>(a) == std::bit_cast<quint64>(b); }
 
@@ -319,16 +363,19 @@ private:
         case PreparedItem::Kind::Line: style.lineWidthMm = item.lineWidthMm; break;
         }
         styles_.push_back(std::move(style));
+        varies_.push_back(false);
         const auto number = quint16(styles_.size() - 1);
         numbers_.emplace(hash, number);
         return number;
     }
 
     std::vector<PreparedItem> styles_;
+    std::vector<bool> varies_;                          // by number
     std::unordered_multimap<size_t, quint16> numbers_;  // by Hash
     // The style that followed each style (and the start of a page, and an item of its own style)
     // the last time.
-    std::vector<quint16> next_ = std::vector<quint16>(kMaxStyles + 2, kOwnStyle);
+    std::vector<std::array<quint16, 2>> next_ =
+        std::vector<std::array<quint16, 2>>(kMaxStyles + 2, {kOwnStyle, kOwnStyle});
     size_t previous_ = kPageStart;
 };
 
@@ -349,9 +396,7 @@ void Encode(const PreparedPage& page, Buffer& out, PageSpool::Styles& styles)
         w.Put(it.rect.height());
         switch (it.kind) {
         case PreparedItem::Kind::Text: {
-            const PreparedItem* style = number == kOwnStyle ? nullptr : styles.At(number);
-            // Compared only when the lengths agree: most texts differ from their style's.
-            const bool same = style && style->text.size() == it.text.size() && style->text == it.text;
+            const bool same = styles.SameText(number, it.text);
             w.Put(quint8(same ? kStyleText : kOwnText));
             if (!same) w.Put(it.text);
             break;
@@ -403,7 +448,11 @@ bool Decode(const Buffer& bytes, PreparedPage& page, const PageSpool::Styles& st
 }  // namespace
 
 struct PageSpool::Coder {
-    LZ4_stream_t* stream = LZ4_createStream();
+    // The compressor with the dictionary loaded, and the copy of it that compresses a page:
+    // copying the loaded state costs less than loading the dictionary again for every page.
+    LZ4_stream_t* loaded = LZ4_createStream();
+    LZ4_stream_t* working = LZ4_createStream();
+    int loadedLength = -1;
     Buffer dictionary;
     // The dictionary's length each of the first pages was compressed with (it was still growing).
     std::vector<int> firstDictionaries;
@@ -411,7 +460,11 @@ struct PageSpool::Coder {
     Buffer packed;
 
     Coder() { dictionary.Reserve(kMaxDictionary); }
-    ~Coder() { LZ4_freeStream(stream); }
+    ~Coder()
+    {
+        LZ4_freeStream(loaded);
+        LZ4_freeStream(working);
+    }
     Coder(const Coder&) = delete;
     Coder& operator=(const Coder&) = delete;
 
@@ -419,13 +472,24 @@ struct PageSpool::Coder {
     {
         return index < firstDictionaries.size() ? firstDictionaries[index] : int(dictionary.Size());
     }
+
+    // The compressor for a page with the first `length` bytes of the dictionary before it.
+    LZ4_stream_t* StreamWith(int length)
+    {
+        if (length != loadedLength) {
+            LZ4_loadDict(loaded, dictionary.Data(), length);
+            loadedLength = length;
+        }
+        std::memcpy(working, loaded, sizeof(LZ4_stream_t));
+        return working;
+    }
 };
 
 PageSpool::PageSpool()
     : folder_(QDir::toNativeSeparators(QDir::tempPath())), coder_(std::make_unique<Coder>()),
       styles_(std::make_unique<Styles>())
 {
-    if (coder_->stream == nullptr) throw std::bad_alloc();
+    if (coder_->loaded == nullptr || coder_->working == nullptr) throw std::bad_alloc();
     QByteArray name = QFile::encodeName(QDir(QDir::tempPath()).filePath(QStringLiteral("barlog-pages-XXXXXX")));
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) throw files::WriteError(QStringLiteral("не удалось создать файл для страниц отчёта"), errno, folder_);
@@ -444,16 +508,19 @@ void PageSpool::Append(const PreparedPage& page)
     const size_t index = entries_.size();
     const int dictionary = c.DictionaryOf(index);
     c.packed.Resize(size_t(LZ4_compressBound(rawLength)));
-    LZ4_loadDict(c.stream, c.dictionary.Data(), dictionary);
-    const int length =
-        LZ4_compress_fast_continue(c.stream, c.raw.Data(), c.packed.Data(), rawLength, int(c.packed.Size()), 1);
+    const int length = LZ4_compress_fast_continue(c.StreamWith(dictionary), c.raw.Data(), c.packed.Data(), rawLength,
+                                                  int(c.packed.Size()), 1);
     if (length <= 0) throw std::runtime_error("cannot compress the report's pages");
+    const quint32 sum = Checksum(c.packed.Data(), size_t(length));
+    c.packed.Truncate(size_t(length));
+    c.packed.Append(reinterpret_cast<const char*>(&sum), sizeof sum);
+    const qsizetype stored = qsizetype(c.packed.Size());
     if (index < kDictionaryPages) {
         c.firstDictionaries.push_back(dictionary);
         c.dictionary.Append(c.raw.Data(), std::min(c.raw.Size(), kMaxDictionary - c.dictionary.Size()));
     }
-    for (qsizetype done = 0; done < length;) {
-        const ssize_t n = ::pwrite(fd_, c.packed.Data() + done, size_t(length - done), off_t(end_ + done));
+    for (qsizetype done = 0; done < stored;) {
+        const ssize_t n = ::pwrite(fd_, c.packed.Data() + done, size_t(stored - done), off_t(end_ + done));
         if (n < 0 && errno == EINTR) continue;
         // A write that takes nothing is a full disk by another name.
         if (n <= 0)
@@ -461,8 +528,8 @@ void PageSpool::Append(const PreparedPage& page)
                                     folder_);
         done += n;
     }
-    entries_.push_back({end_, std::int32_t(length), std::int32_t(rawLength), page.sizeMm});
-    end_ += length;
+    entries_.push_back({end_, std::int32_t(stored), std::int32_t(rawLength), page.sizeMm});
+    end_ += stored;
 }
 
 PreparedPage PageSpool::Read(int index) const
@@ -485,8 +552,11 @@ PreparedPage PageSpool::Read(int index) const
     }
     c.raw.Resize(size_t(e.rawLength));
     PreparedPage page;
-    // A damaged page decodes to another length, or to bytes that are no page.
-    if (LZ4_decompress_safe_usingDict(c.packed.Data(), c.raw.Data(), e.length, e.rawLength, c.dictionary.Data(),
+    const int length = e.length - int(sizeof(quint32));
+    quint32 sum = 0;
+    std::memcpy(&sum, c.packed.Data() + length, sizeof sum);
+    if (sum != Checksum(c.packed.Data(), size_t(length)) ||
+        LZ4_decompress_safe_usingDict(c.packed.Data(), c.raw.Data(), length, e.rawLength, c.dictionary.Data(),
                                       c.DictionaryOf(size_t(index))) != e.rawLength ||
         !Decode(c.raw, page, *styles_))
         throw std::runtime_error("the report's pages are damaged");

@@ -38,7 +38,7 @@ public:
 private:
     struct Entry {
         std::int64_t offset = 0;
-        std::int32_t length = 0;     // in the file
+        std::int32_t length = 0;     // in the file, its checksum included
         std::int32_t rawLength = 0;  // before compression
         QSizeF size;
     };

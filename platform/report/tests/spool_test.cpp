@@ -12,9 +12,19 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace report {
 namespace {
@@ -101,10 +111,16 @@ TEST(Spool, PagesComeBackWithEveryItemAsItWent)
     pages[0].sizeMm = QSizeF(210, 297);
     pages[0].items = {text(QStringLiteral("+*ABC\n+*DEF")), text(QStringLiteral("Накладная №1")), picture, line,
                       // Latin-1 beyond ASCII, a character past the Basic Multilingual Plane, an empty text
-                      text(QStringLiteral("caf\u00e9 \u00ff")), text(QString::fromUtf16(u"\U0001F600")), text({})};
+                      text(QStringLiteral("caf\u00e9 \u00ff")), text(QString::fromUtf16(u"\U0001F600")), text({}),
+                      // The first character past Latin-1, early in a long text and at the end of one
+                      text(QChar(0x100) + QString(40, u'y')), text(QString(47, u'z') + QChar(0x100))};
     pages[1].sizeMm = QSizeF(297, 210);  // a page with no items
     pages[2].sizeMm = QSizeF(100, 50);
-    pages[2].items = {text(QString(100000, u'x') + QStringLiteral("ж"))};
+    PreparedItem noise = picture;  // bytes that do not compress
+    QRandomGenerator random(23);
+    noise.picture.resize(20000);
+    for (char& c : noise.picture) c = char(random.bounded(256));
+    pages[2].items = {text(QString(100000, u'x') + QStringLiteral("ж")), noise};
     // The text a style was first seen with, again; and more styles than the spool keeps (a
     // report that shrinks each text to its page has a font size per text).
     pages[3].sizeMm = QSizeF(210, 297);
@@ -123,6 +139,101 @@ TEST(Spool, PagesComeBackWithEveryItemAsItWent)
         EXPECT_EQ(spool.Size(i), pages[size_t(i)].sizeMm);
         EXPECT_EQ(spool.Read(i), pages[size_t(i)]);
     }
+}
+
+// Pages of a few items each, told apart by their texts and places; the first is larger than what
+// the spool keeps of the first pages to compress the later ones against.
+std::vector<PreparedPage> NumberedPages(int count)
+{
+    std::vector<PreparedPage> pages(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        PreparedPage& page = pages[size_t(i)];
+        page.sizeMm = QSizeF(210, 297);
+        for (int row = 0; row < 3; ++row) {
+            PreparedItem label;
+            label.rect = QRectF(10, 20 + row * 50, 40, 5);
+            label.text = QStringLiteral("Код:");
+            label.fontName = QStringLiteral("DejaVu Sans");
+            PreparedItem code = label;
+            code.rect = QRectF(60, 20 + row * 50 + i % 7, 60, 30);
+            code.text = QStringLiteral("+*%1-%2*+\n").arg(i).arg(row).repeated(i == 0 ? 2000 : 8);
+            code.fontName = QStringLiteral("Code PDF417");
+            page.items.push_back(label);
+            page.items.push_back(code);
+        }
+    }
+    return pages;
+}
+
+// The spool's file, found among the process's open files: it has no name of its own.
+int SpoolFile()
+{
+    int found = -1;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+        const QString target = fd.symLinkTarget();
+        if (QFileInfo(target).fileName().startsWith(QStringLiteral("barlog-pages-"))) {
+            EXPECT_EQ(found, -1) << "more than one spool is open";
+            found = fd.fileName().toInt();
+        }
+    }
+    return found;
+}
+
+// Any byte of the file changed is found on the page it belongs to (the page is refused, not read
+// as another page), and the other pages still read back.
+TEST(Spool, ADamagedPageIsRefusedAndTheOthersStillRead)
+{
+    const std::vector<PreparedPage> pages = NumberedPages(4);
+    qint64 fileSize = 0;
+    {
+        PageSpool spool;
+        for (const PreparedPage& page : pages) spool.Append(page);
+        fileSize = ::lseek(SpoolFile(), 0, SEEK_END);
+    }
+    ASSERT_GT(fileSize, 0);
+    // Every byte of the last three pages and some of the first's (a bit flipped, or the byte set).
+    for (qint64 at = 0; at < fileSize; at += at < fileSize / 2 ? 7 : 1) {
+        for (const int change : {0x01, 0x80, -1}) {
+            SCOPED_TRACE(testing::Message() << "byte " << at << " change " << change);
+            PageSpool spool;
+            for (const PreparedPage& page : pages) spool.Append(page);
+            const int fd = SpoolFile();
+            unsigned char byte = 0;
+            ASSERT_EQ(::pread(fd, &byte, 1, at), 1);
+            const unsigned char changed = change < 0 ? (byte == 0 ? 0xFF : 0) : byte ^ change;
+            ASSERT_EQ(::pwrite(fd, &changed, 1, at), 1);
+            int refused = 0;
+            for (int i = 0; i < spool.Count(); ++i) {
+                try {
+                    EXPECT_EQ(spool.Read(i), pages[size_t(i)]);
+                } catch (const std::runtime_error&) {
+                    ++refused;
+                }
+            }
+            EXPECT_EQ(refused, 1);
+        }
+        if (HasFailure()) break;
+    }
+}
+
+// A preview draws pages while an export reads them on a worker: two threads reading the same
+// spool each get every page as it was.
+TEST(Spool, TwoThreadsReadEveryPageBack)
+{
+    const std::vector<PreparedPage> pages = NumberedPages(200);
+    PageSpool spool;
+    for (const PreparedPage& page : pages) spool.Append(page);
+    std::atomic<int> wrong = 0;
+    auto readAll = [&](bool backwards) {
+        for (int n = 0; n < 3 * spool.Count(); ++n) {
+            const int i = backwards ? spool.Count() - 1 - n % spool.Count() : n % spool.Count();
+            if (!(spool.Read(i) == pages[size_t(i)])) ++wrong;
+        }
+    };
+    std::thread worker(readAll, true);
+    readAll(false);
+    worker.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(Spool, SavingStreamsTheSameFileAndLoadingGivesTheReportBack)
