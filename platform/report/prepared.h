@@ -58,8 +58,10 @@ void WritePage(QDataStream& stream, const PreparedPage& page);
 bool ReadPage(QDataStream& stream, PreparedPage& page);
 
 struct PreparedReport {
-    // Pages held in memory up to this many bytes (roughly); more go to a spool file.
-    static constexpr qint64 kDefaultMemoryLimit = 32 * 1024 * 1024;
+    // Pages held in memory up to this many bytes (roughly); more go to a spool file. A spooled page
+    // costs microseconds to write and read back; pages held in memory cost the fresh memory they
+    // take, which the system hands out a page fault at a time, again for every report.
+    static constexpr qint64 kDefaultMemoryLimit = 4 * 1024 * 1024;
 
     QString title;
     // The pages while they are held in memory; empty once the report is spooled.
