@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
@@ -32,6 +33,8 @@ constexpr size_t kRecentPages = 4;
 // and gains little.
 constexpr size_t kDictionaryPages = 2;
 constexpr size_t kMaxDictionary = 8 * 1024;
+// Pages are written to the file in batches of about this many bytes.
+constexpr size_t kWriteBatch = 32 * 1024;
 
 // Of a compressed page, stored after it: LZ4 has no check of its own, and a changed byte of a text
 // or a number would decode to another page of the same length.
@@ -456,8 +459,10 @@ struct PageSpool::Coder {
     Buffer dictionary;
     // The dictionary's length each of the first pages was compressed with (it was still growing).
     std::vector<int> firstDictionaries;
-    Buffer raw;  // a page's encoding
-    Buffer packed;
+    Buffer raw;     // a page's encoding
+    Buffer packed;  // a page read back
+    // Compressed pages not yet written: one write for many pages.
+    Buffer pending;
 
     Coder() { dictionary.Reserve(kMaxDictionary); }
     ~Coder()
@@ -507,29 +512,53 @@ void PageSpool::Append(const PreparedPage& page)
     const int rawLength = int(c.raw.Size());
     const size_t index = entries_.size();
     const int dictionary = c.DictionaryOf(index);
-    c.packed.Resize(size_t(LZ4_compressBound(rawLength)));
-    const int length = LZ4_compress_fast_continue(c.StreamWith(dictionary), c.raw.Data(), c.packed.Data(), rawLength,
-                                                  int(c.packed.Size()), 1);
-    if (length <= 0) throw std::runtime_error("cannot compress the report's pages");
-    const quint32 sum = Checksum(c.packed.Data(), size_t(length));
-    c.packed.Truncate(size_t(length));
-    c.packed.Append(reinterpret_cast<const char*>(&sum), sizeof sum);
-    const qsizetype stored = qsizetype(c.packed.Size());
+    // Compressed straight after the pages not yet written, with its checksum after it.
+    const size_t at = c.pending.Size();
+    const int bound = LZ4_compressBound(rawLength);
+    c.pending.Extend(size_t(bound) + sizeof(quint32));
+    char* packed = c.pending.Data() + at;
+    const int length = LZ4_compress_fast_continue(c.StreamWith(dictionary), c.raw.Data(), packed, rawLength, bound, 1);
+    if (length <= 0) {
+        c.pending.Truncate(at);
+        throw std::runtime_error("cannot compress the report's pages");
+    }
+    const quint32 sum = Checksum(packed, size_t(length));
+    std::memcpy(packed + length, &sum, sizeof sum);
+    const auto stored = std::int32_t(length + int(sizeof sum));
+    c.pending.Truncate(at + size_t(stored));
     if (index < kDictionaryPages) {
         c.firstDictionaries.push_back(dictionary);
         c.dictionary.Append(c.raw.Data(), std::min(c.raw.Size(), kMaxDictionary - c.dictionary.Size()));
     }
-    for (qsizetype done = 0; done < stored;) {
-        const ssize_t n = ::pwrite(fd_, c.packed.Data() + done, size_t(stored - done), off_t(end_ + done));
+    entries_.push_back({end_, stored, std::int32_t(rawLength), page.sizeMm});
+    end_ += stored;
+    // The first page is written at once: a folder without room shows at the start.
+    if (c.pending.Size() >= kWriteBatch || index == 0) WritePending();
+}
+
+void PageSpool::Flush()
+{
+    const std::lock_guard lock(mutex_);
+    WritePending();
+}
+
+void PageSpool::WritePending() const
+{
+    Buffer& pending = coder_->pending;
+    const std::int64_t at = end_ - std::int64_t(pending.Size());
+    const size_t size = pending.Size();
+    // Written or not, the pages leave the batch: after a failed write the next page is not
+    // written in the place of the lost ones, and a read of a lost page finds it damaged.
+    const auto clear = qScopeGuard([&] { pending.Clear(); });
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::pwrite(fd_, pending.Data() + done, size - done, off_t(at + std::int64_t(done)));
         if (n < 0 && errno == EINTR) continue;
         // A write that takes nothing is a full disk by another name.
         if (n <= 0)
             throw files::WriteError(QStringLiteral("не удалось записать страницы отчёта"), n < 0 ? errno : ENOSPC,
                                     folder_);
-        done += n;
+        done += size_t(n);
     }
-    entries_.push_back({end_, std::int32_t(stored), std::int32_t(rawLength), page.sizeMm});
-    end_ += stored;
 }
 
 PreparedPage PageSpool::Read(int index) const
@@ -539,6 +568,7 @@ PreparedPage PageSpool::Read(int index) const
         if (i == index) return page;
     const Entry& e = entries_.at(size_t(index));
     Coder& c = *coder_;
+    if (e.offset + e.length > end_ - std::int64_t(c.pending.Size())) WritePending();
     c.packed.Resize(size_t(e.length));
     for (size_t done = 0; done < c.packed.Size();) {
         const ssize_t n = ::pread(fd_, c.packed.Data() + done, c.packed.Size() - done, off_t(e.offset + qint64(done)));

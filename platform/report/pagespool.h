@@ -26,7 +26,10 @@ public:
     PageSpool(const PageSpool&) = delete;
     PageSpool& operator=(const PageSpool&) = delete;
 
-    void Append(const PreparedPage& page);  // throws std::runtime_error on a write error
+    // Pages are written to the file in batches. Append and Flush throw std::runtime_error on a
+    // write error, of this page or of the pages appended before it.
+    void Append(const PreparedPage& page);
+    void Flush();  // writes the pages appended so far
     int Count() const { return int(entries_.size()); }
     QSizeF Size(int index) const { return entries_.at(size_t(index)).size; }
     // The page as it was appended. Throws std::runtime_error when the file cannot be read back.
@@ -44,6 +47,8 @@ private:
     };
 
     struct Coder;  // the compressor's state, its dictionary and the buffers, made once
+
+    void WritePending() const;  // with mutex_ held
 
     int fd_ = -1;
     QString folder_;

@@ -137,7 +137,10 @@ void PreparedReport::Spool()
 
 void PreparedReport::FinishPages()
 {
-    if (spool_) return;  // replaced as pages are read back
+    if (spool_) {
+        spool_->Flush();
+        return;  // the mark is replaced as pages are read back
+    }
     const QString count = QString::number(pages.size());
     for (PreparedPage& page : pages) ReplaceMark(page, PageCountMark(), count);
 }
@@ -177,6 +180,7 @@ PreparedReport PreparedReport::Read(QDataStream& s)
         if (ReadPage(s, page)) r.AppendPage(std::move(page));
     }
     if (s.status() != QDataStream::Ok) throw std::runtime_error("prepared report is damaged");
+    if (r.spool_) r.spool_->Flush();
     return r;
 }
 

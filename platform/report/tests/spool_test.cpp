@@ -188,6 +188,7 @@ TEST(Spool, ADamagedPageIsRefusedAndTheOthersStillRead)
     {
         PageSpool spool;
         for (const PreparedPage& page : pages) spool.Append(page);
+        spool.Flush();
         fileSize = ::lseek(SpoolFile(), 0, SEEK_END);
     }
     ASSERT_GT(fileSize, 0);
@@ -197,6 +198,7 @@ TEST(Spool, ADamagedPageIsRefusedAndTheOthersStillRead)
             SCOPED_TRACE(testing::Message() << "byte " << at << " change " << change);
             PageSpool spool;
             for (const PreparedPage& page : pages) spool.Append(page);
+            spool.Flush();
             const int fd = SpoolFile();
             unsigned char byte = 0;
             ASSERT_EQ(::pread(fd, &byte, 1, at), 1);
