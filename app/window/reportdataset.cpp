@@ -37,7 +37,6 @@ int TfrDBDataSet::RowCount()
     total_ = count.value(0).toInt();
     count.finish();
     StartReader(false);
-    record_ = reader_->record();
     QTableView* view = ViewOf ? ViewOf(DataSet) : nullptr;
     follow_ = view != nullptr && DataSet->HoldsAllRows() && DataSet->rowCount() == total_;
     return total_;
@@ -54,6 +53,7 @@ void TfrDBDataSet::StartReader(bool withPicture) const
                            : pagedsql::Columns(DataSet->SQL, DataSet->ColumnsWithoutPicture()),
               DataSet->Params);
     readerRow_ = -1;
+    record_ = reader_->record();
     columns_.clear();
 }
 
@@ -66,10 +66,13 @@ void TfrDBDataSet::ReadOnTo(int row) const
         ++readerRow_;
     }
     row_ = row;
-    record_ = reader_->record();
-    if (!found) record_.clearValues();
-    // The last row is held in record_: the statement and its locks can go now.
-    if (!found || row + 1 >= total_) reader_.reset();
+    // The reader holds the row's values while it stands on it; the last row's are copied, so that
+    // the statement and its locks can go now.
+    if (!found || row + 1 >= total_) {
+        record_ = reader_->record();
+        if (!found) record_.clearValues();
+        reader_.reset();
+    }
 }
 
 void TfrDBDataSet::SetCurrentRow(int row)
@@ -109,16 +112,14 @@ QVariant TfrDBDataSet::Value(const QString& field) const
             if (index < 0 && !withPicture_ && FieldIndex(DataSet->Record(), field) >= 0) {
                 // The picture, left out until now: the rows are read again with it.
                 StartReader(true);
-                if (row_ >= 0) {
-                    ReadOnTo(row_);
-                } else {
-                    record_ = reader_->record();
-                }
+                if (row_ >= 0) ReadOnTo(row_);
                 index = FieldIndex(record_, field);
             }
             column = columns_.insert(field, index);
         }
-        return *column < 0 ? QVariant() : ReadFieldValue(field, record_.value(*column));
+        if (*column < 0) return QVariant();
+        const bool onRow = reader_ && row_ >= 0 && readerRow_ == row_;
+        return ReadFieldValue(field, onRow ? reader_->value(*column) : record_.value(*column));
     }
     const int row = CurrentRow();
     return row >= 0 ? RecordFieldValue(DataSet->Record(row), field) : QVariant();

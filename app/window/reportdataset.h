@@ -66,7 +66,8 @@ private:
     // The reader and what it read are the reading's cache: a value asked for the picture reads
     // the rows again, with it.
     mutable std::unique_ptr<QSqlQuery> reader_;
-    mutable QSqlRecord record_;  // the current row's values
+    // The fields, and the current row's values once the reader has gone.
+    mutable QSqlRecord record_;
     // The column of each field name asked during a reading, as asked (a report asks the same few
     // names for every row).
     mutable QHash<QString, int> columns_;
