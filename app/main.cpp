@@ -4,12 +4,14 @@
 #include "codefont.h"
 #include "automation/com.h"
 #include "backgroundjob.h"
+#include "localzone.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     report::ShareHeapWithWorkers();
+    ReadLocalZoneOnce();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Barlog"));
     InstallQtRussian(app);

@@ -39,12 +39,16 @@ QString Placed(const QString& select, Dialect dialect)
 
 }  // namespace
 
-QString Window(const QString& sql, const QStringList& columns, Dialect dialect)
+QString Columns(const QString& sql, const QStringList& columns)
 {
     QStringList quoted;
     for (const QString& c : columns) quoted << Quoted(c);
-    return Placed(QStringLiteral("select %1 from (%2) shown").arg(quoted.join(QStringLiteral(", ")), Inner(sql)),
-                  dialect);
+    return QStringLiteral("select %1 from (%2) shown").arg(quoted.join(QStringLiteral(", ")), Inner(sql));
+}
+
+QString Window(const QString& sql, const QStringList& columns, Dialect dialect)
+{
+    return Placed(Columns(sql, columns), dialect);
 }
 
 QString OneColumn(const QString& sql, const QString& column, Dialect dialect)

@@ -26,6 +26,8 @@ QString Inner(const QString& sql);
 QString Count(const QString& sql);
 // No rows, the statement's fields.
 QString Fields(const QString& sql);
+// The named columns of every row, in the statement's order.
+QString Columns(const QString& sql, const QStringList& columns);
 // The named columns of count rows from the first-th (counted from 0) on: the statement's text,
 // then the values PlaceParams gives bound after the statement's own.
 QString Window(const QString& sql, const QStringList& columns, Dialect dialect);

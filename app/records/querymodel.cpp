@@ -12,6 +12,20 @@ namespace {
 
 const QString kPictureField = QStringLiteral("FMarka_image");
 
+// The reading connection reads the file through memory mapped from it rather than a system call
+// per page. A report reads every row, and each row's picture spills onto pages of its own that
+// must be passed to reach the fields after it: reading page by page cost a quarter of a report's
+// time. Only the reads are mapped (SQLite writes through its usual calls). The mapped pages are
+// the system's file cache, not memory of the program's own, but they count in its resident size:
+// the first 256 MB are mapped (some 80,000 records), the rest of a larger file is read as before,
+// as is all of it where SQLite was built without mapping.
+void MapForReading(const QSqlDatabase& db)
+{
+    if (db.driverName() != QLatin1String("QSQLITE")) return;
+    QSqlQuery pragma(db);
+    pragma.exec(QStringLiteral("pragma mmap_size = 268435456"));
+}
+
 }  // namespace
 
 void ExecBound(QSqlQuery& query, const QString& sql, const QVariantList& params)
@@ -72,7 +86,10 @@ void QueryModel::Open()
 {
     Close();
     QSqlDatabase db = ReadingConnection();
-    if (!db.isOpen() && !db.open()) throw DatabaseFailure(db.lastError());
+    if (!db.isOpen()) {
+        if (!db.open()) throw DatabaseFailure(db.lastError());
+        MapForReading(db);
+    }
     QSqlQuery shape(db);
     shape.setForwardOnly(true);
     ExecBound(shape, pagedsql::Fields(SQL), Params);

@@ -56,6 +56,10 @@ public:
 
     // The statement's fields, without values.
     QSqlRecord Record() const { return fields_; }
+    // Every field but the picture, by name, in the statement's order.
+    const QStringList& ColumnsWithoutPicture() const { return readColumns_; }
+    // Whether the statement has a picture field (a report reads it only when asked).
+    bool HasPicture() const { return pictureColumn_ >= 0; }
     // A row's values, read with its window when it is not held. The picture field holds an empty
     // byte array, not the picture (Picture reads it). An empty record past the rows.
     QSqlRecord Record(int row) const;

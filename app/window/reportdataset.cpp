@@ -36,39 +36,49 @@ int TfrDBDataSet::RowCount()
     if (!count.next()) throw DatabaseFailure(count.lastError());
     total_ = count.value(0).toInt();
     count.finish();
-    StartReader();
+    StartReader(false);
     QTableView* view = ViewOf ? ViewOf(DataSet) : nullptr;
     follow_ = view != nullptr && DataSet->HoldsAllRows() && DataSet->rowCount() == total_;
     return total_;
 }
 
-void TfrDBDataSet::StartReader()
+void TfrDBDataSet::StartReader(bool withPicture) const
 {
     reader_ = std::make_unique<QSqlQuery>(DataSet->Database());
     // Forward-only: a row is dropped once the next is read.
     reader_->setForwardOnly(true);
-    ExecBound(*reader_, pagedsql::Inner(DataSet->SQL), DataSet->Params);
-    row_ = -1;
+    withPicture_ = withPicture || !DataSet->HasPicture();
+    ExecBound(*reader_,
+              withPicture_ ? pagedsql::Inner(DataSet->SQL)
+                           : pagedsql::Columns(DataSet->SQL, DataSet->ColumnsWithoutPicture()),
+              DataSet->Params);
+    readerRow_ = -1;
     record_ = reader_->record();
     columns_.clear();
+}
+
+void TfrDBDataSet::ReadOnTo(int row) const
+{
+    if (!reader_ || row < readerRow_) StartReader(withPicture_);
+    bool found = true;
+    while (readerRow_ < row && found) {
+        found = reader_->next();
+        ++readerRow_;
+    }
+    row_ = row;
+    // The reader holds the row's values while it stands on it; the last row's are copied, so that
+    // the statement and its locks can go now.
+    if (!found || row + 1 >= total_) {
+        record_ = reader_->record();
+        if (!found) record_.clearValues();
+        reader_.reset();
+    }
 }
 
 void TfrDBDataSet::SetCurrentRow(int row)
 {
     if (row < 0 || DataSet == nullptr) return;
-    if (row != row_) {
-        if (!reader_ || row < row_) StartReader();
-        bool found = true;
-        while (row_ < row && found) {
-            found = reader_->next();
-            ++row_;
-        }
-        row_ = row;
-        record_ = reader_->record();
-        if (!found) record_.clearValues();
-        // The last row is held in record_: the statement and its locks can go now.
-        if (!found || row + 1 >= total_) reader_.reset();
-    }
+    if (row != row_) ReadOnTo(row);
     if (follow_ && row < DataSet->rowCount()) {
         if (QTableView* view = ViewOf ? ViewOf(DataSet) : nullptr) {
             // The grid's current row is the report's: it follows, and so does its bold label.
@@ -97,8 +107,19 @@ QVariant TfrDBDataSet::Value(const QString& field) const
 {
     if (inReport_) {
         auto column = columns_.constFind(field);
-        if (column == columns_.cend()) column = columns_.insert(field, FieldIndex(record_, field));
-        return *column < 0 ? QVariant() : ReadFieldValue(field, record_.value(*column));
+        if (column == columns_.cend()) {
+            int index = FieldIndex(record_, field);
+            if (index < 0 && !withPicture_ && FieldIndex(DataSet->Record(), field) >= 0) {
+                // The picture, left out until now: the rows are read again with it.
+                StartReader(true);
+                if (row_ >= 0) ReadOnTo(row_);
+                index = FieldIndex(record_, field);
+            }
+            column = columns_.insert(field, index);
+        }
+        if (*column < 0) return QVariant();
+        const bool onRow = reader_ && row_ >= 0 && readerRow_ == row_;
+        return ReadFieldValue(field, onRow ? reader_->value(*column) : record_.value(*column));
     }
     const int row = CurrentRow();
     return row >= 0 ? RecordFieldValue(DataSet->Record(row), field) : QVariant();
@@ -106,7 +127,8 @@ QVariant TfrDBDataSet::Value(const QString& field) const
 
 QStringList TfrDBDataSet::FieldNames() const
 {
-    const QSqlRecord record = record_.isEmpty() && DataSet != nullptr ? DataSet->Record() : record_;
+    // The statement's own fields: the reader may have left the picture out.
+    const QSqlRecord record = DataSet != nullptr && !DataSet->Record().isEmpty() ? DataSet->Record() : record_;
     QStringList names;
     for (int i = 0; i < record.count(); ++i) names << record.fieldName(i);
     return names;

@@ -5,6 +5,10 @@
 // keeps only a few windows of rows for the operator, so a report over a million records with
 // their pictures costs the memory of one record, not of the table.
 //
+// The reader leaves the picture out, as the grid's windows do: most templates print none, and a
+// picture is most of a row's bytes. The first time a reading is asked for the picture, the reader
+// runs again with it and reads on to the row being printed, once per reading.
+//
 // The grid follows the record being printed when its one window holds every row of the report
 // (then the operator sees each record go by, as with any small selection); over a larger
 // selection it stays where the operator left it rather than read window after window.
@@ -55,14 +59,21 @@ public:
     bool Reading() const { return reader_ != nullptr; }
 
 private:
-    void StartReader();
+    void StartReader(bool withPicture) const;
+    // Reads on from the reader's row to row_ and holds that row's values.
+    void ReadOnTo(int row) const;
 
-    std::unique_ptr<QSqlQuery> reader_;
-    QSqlRecord record_;  // the current row's values
+    // The reader and what it read are the reading's cache: a value asked for the picture reads
+    // the rows again, with it.
+    mutable std::unique_ptr<QSqlQuery> reader_;
+    // The fields, and the current row's values once the reader has gone.
+    mutable QSqlRecord record_;
     // The column of each field name asked during a reading, as asked (a report asks the same few
     // names for every row).
     mutable QHash<QString, int> columns_;
-    int row_ = -1;  // its number
+    mutable int row_ = -1;        // its number
+    mutable int readerRow_ = -1;  // the row the reader stands on
+    mutable bool withPicture_ = false;
     int total_ = 0;
     bool inReport_ = false;  // from RowCount to EndReading
     bool follow_ = false;    // the grid holds every row, so it shows the current one

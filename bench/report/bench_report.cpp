@@ -22,6 +22,8 @@
 //
 // Counters: pages, pages_per_s (wall clock), and peak_rss_MB, the peak resident memory of the process during that benchmark
 // (the peak is reset before each one where the system allows, else it is the process's so far);
+// for BM_PrepareWindow also peak_anon_MB, the process's own memory without the mapped database
+// file's pages (sampled every 1,024 records);
 // cpu_per_record, the CPU time of one record in seconds (u: microseconds).
 //
 // usage: bench_report [--records=N[,M...]] [benchmark options]
@@ -29,6 +31,7 @@
 #include "componentfixture.h"
 #include "valueformat.h"
 #include "dialogs.h"
+#include "localzone.h"
 #include "encoder/pdf417.h"
 #include "mainwindow.h"
 #include "pagerender.h"
@@ -77,6 +80,18 @@ void ResetPeakRss()
 {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+// The process's own memory now, without the pages of files it maps: the local table's reader maps
+// the database file, whose pages the resident peak counts though they are the system's file cache.
+double AnonRssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ').front().toDouble() / 1024.0;
+    }
+    return 0;
 }
 
 double PeakRssMb()
@@ -325,11 +340,13 @@ void BM_PrepareWindow(benchmark::State& state)
     ResetPeakRss();
     int pages = 0;
     long long printed = 0;
+    double peakAnon = 0;  // sampled every 1,024 records
     for (auto _ : state) {
         // As before the first selection: the query is closed and the report opens it.
         form.SQLQuery5->Close();
         report::PreparedReport prepared = form.frReport2->Prepare([&](int done, int) {
             printed = done;
+            if (done % 1024 == 0) peakAnon = std::max(peakAnon, AnonRssMb());
             return true;
         });
         pages = prepared.PageCount();
@@ -343,6 +360,7 @@ void BM_PrepareWindow(benchmark::State& state)
     // The rows the grid holds: the windows it looked at, however long the report.
     state.counters["grid_rows"] = double(form.SQLQuery5->HeldRows());
     state.counters["peak_rss_MB"] = PeakRssMb();
+    state.counters["peak_anon_MB"] = peakAnon;
 }
 
 // ---- a template at the size limit ------------------------------------------------------------------
@@ -447,6 +465,7 @@ int main(int argc, char** argv)
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     report::ShareHeapWithWorkers();  // as the program does
+    ReadLocalZoneOnce();
     QApplication app(argc, argv);
     report::RegisterProgramFonts(QStringLiteral(BARLOG_PROGRAM_DIR));
     QTemporaryDir dir;

@@ -59,7 +59,12 @@ double LineBreaker::Advance(char16_t c)
 double LineBreaker::Width(QStringView text)
 {
     double w = 0;
-    for (QChar c : text) w += Advance(c.unicode());
+    for (QChar c : text) {
+        // Most characters of a record are ASCII, whose advances are asked once per font.
+        const char16_t u = c.unicode();
+        const double a = u < ascii_.size() ? ascii_[u] : -1;
+        w += a >= 0 ? a : Advance(u);
+    }
     return w;
 }
 

@@ -62,24 +62,28 @@ Lines SplitLines(const QString& text)
     const qsizetype n = text.size();
     if (n == 0) return {};
     if (!text.contains(u'\r') && text.back() != u'\n') return {text, text.count(u'\n') + 1};
-    Lines out;
-    out.text.reserve(n);
-    const QChar* d = text.constData();
-    qsizetype start = 0;
+    // A code string is a few hundred characters in lines ended by CR LF, one for every record:
+    // one pass writing into the result, no append per line.
+    QString out(n, Qt::Uninitialized);
+    char16_t* w = reinterpret_cast<char16_t*>(out.data());
+    const char16_t* d = reinterpret_cast<const char16_t*>(text.utf16());
+    qsizetype length = 0;
+    qsizetype count = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = d[i].unicode();
-        if (c != u'\r' && c != u'\n') continue;
-        out.text.append(d + start, i - start);
-        if (c == u'\r' && i + 1 < n && d[i + 1] == u'\n') ++i;
-        ++out.count;
-        if (i + 1 < n) out.text += u'\n';
-        start = i + 1;
+        char16_t c = d[i];
+        if (c == u'\r') {
+            if (i + 1 < n && d[i + 1] == u'\n') ++i;
+            c = u'\n';
+        }
+        if (c == u'\n') ++count;
+        w[length++] = c;
     }
-    if (start < n) {
-        out.text.append(d + start, n - start);
-        ++out.count;
-    }
-    return out;
+    if (w[length - 1] == u'\n')
+        --length;  // the line end at the very end
+    else
+        ++count;  // the last line has no line end
+    out.truncate(length);
+    return {out, count};
 }
 
 // The lines broken at widthPx of the measuring font. The blank a line was broken at stays out of

@@ -2,6 +2,7 @@
 // CHAR columns and the local back end's day numbers.
 
 #include "valueformat.h"
+#include "localzone.h"
 
 #include <ctime>
 
@@ -21,6 +22,7 @@ private slots:
     void julianDay();
     void julianDayRoundTrips();
     void julianDayKeepsTheWallClockInZonesWithHistory();
+    void readingTheZoneOnceKeepsTheSystemsZone();
     void readFieldValue_data();
     void readFieldValue();
 };
@@ -152,6 +154,38 @@ void TstValueFormat::julianDayKeepsTheWallClockInZonesWithHistory()
         }
         QCOMPARE(FromJulianDay(2415018.5 + 46361.75).time(), QTime(18, 0));
     }
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
+// The zone read once must be the zone Qt and the C library would have read each time.
+void TstValueFormat::readingTheZoneOnceKeepsTheSystemsZone()
+{
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QDateTime times[] = {QDateTime(QDate(2026, 1, 15), QTime(12, 0)), QDateTime(QDate(2026, 7, 15), QTime(12, 0)),
+                               QDateTime(QDate(2000, 3, 26), QTime(2, 30))};
+    const auto offsets = [&] {
+        QList<int> seconds;
+        for (const QDateTime& t : times) seconds << QDateTime(t.date(), t.time()).offsetFromUtc();
+        return seconds;
+    };
+    qunsetenv("TZ");
+    tzset();
+    const QByteArray systemZone = QTimeZone::systemTimeZoneId();
+    const QList<int> before = offsets();
+    ReadLocalZoneOnce();
+    tzset();
+    QCOMPARE(qgetenv("TZ"), QByteArray(":/etc/localtime"));
+    QCOMPARE(QTimeZone::systemTimeZoneId(), systemZone);
+    QCOMPARE(offsets(), before);
+    // A zone the user chose stays.
+    qputenv("TZ", "America/New_York");
+    ReadLocalZoneOnce();
+    QCOMPARE(qgetenv("TZ"), QByteArray("America/New_York"));
     if (hadZone)
         qputenv("TZ", zone);
     else

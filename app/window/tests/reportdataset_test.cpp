@@ -166,6 +166,51 @@ private slots:
         QVERIFY(t.Writable());
     }
 
+    void thePictureIsReadOnlyOnceAskedAndThenOnEveryRow()
+    {
+        Table t;
+        const auto pictureOf = [](int fid) { return QByteArray("picture of ") + QByteArray::number(fid); };
+        {
+            SecondConnection writer = SecondConnection::Local(t.file);
+            QSqlQuery q(writer.Database());
+            q.prepare(QStringLiteral("UPDATE tmarka_a SET fmarka_image = ? WHERE fid = ?"));
+            for (int fid : {8, 9, 10, kRows}) {
+                q.addBindValue(pictureOf(fid));
+                q.addBindValue(fid);
+                QVERIFY(q.exec());
+            }
+        }
+        t.query->Open();
+        const QString picture = QStringLiteral("FMARKA_IMAGE");
+        const struct {
+            int row;
+            bool askPicture;
+        } steps[] = {
+            {0, false}, {7, true},  // first asked mid-reading: the rows are read again, with it, up to here
+            {8, false},             // the reader goes on with it
+            {9, true},  {kRows - 1, true},
+        };
+        QCOMPARE(t.source.RowCount(), kRows);
+        for (const auto& step : steps) {
+            t.source.SetCurrentRow(step.row);
+            QCOMPARE(t.source.Value(QStringLiteral("fid")).toLongLong(), step.row + 1);
+            if (step.askPicture) QCOMPARE(t.source.Value(picture).toByteArray(), pictureOf(step.row + 1));
+        }
+        QVERIFY(t.source.Value(QStringLiteral("no_such_field")).isNull());
+        QVERIFY(t.source.FieldNames().contains(QStringLiteral("fmarka_image")));
+        t.source.EndReading();
+        QVERIFY(t.Writable());
+
+        // First asked on the last row, after the reader has let the table go.
+        t.query->Open();
+        QCOMPARE(t.source.RowCount(), kRows);
+        t.source.SetCurrentRow(kRows - 1);
+        QCOMPARE(t.source.Value(picture).toByteArray(), pictureOf(kRows));
+        QCOMPARE(t.source.Value(QStringLiteral("fid")).toLongLong(), kRows);
+        t.source.EndReading();
+        QVERIFY(t.Writable());
+    }
+
     void aBrokenStatementIsReportedAndNothingIsRead()
     {
         Table t;
