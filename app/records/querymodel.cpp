@@ -17,8 +17,8 @@ const QString kPictureField = QStringLiteral("FMarka_image");
 // must be passed to reach the fields after it: reading page by page cost a quarter of a report's
 // time. Only the reads are mapped (SQLite writes through its usual calls). The mapped pages are
 // the system's file cache, not memory of the program's own, but they count in its resident size:
-// the first 256 MB are mapped (some 80,000 records), the rest of a larger file is read as before,
-// as is all of it where SQLite was built without mapping.
+// the first 256 MB are mapped (some 30,000 records with their pictures), the rest of a larger
+// file is read as before, as is all of it where SQLite was built without mapping.
 void MapForReading(const QSqlDatabase& db)
 {
     if (db.driverName() != QLatin1String("QSQLITE")) return;
