@@ -80,8 +80,8 @@ struct PreparedReport {
     void SetMemoryLimit(qint64 bytes) { memoryLimit_ = bytes; }
 
     // Text added before the page count is known may hold this mark; FinishPages() puts the
-    // count in its place (a spool does so as it reads a page back, and writes its last pages
-    // then: throws std::runtime_error on a write error).
+    // count in its place (a spool does so as it reads a page back). A spooled report's last pages
+    // are written to its file here: throws std::runtime_error on a write error.
     static const QString& PageCountMark();
     void FinishPages();
 
