@@ -334,11 +334,11 @@ private:
 
     static size_t Hash(const PreparedItem& it)
     {
-        size_t seed =
+        size_t hash =
             qHashMulti(0, int(it.kind), std::bit_cast<quint64>(it.rect.x()), std::bit_cast<quint64>(it.rect.width()));
         if (it.kind == PreparedItem::Kind::Text)
-            seed = qHashMulti(seed, it.fontName, std::bit_cast<quint64>(it.fontSize));
-        return seed;
+            hash = qHashMulti(hash, it.fontName, std::bit_cast<quint64>(it.fontSize));
+        return hash;
     }
 
     quint16 Lookup(const PreparedItem& item)
