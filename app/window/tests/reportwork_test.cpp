@@ -26,7 +26,9 @@
 
 namespace {
 
-constexpr int kRecords = 6000;
+// Enough pages that reading them all takes several of the progress row's 50 ms steps: a find
+// reads some 80,000 spooled pages a second here.
+constexpr int kRecords = 40000;  // a minute apart: within the month the test selects
 
 // Records with 2D texts of 20 to 300 Cyrillic letters, a minute apart from 2 December 2026,
 // written in one transaction.
