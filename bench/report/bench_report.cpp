@@ -82,25 +82,25 @@ void ResetPeakRss()
     if (refs.open(QIODevice::WriteOnly)) refs.write("5");
 }
 
-// The process's own memory now, without the pages of files it maps: the local table's reader maps
-// the database file, whose pages the resident peak counts though they are the system's file cache.
-double AnonRssMb()
+// A "Name:   N kB" line of /proc/self/status in megabytes; -1 where the system has none.
+double StatusMb(QByteArrayView name)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ').front().toDouble() / 1024.0;
+            if (line.startsWith(name) && line.size() > name.size() && line[name.size()] == ':')
+                return line.mid(name.size() + 1).trimmed().split(' ').front().toDouble() / 1024.0;
     }
-    return 0;
+    return -1;
 }
+
+// The process's own memory now, without the pages of files it maps: the local table's reader maps
+// the database file, whose pages the resident peak counts though they are the system's file cache.
+double AnonRssMb() { return std::max(0.0, StatusMb("RssAnon")); }
 
 double PeakRssMb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
-    }
+    if (const double peak = StatusMb("VmHWM"); peak >= 0) return peak;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;

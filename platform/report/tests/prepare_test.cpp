@@ -179,6 +179,15 @@ TEST(Prepare, PagesBreakBetweenRecordsWithHeaderAndFooterOnEveryPage)
     EXPECT_DOUBLE_EQ(out.pages[0].items[1].rect.top(), 30);
 }
 
+QByteArray PngBytes(const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
 // A picture of dots at a known resolution, as PNG bytes.
 QByteArray Dots(int width, int height, double dpi)
 {
@@ -186,11 +195,7 @@ QByteArray Dots(int width, int height, double dpi)
     image.fill(0);
     image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
     image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return PngBytes(image);
 }
 
 TEST(Prepare, AnActualSizePictureKeepsItsOwnSizeOnItsDotGridAndGrowsItsBand)
@@ -346,11 +351,7 @@ QByteArray Png(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return PngBytes(image);
 }
 
 // The summary follows the last record once, on its page or, when it does not fit there, on a new
